@@ -1,0 +1,90 @@
+# Build rules shared by every target: warnings, reproducible floating point, sanitizers,
+# and the per-edition libraries and modules.
+
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
+if(TW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(TW_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+if(WIN32)
+  # A module depends on nothing but system DLLs.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+set(TW_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
+
+# Sources shared by every edition: the host bridge and the engine. Each module compiles
+# them with its edition's settings (record sizes, thresholds).
+macro(tw_collect_shared_sources)
+  file(GLOB TW_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/*.cpp)
+  file(GLOB TW_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*.cpp)
+  file(GLOB TW_MATHLIB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/mathlib/*.cpp)
+  file(GLOB TW_EXTRAS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/extras/*.cpp)
+endmacro()
+
+# The file name of an edition's module.
+function(tw_module_name ed out)
+  string(TOUPPER ${ed} ED)
+  if(WIN32)
+    if(ed STREQUAL "f" AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(${out} "Tarnwell F-150 64bit-test" PARENT_SCOPE)  # test-only build of the 32-bit edition
+    elseif(ed STREQUAL "f")
+      set(${out} "Tarnwell F-150 32bit" PARENT_SCOPE)
+    else()
+      set(${out} "Tarnwell ${ED}-150 64bit" PARENT_SCOPE)
+    endif()
+  else()
+    set(${out} "tarnwell-${ed}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# tw_add_edition(ed [TEST_ONLY]): the object library tw_core_<ed> (shared code compiled for
+# the edition, plus the edition's own files) and the module tarnwell_<ed>.
+function(tw_add_edition ed)
+  cmake_parse_arguments(ARG "TEST_ONLY" "" "" ${ARGN})
+  string(TOUPPER ${ed} ED)
+  file(GLOB ed_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/editions/${ed}/*.cpp)
+  set(sources ${TW_SHELL_SOURCES} ${TW_ENGINE_SOURCES} ${ed_sources})
+  if(ed STREQUAL "f")
+    list(APPEND sources ${TW_MATHLIB_SOURCES} ${TW_EXTRAS_SOURCES})
+  endif()
+  # Engine files an edition replaces with its own (editions/<ed>/replaces.cmake sets TW_REPLACED).
+  set(TW_REPLACED "")
+  if(EXISTS ${CMAKE_SOURCE_DIR}/editions/${ed}/replaces.cmake)
+    include(${CMAKE_SOURCE_DIR}/editions/${ed}/replaces.cmake)
+  endif()
+  foreach(r IN LISTS TW_REPLACED)
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${r})
+  endforeach()
+
+  add_library(tw_core_${ed} OBJECT ${sources})
+  target_include_directories(tw_core_${ed} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(tw_core_${ed} PUBLIC TW_EDITION_${ED}=1 TW_EDITION_NAME="${ED}"
+                             TW_WEB_ADDRESS="${TW_WEB_ADDRESS}")
+  target_link_libraries(tw_core_${ed} PUBLIC tw_platform)
+
+  tw_module_name(${ed} module_name)
+  add_library(tarnwell_${ed} SHARED $<TARGET_OBJECTS:tw_core_${ed}>)
+  target_link_libraries(tarnwell_${ed} PRIVATE tw_platform)
+  set_target_properties(tarnwell_${ed} PROPERTIES
+    OUTPUT_NAME "${module_name}" PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${TW_MODULE_DIR} RUNTIME_OUTPUT_DIRECTORY ${TW_MODULE_DIR}
+    CXX_VISIBILITY_PRESET hidden)
+  if(WIN32)
+    set_target_properties(tarnwell_${ed} PROPERTIES SUFFIX ".8bf")
+    if(EXISTS ${CMAKE_SOURCE_DIR}/resources/CMakeLists.txt)
+      tw_add_module_resources(tarnwell_${ed} ${ed})
+    endif()
+  else()
+    target_link_options(tarnwell_${ed} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()

@@ -1,0 +1,8 @@
+// Internals shared by the platform implementations.
+#pragma once
+
+#include "platform/Platform.h"
+
+bool PlatformShouldFail(PlatformFailure what);  // consumes one injected failure
+void PlatformNotifyDialog(const char* name);
+int PlatformProcessorCountOverride();
