@@ -6,3 +6,4 @@ int16_t* hostResult = nullptr;
 ParameterBlock* parameterBlock = nullptr;
 PluginData* pluginData = nullptr;
 void* moduleInstance = nullptr;
+uint8_t aboutBoxOpen = 0;

@@ -15,6 +15,7 @@ extern int16_t* hostResult;          // the host's result word of the current ca
 extern ParameterBlock* parameterBlock;  // valid between a successful lock and the unlock
 extern PluginData* pluginData;
 extern void* moduleInstance;
+extern uint8_t aboutBoxOpen;         // set while the about box is shown; cleared at every prepare
 
 // The FilterRecord of the current call (every selector but about).
 inline FilterRecord* HostFilterRecord() { return static_cast<FilterRecord*>(hostRecord); }
