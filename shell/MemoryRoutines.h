@@ -12,6 +12,10 @@ void* AllocPlain(size_t size);
 void FreeBlock(void** slot, int64_t* idSlot, void* context);
 void FreeAndClear(void** slot);
 
+// Test seam: after `skip` more heap blocks (AllocBlock, AllocPlain), the next `count` are
+// refused; a count of 0 ends it.
+void InjectBlockAllocFailures(int count, int skip = 0);
+
 template <typename T>
 void FreeAndClear(T** slot) {
     void* p = *slot;

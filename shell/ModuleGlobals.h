@@ -15,7 +15,13 @@ extern int16_t* hostResult;          // the host's result word of the current ca
 extern ParameterBlock* parameterBlock;  // valid between a successful lock and the unlock
 extern PluginData* pluginData;
 extern void* moduleInstance;
-extern uint8_t aboutBoxOpen;         // set while the about box is shown; cleared at every prepare
+extern void* hostBasicSuite;         // the host's basic suite, kept for completeness; no step uses it
+
+// Run state shared by the bridge and the engine.
+extern VRect workingRect;        // the rectangle the current pass works on, in host image coordinates
+extern int16_t failedStep;       // step code of the last failing step; never shown
+extern uint8_t aboutBoxOpen;     // set while the about box is shown; cleared at every prepare
+extern uint32_t lastProgressTime;  // whole seconds of the job runner's last progress report
 
 // The FilterRecord of the current call (every selector but about).
 inline FilterRecord* HostFilterRecord() { return static_cast<FilterRecord*>(hostRecord); }
@@ -25,3 +31,9 @@ inline void SetResult(int16_t code) {
     if (hostResult) *hostResult = code;
 }
 inline int16_t GetResult() { return hostResult ? *hostResult : 0; }
+
+// Records a failure: the result word and the step that failed.
+inline void SetFailure(int16_t code, int16_t step) {
+    SetResult(code);
+    failedStep = step;
+}

@@ -1,10 +1,190 @@
-// The module's one exported entry point.
+// The module's one exported entry point and the handlers of the host's selectors.
+#include <algorithm>
+
+#include "platform/Platform.h"
 #include "pluginapi/PluginApi.h"
+#include "shell/AboutBox.h"
+#include "shell/HostRecordAccess.h"
 #include "shell/ModuleGlobals.h"
+#include "shell/RunDriver.h"
+#include "shell/RunState.h"
+
+namespace {
+
+// The host's handle callbacks; a host that lacks one behaves as if the call failed.
+Handle NewHostHandle(int32_t size) {
+    HandleProcs* procs = HostFilterRecord()->handleProcs;
+    return procs && procs->newProc ? procs->newProc(size) : nullptr;
+}
+
+Ptr LockHostHandle(Handle handle) {
+    HandleProcs* procs = HostFilterRecord()->handleProcs;
+    return procs && procs->lockProc ? procs->lockProc(handle, 1) : nullptr;
+}
+
+void UnlockHostHandle(Handle handle) {
+    HandleProcs* procs = HostFilterRecord()->handleProcs;
+    if (procs && procs->unlockProc) procs->unlockProc(handle);
+}
+
+Handle DataHandle() { return reinterpret_cast<Handle>(*hostDataSlot); }
+
+bool BlocksLocked() { return parameterBlock != nullptr && pluginData != nullptr; }
+
+// Rectangles of documents beyond 32,767 pixels a side exist only in the big-document block.
+void UseBigDocumentCoordinates() {
+    if (BigDocumentStruct* big = HostFilterRecord()->bigDocumentData) big->PluginUsing32BitCoordinates = 1;
+}
+
+void LockPluginBlocks() {
+    FilterRecord* record = HostFilterRecord();
+    if (!record->parameters || *hostDataSlot == 0) {
+        SetFailure(filterBadParameters, StepCodeHandleMissing);
+        return;
+    }
+    parameterBlock = reinterpret_cast<ParameterBlock*>(LockHostHandle(record->parameters));
+    pluginData = reinterpret_cast<PluginData*>(LockHostHandle(DataHandle()));
+    if (!parameterBlock || !pluginData) {
+        SetFailure(memFullErr, StepCodeLockFailed);
+        parameterBlock = nullptr;
+        pluginData = nullptr;
+    }
+}
+
+// Creates whichever host-kept block is missing; both are attempted whatever the first did.
+// Returns whether a new ParameterBlock was created.
+bool CreateMissingBlocks() {
+    FilterRecord* record = HostFilterRecord();
+    bool parameterBlockCreated = false;
+    if (!record->parameters) {
+        record->parameters = NewHostHandle(static_cast<int32_t>(sizeof(ParameterBlock)));
+        if (record->parameters) {
+            parameterBlockCreated = true;
+        } else {
+            SetFailure(memFullErr, StepCodeParameterBlockAlloc);
+        }
+    }
+    if (*hostDataSlot == 0) {
+        Handle handle = NewHostHandle(static_cast<int32_t>(sizeof(PluginData)));
+        if (handle) {
+            *hostDataSlot = reinterpret_cast<intptr_t>(handle);
+        } else {
+            SetFailure(memFullErr, StepCodeDataBlockAlloc);
+        }
+    }
+    return parameterBlockCreated;
+}
+
+// Creates the missing blocks, then locks them when that succeeded and sets the preview
+// defaults; a new ParameterBlock starts with no progress phase running.
+void CreateAndLockBlocks() {
+    bool parameterBlockCreated = CreateMissingBlocks();
+    if (GetResult() != noErr) return;
+    LockPluginBlocks();
+    if (!BlocksLocked()) return;
+    if (parameterBlockCreated) InitProgressPhases();
+    pluginData->previewRect = VRect{0, 0, 0, 0};
+    pluginData->previewScale = 1.0f;
+}
+
+void OnParameters() { CreateAndLockBlocks(); }
+
+// Tells the host how much memory it may keep for itself: the planes of a 256 x 256 region
+// at two bytes a sample.
+void LowerHostMemoryAllowance() {
+    FilterRecord* record = HostFilterRecord();
+    VRect filter = HostFilterRect();
+    int64_t width = filter.right - filter.left;
+    int64_t height = filter.bottom - filter.top;
+    int64_t planes = GetPlanes() + (GetMaskData() ? 1 : 0);
+    int32_t budget = static_cast<int32_t>(planes * std::min<int64_t>(height, 256) * std::min<int64_t>(width, 256) * 2);
+    if (record->maxSpace > budget) record->maxSpace = budget;
+}
+
+void OnPrepare() {
+    if (HostFilterRecord()->parameters && *hostDataSlot != 0) {
+        LockPluginBlocks();
+    } else {
+        CreateAndLockBlocks();
+    }
+    SetBufferSpace(0);
+    LowerHostMemoryAllowance();
+    if (!BlocksLocked()) return;
+    InitRunAtPrepare();
+    StoreFilterRect(pluginData);
+    SetDefaultBufferSizes(pluginData);
+    ResetRunStateAtPrepare(pluginData);
+}
+
+void OnStart() {
+    LockPluginBlocks();
+    if (!BlocksLocked()) return;
+    AllocateRunBuffers(pluginData);  // a failure is in the result word; the refusals still run
+    InitRunAtStart(pluginData);
+
+    // Every test runs, so the user learns every reason at once.
+    FilterRecord* record = HostFilterRecord();
+    if (!IsTransparencyEditable()) {
+        ShowRefusalNoTransparency();
+        SetFailure(ResultRefusalShown, StepCodeRefusedTransparency);
+    }
+    if (!IsProcPresent(record->advanceState)) {
+        ShowRefusalOldHost();
+        SetFailure(ResultRefusalShown, StepCodeRefusedOldHost);
+    }
+    if (record->imageMode == plugInModeMultichannel) {
+        SetFailure(ResultRefusalShown, StepCodeRefusedMultichannel);
+    }
+    if (GetResult() != noErr) {
+        EndRun(pluginData);
+        ClearHostRects();
+        return;
+    }
+
+    RunFilterOnHost();
+    // The host sends no finish after a failed or cancelled start: free the run now.
+    if (GetResult() != noErr) EndRun(pluginData);
+}
+
+void OnContinue() { ClearHostRects(); }
+
+void OnFinish() {
+    LockPluginBlocks();
+    if (BlocksLocked()) EndRun(pluginData);
+}
+
+// Hands both blocks back to the host, the data block first.
+void UnlockPluginBlocks() {
+    if (*hostDataSlot != 0) UnlockHostHandle(DataHandle());
+    if (Handle parameters = HostFilterRecord()->parameters) UnlockHostHandle(parameters);
+}
+
+}  // namespace
 
 TW_EXPORT void TW_CDECL PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result) {
     hostRecord = record;
     hostDataSlot = data;
     hostResult = result;
-    (void)selector;
+    parameterBlock = nullptr;
+    pluginData = nullptr;
+    moduleInstance = PlatformModuleInstance();
+
+    if (selector == filterSelectorAbout) {
+        hostBasicSuite = record ? static_cast<AboutRecord*>(record)->sSPBasic : nullptr;
+        ShowAboutBox();
+        return;
+    }
+    if (!record || !data) return;  // nothing to work on
+    hostBasicSuite = HostFilterRecord()->sSPBasic;
+    UseBigDocumentCoordinates();
+
+    switch (selector) {
+        case filterSelectorParameters: OnParameters(); break;
+        case filterSelectorPrepare: OnPrepare(); break;
+        case filterSelectorStart: OnStart(); break;
+        case filterSelectorContinue: OnContinue(); break;
+        case filterSelectorFinish: OnFinish(); break;
+        default: break;
+    }
+    UnlockPluginBlocks();
 }

@@ -1,0 +1,60 @@
+#include "shell/RunDriver.h"
+
+#include "engine/EditionHooks.h"
+#include "shell/HostRecordAccess.h"
+#include "shell/ModuleGlobals.h"
+#include "shell/PendingSteps.h"
+#include "shell/RunServices.h"
+#include "shell/RunState.h"
+
+void RunFilterOnHost() { RunFilter(RunModeHost, nullptr); }
+
+void RunFilter(uint32_t runMode, void* argument) {
+    PluginData* data = pluginData;
+    parameterBlock->runMode = runMode;
+    EnsureSourceLoaded(data);
+    // Without a complete source image (allocation, a host read or the pyramid build failed,
+    // or the user cancelled) there is nothing to fill.
+    if (GetResult() != noErr) return;
+    parameterBlock->runMode = runMode;  // the import restores the host state, run mode included
+
+    SavedHostState saved;
+    SaveHostState(&saved);
+    VRect savedRect;
+    if (runMode == RunModePreview) {
+        SwapWorkingRect(&savedRect, data->previewRect);
+        ConfigureHostRegion(data, parameterBlock->samplingFactor);
+    } else if (runMode == RunModeRenderOnly) {
+        SwapWorkingRect(&savedRect, data->storedFilterRect);
+        UseFilterRect(data);
+        ResetPassRegion(data);
+    } else {
+        SwapWorkingRect(&savedRect, HostFilterRect());
+        UseFilterRect(data);
+        ResetPassRegion(data);
+    }
+
+    // From here on the result word is not tested: a cancel or a missing row buffer makes the
+    // render batch write nothing, and the fill images must still be released and the host's
+    // rectangles given back.
+    PrepareFill(data);
+    RunRenderPass(argument);
+    EndProgressPhases();
+    ReleaseFillImages(data);
+    RestoreWorkingRect(savedRect);
+    RestoreHostState(saved);
+}
+
+void PrepareFill(PluginData* data) {
+    EnsureRowBuffer(data);
+    data->maskWanted = 0;
+    data->bandRow = 0;
+    BuildFillField(&data->sourceImage);
+#if !defined(TW_EDITION_F)
+    // Edition F builds its mask inside its fill-field step.
+    parameterBlock->opacityMask = nullptr;
+    parameterBlock->opacityMask = BuildOpacityMask(&data->sourceImage);
+#endif
+    BleedPyramidColour(&data->sourceImage, 3);
+    data->maskWanted = 1;
+}

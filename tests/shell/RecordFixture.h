@@ -1,0 +1,65 @@
+// A FilterRecord and the two host-kept blocks set up as the module globals of a call, for
+// tests of the bridge's routines without a host.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "shell/ModuleGlobals.h"
+#include "shell/RunState.h"
+
+struct LockedBlocksFixture : ::testing::Test {
+    FilterRecord record{};
+    BigDocumentStruct big{};
+    int16_t result = 0;
+    intptr_t dataSlot = 0;
+    std::unique_ptr<ParameterBlock> parameters = std::make_unique<ParameterBlock>();
+    std::unique_ptr<PluginData> data = std::make_unique<PluginData>();
+
+    static std::vector<std::pair<int32_t, int32_t>>& Reports() {
+        static std::vector<std::pair<int32_t, int32_t>> reports;
+        return reports;
+    }
+    static void TW_CDECL Progress(int32_t done, int32_t total) { Reports().emplace_back(done, total); }
+
+    void SetUp() override {
+        Reports().clear();
+        record.progressProc = &Progress;
+        record.planes = 4;
+        record.imageMode = plugInModeRGBColor;
+        record.depth = 8;
+        record.filterCase = filterCaseEditableTransparencyNoSelection;
+        hostRecord = &record;
+        hostResult = &result;
+        hostDataSlot = &dataSlot;
+        parameterBlock = parameters.get();
+        pluginData = data.get();
+        *parameters = ParameterBlock{};
+        parameters->progressPhase = -1;
+        parameters->progressPhaseCount = 1;
+        failedStep = 0;
+        workingRect = VRect{0, 0, 0, 0};
+    }
+    void TearDown() override {
+        EndRun(data.get());
+        hostRecord = nullptr;
+        hostResult = nullptr;
+        hostDataSlot = nullptr;
+        parameterBlock = nullptr;
+        pluginData = nullptr;
+    }
+    // Uses the big-document block, as the entry point does when the host offers one.
+    void UseBigDocument() {
+        record.bigDocumentData = &big;
+        big.PluginUsing32BitCoordinates = 1;
+    }
+};
+
+inline bool operator==(const VRect& a, const VRect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+inline std::ostream& operator<<(std::ostream& out, const VRect& r) {
+    return out << "{" << r.top << ", " << r.left << ", " << r.bottom << ", " << r.right << "}";
+}
