@@ -1,26 +1,35 @@
-// Test seams shared by both platform implementations.
+// Test seams shared by both platform implementations. Injected failures may be consumed on
+// any thread (a worker signals its own done event), so the counters are atomic.
 #include "platform/PlatformCommon.h"
 
+#include <atomic>
+
 namespace {
-int failuresLeft[PlatformFailureCount] = {};
-PlatformDialogObserver dialogObserver = nullptr;
-int processorCountOverride = 0;
+std::atomic<int> failuresLeft[PlatformFailureCount] = {};
+std::atomic<PlatformDialogObserver> dialogObserver{nullptr};
+std::atomic<int> processorCountOverride{0};
 }  // namespace
 
-void PlatformInjectFailures(PlatformFailure what, int count) { failuresLeft[what] = count > 0 ? count : 0; }
+void PlatformInjectFailures(PlatformFailure what, int count) {
+    if (what < 0 || what >= PlatformFailureCount) return;
+    failuresLeft[what].store(count > 0 ? count : 0);
+}
 
 bool PlatformShouldFail(PlatformFailure what) {
-    if (failuresLeft[what] <= 0) return false;
-    --failuresLeft[what];
-    return true;
+    if (what < 0 || what >= PlatformFailureCount) return false;
+    int left = failuresLeft[what].load();
+    while (left > 0) {
+        if (failuresLeft[what].compare_exchange_weak(left, left - 1)) return true;
+    }
+    return false;
 }
 
-void PlatformSetDialogObserver(PlatformDialogObserver observer) { dialogObserver = observer; }
+void PlatformSetDialogObserver(PlatformDialogObserver observer) { dialogObserver.store(observer); }
 
 void PlatformNotifyDialog(const char* name) {
-    if (dialogObserver) dialogObserver(name);
+    if (PlatformDialogObserver observer = dialogObserver.load()) observer(name);
 }
 
-void PlatformSetProcessorCountOverride(int count) { processorCountOverride = count > 0 ? count : 0; }
+void PlatformSetProcessorCountOverride(int count) { processorCountOverride.store(count > 0 ? count : 0); }
 
-int PlatformProcessorCountOverride() { return processorCountOverride; }
+int PlatformProcessorCountOverride() { return processorCountOverride.load(); }
