@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Configures and builds the given configurations (all when none is named):
+#   release  build/        native, optimised: the tarnwell tool, modules, tests and benchmarks
+#   asan     build-asan/   native with AddressSanitizer and UndefinedBehaviorSanitizer: every test
+#   tsan     build-tsan/   native with ThreadSanitizer: the tests of threads and the job runner
+#   win64    build-win64/  Tarnwell D and E, the 64-bit test build of F, the Windows test programs
+#   win32    build-win32/  Tarnwell F (32-bit)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+configs=("$@")
+((${#configs[@]})) || configs=(release asan tsan win64 win32)
+
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  ninja -C "$dir" -j "$jobs"
+}
+
+for c in "${configs[@]}"; do
+  echo "== build $c"
+  case $c in
+    release) configure_and_build build ;;
+    asan)    configure_and_build build-asan -DTW_SANITIZE=ON -DTW_BENCH=OFF ;;
+    tsan)    configure_and_build build-tsan -DTW_TSAN=ON -DTW_BENCH=OFF ;;
+    win64)   configure_and_build build-win64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake ;;
+    win32)   configure_and_build build-win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DTW_EDITIONS=f ;;
+    *) echo "build.sh: unknown configuration '$c' (release asan tsan win64 win32)" >&2; exit 2 ;;
+  esac
+done

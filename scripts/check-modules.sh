@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Checks every built .8bf as an editor would load it: the right machine type, exactly one
+# export (PluginMain), and no DLL imported but the system's own (the C++ runtime is linked in).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+# DLLs every Windows installation has. Compared without case.
+allowed_dlls='^(kernel32|user32|gdi32|shell32|advapi32|comctl32|comdlg32|ole32|oleaut32|shlwapi|uxtheme|version|windowscodecs|ntdll|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
+
+# module path and the machine it must be built for (arguments "path|machine" replace the list)
+modules=(
+  "build-win64/modules/Tarnwell D-150 64bit.8bf|x86-64"
+  "build-win64/modules/Tarnwell E-150 64bit.8bf|x86-64"
+  "build-win64/modules/Tarnwell F-150 64bit-test.8bf|x86-64"
+  "build-win32/modules/Tarnwell F-150 32bit.8bf|i386"
+)
+((${#@})) && modules=("$@")
+
+passed=0
+failed=0
+fail() { echo "FAILED: $1: $2"; bad=1; }
+
+for entry in "${modules[@]}"; do
+  file=${entry%|*}
+  machine=${entry#*|}
+  bad=0
+  if [[ $machine == i386 ]]; then objdump=i686-w64-mingw32-objdump; format=pei-i386; arch='i386'
+  else objdump=x86_64-w64-mingw32-objdump; format=pei-x86-64; arch='i386:x86-64'; fi
+
+  if [[ ! -f $file ]]; then
+    fail "$file" "not built"
+  else
+    header=$("$objdump" -f "$file" 2>&1)
+    grep -q "file format $format\$" <<<"$header" || fail "$file" "not a $machine PE image ($(grep -o 'file format.*' <<<"$header"))"
+    grep -q "^architecture: $arch," <<<"$header" || fail "$file" "machine is not $machine"
+
+    dump=$("$objdump" -p "$file" 2>&1)
+    sed -n '/^Characteristics/,/^$/p' <<<"$dump" | grep -qx $'\tDLL' || fail "$file" "not a DLL"
+    exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | sed -n 's/^\s*\[ *[0-9]*\] //p')
+    [[ $exports == "PluginMain" ]] || fail "$file" "exports '$(tr '\n' ' ' <<<"$exports")' instead of just PluginMain"
+
+    imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$dump")
+    [[ -n $imports ]] || fail "$file" "imports nothing (unexpected for a module)"
+    while read -r dll; do
+      [[ -z $dll ]] && continue
+      grep -qiE "$allowed_dlls" <<<"$dll" || fail "$file" "imports $dll, which is not a system DLL"
+    done <<<"$imports"
+  fi
+  if ((bad)); then failed=$((failed + 1)); else passed=$((passed + 1)); echo "ok: $file ($machine; imports $(tr '\n' ' ' <<<"$imports"))"; fi
+done
+
+echo "check-modules: $passed passed, $failed failed"
+((failed == 0))

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every configuration and runs every test:
+#   1. all native tests under AddressSanitizer and UndefinedBehaviorSanitizer
+#   2. the tests of threads and the job runner under ThreadSanitizer
+#   3. the checks of each Windows module (machine, exports, imports)
+#   4. the Windows programs and the 64-bit modules under wine64
+# Exits non-zero when anything fails; the last line sums up.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+started=$(date +%s)
+passed=0
+failed=0
+report=()
+
+note() {  # note STEP PASSED FAILED SECONDS
+  passed=$((passed + $2))
+  failed=$((failed + $3))
+  report+=("$(printf '%-34s %4d passed %4d failed %5ss' "$1" "$2" "$3" "$4")")
+}
+
+# run_ctest STEP LOG ARGS...: runs ctest and takes its counts from its closing line.
+run_ctest() {
+  local step=$1 log=$2; shift 2
+  local t0=$SECONDS rc total fails
+  "$@" 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
+  fails=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -1)
+  if [[ -z $total ]]; then
+    note "$step" 0 1 $((SECONDS - t0))  # ctest did not get as far as running tests
+  else
+    ((rc != 0 && fails == 0)) && fails=1
+    note "$step" $((total - fails)) "$fails" $((SECONDS - t0))
+  fi
+}
+
+# run_counted STEP LOG COMMAND...: a check script whose closing line is "name: N passed, M failed".
+run_counted() {
+  local step=$1 log=$2; shift 2
+  local t0=$SECONDS rc p f
+  "$@" 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  p=$(sed -n 's/.*: \([0-9]*\) passed, \([0-9]*\) failed$/\1/p' "$log" | tail -1)
+  f=$(sed -n 's/.*: \([0-9]*\) passed, \([0-9]*\) failed$/\2/p' "$log" | tail -1)
+  [[ -z $p ]] && p=0 && f=1
+  ((rc != 0 && f == 0)) && f=1
+  note "$step" "$p" "$f" $((SECONDS - t0))
+}
+
+finish() {
+  echo
+  echo "== summary ($(($(date +%s) - started)) s)"
+  printf '%s\n' "${report[@]}"
+  echo "test.sh: $passed passed, $failed failed"
+  ((failed == 0)) && exit 0 || exit 1
+}
+
+mkdir -p build-logs
+t0=$SECONDS
+if ! bash scripts/install-deps.sh; then
+  note "install packages" 0 1 $((SECONDS - t0))
+  finish
+fi
+
+declare -A built
+for config in asan tsan win64 win32; do
+  t0=$SECONDS
+  if bash scripts/build.sh "$config" >"build-logs/build-$config.log" 2>&1; then
+    built[$config]=1
+    note "build $config" 0 0 $((SECONDS - t0))
+  else
+    tail -n 60 "build-logs/build-$config.log"
+    note "build $config" 0 1 $((SECONDS - t0))
+  fi
+done
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+if [[ ${built[asan]:-} ]]; then
+  run_ctest "native tests (asan+ubsan)" build-logs/ctest-asan.log \
+    ctest --test-dir build-asan -j "$jobs" --output-on-failure --no-tests=error
+fi
+if [[ ${built[tsan]:-} ]]; then
+  # Without address-space randomisation ThreadSanitizer runs on every kernel's layout.
+  norandom=()
+  command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
+  run_ctest "threads and job runner (tsan)" build-logs/ctest-tsan.log \
+    "${norandom[@]}" ctest --test-dir build-tsan -j "$jobs" --output-on-failure --no-tests=error -R 'Runner|Platform'
+fi
+if [[ ${built[win64]:-} && ${built[win32]:-} ]]; then
+  run_counted "Windows modules (PE checks)" build-logs/check-modules.log bash scripts/check-modules.sh
+fi
+if [[ ${built[win64]:-} ]]; then
+  run_counted "Windows builds under wine64" build-logs/wine-checks.log bash scripts/wine-checks.sh
+fi
+finish
