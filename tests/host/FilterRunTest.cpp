@@ -10,6 +10,12 @@
 
 namespace {
 
+// Copies a field of the packed record: gtest would bind a reference to a misaligned pointer.
+template <typename T>
+T Read(T value) {
+    return value;
+}
+
 using Script = std::function<void(int16_t selector, FilterRecord& r, intptr_t* data, int16_t* result)>;
 Script script;
 
@@ -65,13 +71,13 @@ TEST_P(RecordFill, AsAnEditorForALayerWithEditableTransparency) {
     EXPECT_EQ(r.hostSig, kPhotoshopSignature);
     EXPECT_EQ(r.handleProcs->handleProcsVersion, 1);
     EXPECT_EQ(r.handleProcs->numHandleProcs, 8);
-    ASSERT_NE(r.platformData, nullptr);
-    EXPECT_EQ(static_cast<PlatformData*>(r.platformData)->hwnd, 0);
-    EXPECT_NE(r.advanceState, nullptr);
-    EXPECT_NE(r.abortProc, nullptr);
-    EXPECT_NE(r.progressProc, nullptr);
+    ASSERT_NE(Read(r.platformData), nullptr);
+    EXPECT_EQ(static_cast<PlatformData*>(Read(r.platformData))->hwnd, 0);
+    EXPECT_NE(Read(r.advanceState), nullptr);
+    EXPECT_NE(Read(r.abortProc), nullptr);
+    EXPECT_NE(Read(r.progressProc), nullptr);
     EXPECT_EQ(r.supportsPadding, 1);
-    EXPECT_EQ(r.parameters, nullptr);
+    EXPECT_EQ(Read(r.parameters), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, RecordFill,
@@ -148,7 +154,7 @@ TEST_F(RunFixture, SelectorSequenceAndBlocksKeptBetweenRuns) {
     host.log.Clear();
     EXPECT_EQ(host.RunFilter(), noErr);
     EXPECT_EQ(Selectors(host.log), (std::vector<int16_t>{2, 3, 5}));
-    EXPECT_EQ(host.Record().parameters, parameters);
+    EXPECT_EQ(Read(host.Record().parameters), parameters);
     EXPECT_EQ(host.DataSlot(), data);
     EXPECT_EQ(host.LiveHandleCount(), 2u);
 }
@@ -334,7 +340,7 @@ TEST_F(RunFixture, HostWithoutAdvanceStateOrWithOtherSettings) {
     settings.imageMode = plugInModeMultichannel;
     settings.hostSig = kAffinitySignature;
     FilterHost host(doc, settings);
-    EXPECT_EQ(host.Record().advanceState, nullptr);
+    EXPECT_EQ(Read(host.Record().advanceState), nullptr);
     EXPECT_EQ(host.Record().filterCase, 1);
     EXPECT_EQ(host.Record().imageMode, 7);
     EXPECT_EQ(host.Record().hostSig, kAffinitySignature);

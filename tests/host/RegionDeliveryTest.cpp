@@ -10,6 +10,12 @@
 
 namespace {
 
+// Copies a field of the packed record: gtest would bind a reference to a misaligned pointer.
+template <typename T>
+T Read(T value) {
+    return value;
+}
+
 // A sample value that tells where it came from.
 double Pattern(int32_t x, int32_t y, int32_t p, int32_t depth) {
     const int32_t v = (x * 7 + y * 13 + p * 61) % 251;
@@ -57,9 +63,9 @@ TEST(RegionDelivery, LastTileOfA600By300LayerRepeatsTheLastColumn) {
     Request(host.Record(), VRect{0, 512, 300, 1024}, 0, 3, -1);
     ASSERT_EQ(host.DeliverRequestedRegions(), noErr);
     const FilterRecord& r = host.Record();
-    ASSERT_NE(r.inData, nullptr);
+    ASSERT_NE(Read(r.inData), nullptr);
     EXPECT_EQ(r.inRowBytes, 512 * 4);
-    EXPECT_EQ(r.maskData, nullptr);  // no selection, no mask buffer
+    EXPECT_EQ(Read(r.maskData), nullptr);  // no selection, no mask buffer
     for (int32_t row : {0, 150, 299})
         for (int32_t col : {0, 87, 88, 300, 511})
             for (int32_t p = 0; p < 4; ++p)
@@ -128,7 +134,7 @@ TEST(RegionDelivery, RejectsPlaneRangesOutsideTheLayer) {
     for (auto range : {std::pair<int16_t, int16_t>{0, 2}, {-1, 0}, {1, 0}}) {
         Request(host.Record(), VRect{0, 0, 8, 8}, range.first, range.second, -1);
         EXPECT_EQ(host.DeliverRequestedRegions(), paramErr);
-        EXPECT_EQ(host.Record().inData, nullptr);
+        EXPECT_EQ(Read(host.Record().inData), nullptr);
     }
 }
 
@@ -171,9 +177,9 @@ TEST(RegionDelivery, EmptyRectanglesGiveNoBuffers) {
     r.maskRect = Rect16{0, 0, 0, 0};
     EXPECT_FALSE(host.RegionsRequested());
     ASSERT_EQ(host.DeliverRequestedRegions(), noErr);
-    EXPECT_EQ(r.inData, nullptr);
-    EXPECT_EQ(r.outData, nullptr);
-    EXPECT_EQ(r.maskData, nullptr);
+    EXPECT_EQ(Read(r.inData), nullptr);
+    EXPECT_EQ(Read(r.outData), nullptr);
+    EXPECT_EQ(Read(r.maskData), nullptr);
 }
 
 TEST(RegionDelivery, MaskRegionReplicatesTheSelection) {
@@ -186,7 +192,7 @@ TEST(RegionDelivery, MaskRegionReplicatesTheSelection) {
     r.maskRect = Rect16{1, 1, 3, 5};
     r.maskPadding = -1;
     ASSERT_EQ(host.DeliverRequestedRegions(), noErr);
-    ASSERT_NE(r.maskData, nullptr);
+    ASSERT_NE(Read(r.maskData), nullptr);
     const uint8_t* m = static_cast<const uint8_t*>(r.maskData);
     const uint8_t expected[2][4] = {{50, 60, 60, 60}, {50, 60, 60, 60}};
     for (int row = 0; row < 2; ++row)
@@ -210,7 +216,7 @@ TEST(RectangleFields, SixteenBitFieldsUntilTheModuleOptsIn) {
     FilterHost host(doc);
     FilterRecord& r = host.Record();
     BigDocumentStruct& big = host.BigDocument();
-    ASSERT_EQ(r.bigDocumentData, &big);
+    ASSERT_EQ(Read(r.bigDocumentData), &big);
     EXPECT_EQ(r.imageSize.h, 32767);  // the 16-bit fields cannot say 40,000
     EXPECT_EQ(r.filterRect.right, 32767);
     EXPECT_EQ(big.imageSize32.h, 40000);
@@ -241,7 +247,7 @@ TEST(RectangleFields, NoBigDocumentBlockWhenTheHostHasNone) {
     HostSettings settings;
     settings.hasBigDocument = false;
     FilterHost host(doc, settings);
-    EXPECT_EQ(host.Record().bigDocumentData, nullptr);
+    EXPECT_EQ(Read(host.Record().bigDocumentData), nullptr);
     host.Record().inRect = Rect16{0, 0, 2, 2};
     host.Record().inHiPlane = 3;
     EXPECT_EQ(host.DeliverRequestedRegions(), noErr);
