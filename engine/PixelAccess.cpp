@@ -26,6 +26,13 @@ int32_t TapCoordinate(float whole) {
     return static_cast<int32_t>(whole);
 }
 
+void StoreScaled(float colour[4], int32_t red, int32_t green, int32_t blue, int32_t alpha, float scale) {
+    colour[0] = static_cast<float>(red) * scale;
+    colour[1] = static_cast<float>(green) * scale;
+    colour[2] = static_cast<float>(blue) * scale;
+    colour[3] = static_cast<float>(alpha) * scale;
+}
+
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 }  // namespace
@@ -33,15 +40,16 @@ float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 void GetPixelRGBA(int32_t x, int32_t y, const ImagePyramid* image, int32_t level, float colour[4]) {
     const float scale = image->invFullScale;
     switch (image->pixelType) {
-        case PixelTypeRgba8:
+        case PixelTypeRgba8: {
+            int32_t red, green, blue, alpha;
+            GetTexelRgba8(x, y, image, level, &red, &green, &blue, &alpha);
+            StoreScaled(colour, red, green, blue, alpha, scale);
+            return;
+        }
         case PixelTypeRgba16: {
-            int32_t channel[4];
-            if (image->pixelType == PixelTypeRgba8) {
-                GetTexelRgba8(x, y, image, level, &channel[0], &channel[1], &channel[2], &channel[3]);
-            } else {
-                GetTexelRgba16(x, y, image, level, &channel[0], &channel[1], &channel[2], &channel[3]);
-            }
-            for (int i = 0; i < 4; ++i) colour[i] = static_cast<float>(channel[i]) * scale;
+            int32_t red, green, blue, alpha;
+            GetTexelRgba16(x, y, image, level, &red, &green, &blue, &alpha);
+            StoreScaled(colour, red, green, blue, alpha, scale);
             return;
         }
         case PixelTypeRgbaFloat:
@@ -65,9 +73,11 @@ void GetPixelRGBA(int32_t x, int32_t y, const ImagePyramid* image, int32_t level
             colour[3] = 1.0f;
             return;
         case PixelTypeRgb16Signed: {
-            int32_t channel[3];
-            GetTexelRgb16(x, y, image, level, &channel[0], &channel[1], &channel[2]);
-            for (int i = 0; i < 3; ++i) colour[i] = static_cast<float>(channel[i]) * scale;
+            int32_t red, green, blue;
+            GetTexelRgb16(x, y, image, level, &red, &green, &blue);
+            colour[0] = static_cast<float>(red) * scale;
+            colour[1] = static_cast<float>(green) * scale;
+            colour[2] = static_cast<float>(blue) * scale;
             colour[3] = 1.0f;
             return;
         }

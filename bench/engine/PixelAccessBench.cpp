@@ -1,0 +1,166 @@
+// Cost of per-pixel access: whole-level reads and writes of a 4096 x 4096 level 0 through
+// the accessors, for each source pixel type and for the float planes of the fill methods.
+#include <benchmark/benchmark.h>
+
+#include "engine/ImagePyramid.h"
+#include "engine/PixelAccess.h"
+
+namespace {
+
+constexpr int32_t kSize = 4096;
+
+struct Image {
+    ImagePyramid* image;
+    explicit Image(int32_t type) : image(CreateImagePyramid(kSize, kSize, type, TapEdgeClamp, false)) {}
+    ~Image() { DestroyImagePyramid(&image); }
+};
+
+void SetPixelCount(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
+    state.SetBytesProcessed(state.iterations() * int64_t{kSize} * kSize * BytesPerPixel(static_cast<int32_t>(state.range(0))));
+}
+
+// Generic colour reads and writes in 1.0 units.
+void BM_GetPixelRGBA(benchmark::State& state) {
+    Image img(static_cast<int32_t>(state.range(0)));
+    if (!img.image) return state.SkipWithError("no memory");
+    for (auto _ : state) {
+        float sum = 0.0f;
+        float colour[4];
+        for (int32_t y = 0; y < kSize; ++y) {
+            for (int32_t x = 0; x < kSize; ++x) {
+                GetPixelRGBA(x, y, img.image, 0, colour);
+                sum += colour[0] + colour[3];
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    SetPixelCount(state);
+}
+
+void BM_SetPixelRGBA(benchmark::State& state) {
+    Image img(static_cast<int32_t>(state.range(0)));
+    if (!img.image) return state.SkipWithError("no memory");
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kSize; ++y) {
+            const float colour[4] = {0.25f, 0.5f, static_cast<float>(y & 255) / 255.0f, 1.0f};
+            for (int32_t x = 0; x < kSize; ++x) SetPixelRGBA(x, y, img.image, 0, colour);
+        }
+        benchmark::ClobberMemory();
+    }
+    SetPixelCount(state);
+}
+
+// Typed channel reads with clamping, and checked and unchecked typed writes.
+void BM_GetTexelTyped(benchmark::State& state) {
+    const int32_t type = static_cast<int32_t>(state.range(0));
+    Image img(type);
+    if (!img.image) return state.SkipWithError("no memory");
+    for (auto _ : state) {
+        int64_t sum = 0;
+        float fsum = 0.0f;
+        for (int32_t y = 0; y < kSize; ++y) {
+            for (int32_t x = 0; x < kSize; ++x) {
+                if (type == PixelTypeRgba8) {
+                    int32_t r, g, b, a;
+                    GetTexelRgba8(x, y, img.image, 0, &r, &g, &b, &a);
+                    sum += r + a;
+                } else if (type == PixelTypeRgba16) {
+                    int32_t r, g, b, a;
+                    GetTexelRgba16(x, y, img.image, 0, &r, &g, &b, &a);
+                    sum += r + a;
+                } else {
+                    float r, g, b, a;
+                    GetTexelRgbaFloat(x, y, img.image, 0, &r, &g, &b, &a);
+                    fsum += r + a;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(fsum);
+    }
+    SetPixelCount(state);
+}
+
+template <bool checked>
+void BM_SetTexelTyped(benchmark::State& state) {
+    const int32_t type = static_cast<int32_t>(state.range(0));
+    Image img(type);
+    if (!img.image) return state.SkipWithError("no memory");
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kSize; ++y) {
+            for (int32_t x = 0; x < kSize; ++x) {
+                if (type == PixelTypeRgba8) {
+                    if (checked) SetTexelRgba8(x, y, img.image, 0, x, y, 7, 255);
+                    else SetTexelRgba8Unchecked(x, y, img.image, 0, x, y, 7, 255);
+                } else if (type == PixelTypeRgba16) {
+                    if (checked) SetTexelRgba16(x, y, img.image, 0, x, y, 7, 32768);
+                    else SetTexelRgba16Unchecked(x, y, img.image, 0, x, y, 7, 32768);
+                } else {
+                    SetTexelRgbaFloat(x, y, img.image, 0, 0.5f, static_cast<float>(x), 0.0f, 1.0f);
+                }
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    SetPixelCount(state);
+}
+
+// Float planes: the clamped, unchecked and storage-testing readers and writers.
+void BM_FloatPlaneRead(benchmark::State& state) {
+    Image img(PixelTypeGrayFloat);
+    if (!img.image) return state.SkipWithError("no memory");
+    const int variant = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (int32_t y = 0; y < kSize; ++y) {
+            for (int32_t x = 0; x < kSize; ++x) {
+                switch (variant) {
+                    case 0: sum += GetFloat(x, y, img.image, 0); break;
+                    case 1: sum += GetFloatClamped(x, y, img.image, 0); break;
+                    default: sum += GetFloatUnchecked(x, y, img.image, 0); break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    SetPixelCount(state);
+}
+
+void BM_FloatPlaneWrite(benchmark::State& state) {
+    Image img(PixelTypeGrayFloat);
+    if (!img.image) return state.SkipWithError("no memory");
+    const int variant = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kSize; ++y) {
+            for (int32_t x = 0; x < kSize; ++x) {
+                const float value = static_cast<float>(x ^ y);
+                switch (variant) {
+                    case 0: SetFloat(x, y, img.image, 0, value); break;
+                    case 1: SetFloatInRange(x, y, img.image, 0, value); break;
+                    default: SetFloatUnchecked(x, y, img.image, 0, value); break;
+                }
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    SetPixelCount(state);
+}
+
+void SourceTypes(benchmark::internal::Benchmark* b) {
+    b->ArgName("type")->Arg(PixelTypeRgba8)->Arg(PixelTypeRgba16)->Arg(PixelTypeRgbaFloat)->Unit(benchmark::kMillisecond);
+}
+void FloatVariants(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"type", "variant"})->Args({PixelTypeGrayFloat, 0})->Args({PixelTypeGrayFloat, 1})->Args({PixelTypeGrayFloat, 2});
+    b->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GetPixelRGBA)->Apply(SourceTypes);
+BENCHMARK(BM_SetPixelRGBA)->Apply(SourceTypes);
+BENCHMARK(BM_GetTexelTyped)->Apply(SourceTypes);
+BENCHMARK_TEMPLATE(BM_SetTexelTyped, true)->Apply(SourceTypes);
+BENCHMARK_TEMPLATE(BM_SetTexelTyped, false)->Apply(SourceTypes);
+BENCHMARK(BM_FloatPlaneRead)->Apply(FloatVariants);
+BENCHMARK(BM_FloatPlaneWrite)->Apply(FloatVariants);
