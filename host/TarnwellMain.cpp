@@ -1,7 +1,7 @@
 // tarnwell: runs a Tarnwell module on an image from the command line, as an image editor
 // would run it on a layer with transparency.
 //
-//   tarnwell fill [--edition d|e|f | --module PATH] [--mask MASK] [--quiet] IN OUT
+//   tarnwell fill [--edition d|e|f | --module PATH] [--mask MASK] [--depth 8|16|32] [--quiet] IN OUT
 //   tarnwell about [--edition d|e|f | --module PATH]
 #include <cctype>
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 130;
 
 const char kUsage[] =
-    "usage: tarnwell fill [--edition d|e|f | --module PATH] [--mask MASK] [--quiet] IN OUT\n"
+    "usage: tarnwell fill [--edition d|e|f | --module PATH] [--mask MASK] [--depth 8|16|32] [--quiet] IN OUT\n"
     "       tarnwell about [--edition d|e|f | --module PATH]\n"
     "\n"
     "fill   fills the transparent areas of IN and writes the result to OUT.\n"
@@ -51,6 +52,8 @@ const char kUsage[] =
 #endif
     "       --mask MASK  limits the fill to a selection: a gray image of the same size\n"
     "                    (255 selected, 0 not selected).\n"
+    "       --depth N    runs the filter on the layer at N bits per channel (8, 16 or 32);\n"
+    "                    the result is written at 8 bits for 8, else at 16 bits.\n"
     "       --quiet      shows no progress bar.\n"
     "about  shows the module's about box.\n"
     "\n"
@@ -221,7 +224,7 @@ struct TempOutput {
             }
             if (fd >= 0 || errno != EEXIST) break;
         }
-        Error("cannot create " + path + ": " + std::strerror(errno));
+        Error("cannot write " + out + ": " + std::strerror(errno));
         path.clear();
         return false;
     }
@@ -257,6 +260,7 @@ struct Options {
     std::string edition = "e";
     std::string module;
     std::string mask;
+    int32_t depth = 0;  // 0: the file's
     bool quiet = false;
     std::vector<std::string> files;
 };
@@ -270,7 +274,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         std::string value;
         const size_t eq = arg.find('=');
         const bool takesValue = arg.rfind("--edition", 0) == 0 || arg.rfind("--module", 0) == 0 ||
-                                arg.rfind("--mask", 0) == 0;
+                                arg.rfind("--mask", 0) == 0 || arg.rfind("--depth", 0) == 0;
         if (takesValue) {
             if (eq != std::string::npos) {
                 value = arg.substr(eq + 1);
@@ -293,6 +297,12 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.module = value;
         } else if (arg == "--mask") {
             o.mask = value;
+        } else if (arg == "--depth") {
+            if (value != "8" && value != "16" && value != "32") {
+                Error("unknown depth '" + value + "' (use 8, 16 or 32)");
+                return false;
+            }
+            o.depth = std::atoi(value.c_str());
         } else if (arg == "--quiet" || arg == "-q") {
             o.quiet = true;
         } else if (arg == "--") {
@@ -323,7 +333,7 @@ bool LoadModule(const Options& o, HostModule& module) {
 }
 
 int RunAbout(const Options& o) {
-    if (!o.files.empty() || !o.mask.empty()) {
+    if (!o.files.empty() || !o.mask.empty() || o.depth != 0) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
@@ -363,6 +373,14 @@ int RunFill(const Options& o) {
     if (!o.mask.empty() && !ReadMaskImage(o.mask, document.width, document.height, document.mask, error)) {
         Error(error);
         return kExitFailure;
+    }
+    if (o.depth != 0 && o.depth != document.depth) {
+        try {
+            document = ConvertHostDocumentDepth(document, o.depth);
+        } catch (const std::bad_alloc&) {
+            Error(in + " is too large to run at " + std::to_string(o.depth) + " bits");
+            return kExitFailure;
+        }
     }
     HostModule module;
     if (!LoadModule(o, module)) return kExitFailure;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +145,20 @@ TEST_F(CommandLine, FillWritesTheResultInTheChosenFormat) {
         EXPECT_EQ(Files(), (std::vector<std::string>{"in.png", "out.pam"}));
         fs::remove(P("out.pam"));
     }
+}
+
+TEST_F(CommandLine, TheLayerCanRunAtAnotherDepth) {
+    WriteLayer("in.png", Layer(8));
+    const Outcome o = Run(Fill("in.png", "out.png", "--depth 32"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    HostDocument out;
+    ImageFormat format;
+    std::string error;
+    ASSERT_TRUE(ReadLayerImage(P("out.png"), 2000000, out, format, error)) << error;
+    EXPECT_EQ(out.depth, 16);
+    EXPECT_EQ(out.Sample(4, 2, 0), std::lround((1 - 40 / 255.0) * 32768));
+    EXPECT_EQ(out.Sample(0, 0, 3), 32768);
+    EXPECT_EQ(Run(Fill("in.png", "out.png", "--depth 12")).status, 2);
 }
 
 TEST_F(CommandLine, FailedOrCancelledRunsLeaveNoFile) {

@@ -30,7 +30,12 @@ void Invert(FilterRecord& r, int16_t* result) {
         for (int32_t x = 0; x < w; ++x)
             for (int32_t p = 0; p < r.planes; ++p) {
                 const size_t i = static_cast<size_t>(x) * r.planes + p;
-                if (r.depth == 8) {
+                if (r.depth == 32) {
+                    const float* in = reinterpret_cast<const float*>(static_cast<const char*>(r.inData) +
+                                                                     y * r.inRowBytes);
+                    float* out = reinterpret_cast<float*>(static_cast<char*>(r.outData) + y * r.outRowBytes);
+                    out[i] = p == alpha ? 1.0f : 1.0f - in[i];
+                } else if (r.depth == 8) {
                     const uint8_t* in = static_cast<const uint8_t*>(r.inData) + y * r.inRowBytes;
                     uint8_t* out = static_cast<uint8_t*>(r.outData) + y * r.outRowBytes;
                     out[i] = p == alpha ? 255 : static_cast<uint8_t>(255 - in[i]);
