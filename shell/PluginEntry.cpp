@@ -36,6 +36,11 @@ void UseBigDocumentCoordinates() {
     if (BigDocumentStruct* big = HostFilterRecord()->bigDocumentData) big->PluginUsing32BitCoordinates = 1;
 }
 
+// Blocks the host has created for us and we have not yet written: they hold whatever the
+// host's memory held until the first lock gives them a clean state.
+Handle newParameterHandle = nullptr;
+Handle newDataHandle = nullptr;
+
 void LockPluginBlocks() {
     FilterRecord* record = HostFilterRecord();
     if (!record->parameters || *hostDataSlot == 0) {
@@ -48,18 +53,25 @@ void LockPluginBlocks() {
         SetFailure(memFullErr, StepCodeLockFailed);
         parameterBlock = nullptr;
         pluginData = nullptr;
+        return;
+    }
+    if (record->parameters == newParameterHandle) {
+        InitNewParameterBlock(parameterBlock);
+        newParameterHandle = nullptr;
+    }
+    if (DataHandle() == newDataHandle) {
+        InitNewPluginData(pluginData);
+        newDataHandle = nullptr;
     }
 }
 
 // Creates whichever host-kept block is missing; both are attempted whatever the first did.
-// Returns whether a new ParameterBlock was created.
-bool CreateMissingBlocks() {
+void CreateMissingBlocks() {
     FilterRecord* record = HostFilterRecord();
-    bool parameterBlockCreated = false;
     if (!record->parameters) {
         record->parameters = NewHostHandle(static_cast<int32_t>(sizeof(ParameterBlock)));
         if (record->parameters) {
-            parameterBlockCreated = true;
+            newParameterHandle = record->parameters;
         } else {
             SetFailure(memFullErr, StepCodeParameterBlockAlloc);
         }
@@ -68,21 +80,20 @@ bool CreateMissingBlocks() {
         Handle handle = NewHostHandle(static_cast<int32_t>(sizeof(PluginData)));
         if (handle) {
             *hostDataSlot = reinterpret_cast<intptr_t>(handle);
+            newDataHandle = handle;
         } else {
             SetFailure(memFullErr, StepCodeDataBlockAlloc);
         }
     }
-    return parameterBlockCreated;
 }
 
 // Creates the missing blocks, then locks them when that succeeded and sets the preview
-// defaults; a new ParameterBlock starts with no progress phase running.
+// defaults.
 void CreateAndLockBlocks() {
-    bool parameterBlockCreated = CreateMissingBlocks();
+    CreateMissingBlocks();
     if (GetResult() != noErr) return;
     LockPluginBlocks();
     if (!BlocksLocked()) return;
-    if (parameterBlockCreated) InitProgressPhases();
     pluginData->previewRect = VRect{0, 0, 0, 0};
     pluginData->previewScale = 1.0f;
 }

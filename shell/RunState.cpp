@@ -22,6 +22,12 @@ void ClearRunBufferPointers(PluginData* data) {
     ConstructImagePyramid(&data->sourceImage);
 }
 
+// No phase runs until a pass starts one; the pyramid build of the import comes before it.
+void InitProgressPhases(ParameterBlock* block) {
+    block->progressPhase = -1;
+    block->progressPhaseCount = 1;
+}
+
 }  // namespace
 
 VRect GetWorkingRect() { return workingRect; }
@@ -106,19 +112,23 @@ void RestoreHostState(const SavedHostState& state) {
     parameterBlock->samplingFactor = state.samplingFactor;
 }
 
+void InitNewParameterBlock(ParameterBlock* block) {
+    *block = ParameterBlock{};
+    block->blendMode = 1;
+    block->samplingFactor = 1;
+    block->runMode = RunModeHost;
+    InitProgressPhases(block);
+}
+
+void InitNewPluginData(PluginData* data) { *data = PluginData{}; }
+
 void InitRunAtPrepare() {
     // No buffers are held at prepare: the pointers are cleared, nothing is freed.
     ClearRunBufferPointers(pluginData);
     parameterBlock->samplingFactor = 1;
     parameterBlock->runMode = RunModeHost;
     parameterBlock->blendMode = 1;
-    InitProgressPhases();
-}
-
-void InitProgressPhases() {
-    // No phase runs until a pass starts one; the pyramid build of the import comes first.
-    parameterBlock->progressPhase = -1;
-    parameterBlock->progressPhaseCount = 1;
+    InitProgressPhases(parameterBlock);
 }
 
 void StoreFilterRect(PluginData* data) {

@@ -133,9 +133,12 @@ void ClearHostRects();
 void SaveHostState(SavedHostState* state);
 void RestoreHostState(const SavedHostState& state);
 
+// A block the host has just created: no buffers, no images, no progress phase running.
+void InitNewParameterBlock(ParameterBlock* block);
+void InitNewPluginData(PluginData* data);
+
 // Initialisers of prepare and start.
 void InitRunAtPrepare();
-void InitProgressPhases();
 void StoreFilterRect(PluginData* data);
 void SetDefaultBufferSizes(PluginData* data);
 void ResetRunStateAtPrepare(PluginData* data);

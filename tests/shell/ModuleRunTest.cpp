@@ -1,0 +1,86 @@
+// The built modules, loaded as an editor loads them: a normal run and refused starts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/FilterHost.h"
+#include "host/HostModule.h"
+
+namespace {
+
+std::vector<int16_t> Selectors(const HostLog& log) {
+    std::vector<int16_t> s;
+    for (const SelectorCall& c : log.selectors) s.push_back(c.selector);
+    return s;
+}
+
+class ModuleRun : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        std::string error;
+        std::string path = std::string(TW_MODULE_DIR) + "/tarnwell-" + GetParam() + ".so";
+        ASSERT_TRUE(module.Load(path, error)) << error;
+    }
+    HostModule module;
+};
+
+TEST_P(ModuleRun, NormalRun) {
+    HostDocument document = MakeHostDocument(20, 10, true, 8);
+    FilterHost host(document);
+    host.SetEntry(module.Entry());
+    EXPECT_EQ(host.RunFilter(), noErr);
+    EXPECT_EQ(Selectors(host.log), (std::vector<int16_t>{1, 2, 3, 5}));
+    EXPECT_EQ(host.LiveHandleCount(), 2u);  // both blocks stay with the host
+    EXPECT_FALSE(host.IsLocked(host.Record().parameters));
+    ASSERT_FALSE(host.log.progress.empty());
+    EXPECT_EQ(host.log.progress.front().done, 2);
+    EXPECT_EQ(host.log.progress.front().total, 100);
+    // A second run reuses the blocks.
+    host.log.Clear();
+    EXPECT_EQ(host.RunFilter(), noErr);
+    EXPECT_EQ(host.log.newCalls, 0);
+}
+
+TEST_P(ModuleRun, RefusedStarts) {
+    struct Case {
+        int16_t filterCase;
+        bool advanceState;
+        int16_t imageMode;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {filterCaseFlatImageNoSelection, true, -1, {"REFUSAL1"}},
+        {0, false, -1, {"REFUSAL2"}},
+        {filterCaseFlatImageWithSelection, false, -1, {"REFUSAL1", "REFUSAL2"}},
+        {0, true, plugInModeMultichannel, {}},
+    };
+    for (const Case& c : cases) {
+        HostDocument document = MakeHostDocument(20, 10, true, 8);
+        HostSettings settings;
+        settings.filterCase = c.filterCase;
+        settings.hasAdvanceState = c.advanceState;
+        settings.imageMode = c.imageMode;
+        FilterHost host(document, settings);
+        host.SetEntry(module.Entry());
+        testing::internal::CaptureStderr();
+        int16_t result = host.RunFilter();
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 1) << printed;
+        EXPECT_EQ(Selectors(host.log), (std::vector<int16_t>{1, 2, 3}));
+        EXPECT_FALSE(host.RegionsRequested());
+        // The alerts are printed, in order.
+        size_t at = 0;
+        for (const std::string& alert : c.alerts) {
+            size_t found = printed.find(alert, at);
+            EXPECT_NE(found, std::string::npos) << alert << " in: " << printed;
+            if (found != std::string::npos) at = found + alert.size();
+        }
+        if (c.alerts.empty()) {
+            EXPECT_EQ(printed.find("REFUSAL"), std::string::npos) << printed;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ModuleRun, ::testing::Values("d", "e", "f"));
+
+}  // namespace
