@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 
+#include "platform/Platform.h"
 #include "shell/HostRecordAccess.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
@@ -32,7 +32,7 @@ void ResetProgressClock() {
     lastProgressTime = static_cast<uint32_t>(static_cast<double>(CurrentTimeSeconds()) - 0.5);
 }
 
-uint32_t CurrentTimeSeconds() { return static_cast<uint32_t>(static_cast<int64_t>(std::time(nullptr))); }
+uint32_t CurrentTimeSeconds() { return static_cast<uint32_t>(PlatformCalendarTime()); }
 
 void SeedCRandomFromClock() { std::srand(CurrentTimeSeconds()); }
 

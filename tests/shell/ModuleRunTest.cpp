@@ -1,6 +1,7 @@
 // The built modules, loaded as an editor loads them: a normal run and refused starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,16 +43,23 @@ TEST_P(ModuleRun, NormalRun) {
     EXPECT_EQ(host.log.newCalls, 0);
 }
 
+struct Alert {
+    const char* name;
+    const char* title;
+};
+const Alert kNeedsTransparency{"REFUSAL1", "Needs Transparency"};
+const Alert kOldStandard{"REFUSAL2", "Old standard"};
+
 TEST_P(ModuleRun, RefusedStarts) {
     struct Case {
         int16_t filterCase;
         bool advanceState;
         int16_t imageMode;
-        std::vector<std::string> alerts;
+        std::vector<Alert> alerts;
     } cases[] = {
-        {filterCaseFlatImageNoSelection, true, -1, {"REFUSAL1"}},
-        {0, false, -1, {"REFUSAL2"}},
-        {filterCaseFlatImageWithSelection, false, -1, {"REFUSAL1", "REFUSAL2"}},
+        {filterCaseFlatImageNoSelection, true, -1, {kNeedsTransparency}},
+        {0, false, -1, {kOldStandard}},
+        {filterCaseFlatImageWithSelection, false, -1, {kNeedsTransparency, kOldStandard}},
         {0, true, plugInModeMultichannel, {}},
     };
     for (const Case& c : cases) {
@@ -68,15 +76,18 @@ TEST_P(ModuleRun, RefusedStarts) {
         EXPECT_EQ(result, 1) << printed;
         EXPECT_EQ(Selectors(host.log), (std::vector<int16_t>{1, 2, 3}));
         EXPECT_FALSE(host.RegionsRequested());
-        // The alerts are printed, in order.
+        // The alerts are printed, in order (by title where the module carries its dialog texts).
         size_t at = 0;
-        for (const std::string& alert : c.alerts) {
-            size_t found = printed.find(alert, at);
-            EXPECT_NE(found, std::string::npos) << alert << " in: " << printed;
-            if (found != std::string::npos) at = found + alert.size();
+        for (const Alert& alert : c.alerts) {
+            size_t byName = printed.find(alert.name, at);
+            size_t byTitle = printed.find(alert.title, at);
+            size_t found = std::min(byName, byTitle);
+            EXPECT_NE(found, std::string::npos) << alert.name << " in: " << printed;
+            if (found != std::string::npos) at = found + 1;
         }
         if (c.alerts.empty()) {
             EXPECT_EQ(printed.find("REFUSAL"), std::string::npos) << printed;
+            EXPECT_EQ(printed.find("Needs Transparency"), std::string::npos) << printed;
         }
     }
 }

@@ -432,7 +432,13 @@ TEST_F(EntryFixture, RunDriverOrderAndHostRectanglesGivenBack) {
         states.push_back(s);
     };
     steps.clear();
+    PlatformSetClockOverride([]() -> int64_t { return 0x12345678; });
     ASSERT_EQ(host->CallSelector(filterSelectorStart), noErr);
+    PlatformSetClockOverride(nullptr);
+    // Every start seeds the rule-30 source from the clock.
+    EXPECT_EQ(Data()->rule30Tables.s0, 0x12);
+    EXPECT_EQ(Data()->rule30Tables.s3, 0xB8);
+    EXPECT_EQ(Data()->rule30Tables.lowEdge[1], 1);
 
     const VRect filter{3, 4, 23, 34};
     const char* order[] = {"EnsureSourceLoaded", "BuildFillField", "BuildOpacityMask", "BleedPyramidColour",

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <random>
 
+#include "platform/Platform.h"
 #include "shell/RunServices.h"
 #include "tests/shell/RecordFixture.h"
 
@@ -25,28 +26,34 @@ TEST_F(ProgressFixture, PhaseIsClampedToTheCount) {
     EXPECT_EQ(GetProgressPhase(), -1);
 }
 
+int64_t FixedClock() { return 1000; }
+int64_t ClockAtZero() { return 0; }
+
 TEST_F(ProgressFixture, NewPhaseCountReportsStartOnlyInHostRun) {
     struct Case {
         uint32_t runMode;
+        PlatformClock clock;
         size_t reports;
-    } cases[] = {{RunModeHost, 1}, {RunModePreview, 0}, {RunModeRenderOnly, 0}};
+        uint32_t lastReport;
+    } cases[] = {
+        {RunModeHost, &FixedClock, 1, 999},  // one second back: the next report is due at once
+        {RunModeHost, &ClockAtZero, 1, 0},
+        {RunModePreview, &FixedClock, 0, 7},
+        {RunModeRenderOnly, &FixedClock, 0, 7},
+    };
     for (const Case& c : cases) {
         Reports().clear();
         parameters->runMode = c.runMode;
-        lastProgressTime = 0;
-        uint32_t before = CurrentTimeSeconds();
+        lastProgressTime = 7;
+        PlatformSetClockOverride(c.clock);
         SetProgressPhaseCount(0);
-        uint32_t after = CurrentTimeSeconds();
+        PlatformSetClockOverride(nullptr);
         EXPECT_EQ(GetProgressPhaseCount(), 1);
-        ASSERT_EQ(Reports().size(), c.reports) << "run mode " << c.runMode;
-        if (c.reports == 0) {
-            EXPECT_EQ(lastProgressTime, 0u);
-            continue;
+        EXPECT_EQ(Reports().size(), c.reports) << "run mode " << c.runMode;
+        if (!Reports().empty()) {
+            EXPECT_EQ(Reports()[0], std::make_pair(2, 100));
         }
-        EXPECT_EQ(Reports()[0], std::make_pair(2, 100));
-        // One second before now: the next throttled report is due at once.
-        EXPECT_GE(lastProgressTime, before - 1);
-        EXPECT_LE(lastProgressTime, after - 1);
+        EXPECT_EQ(lastProgressTime, c.lastReport) << "run mode " << c.runMode;
     }
 }
 
