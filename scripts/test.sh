@@ -20,6 +20,11 @@ note() {  # note STEP PASSED FAILED SECONDS
   report+=("$(printf '%-34s %4d passed %4d failed %5ss' "$1" "$2" "$3" "$4")")
 }
 
+note_build() {  # note_build CONFIG OK SECONDS: a build counts as a failure only when it fails
+  ((failed += $2 ? 0 : 1))
+  report+=("$(printf '%-34s %-23s %5ss' "build $1" "$( (($2)) && echo built || echo FAILED)" "$3")")
+}
+
 # run_ctest STEP LOG ARGS...: runs ctest and takes its counts from its closing line.
 run_ctest() {
   local step=$1 log=$2; shift 2
@@ -69,10 +74,10 @@ for config in asan tsan win64 win32; do
   t0=$SECONDS
   if bash scripts/build.sh "$config" >"build-logs/build-$config.log" 2>&1; then
     built[$config]=1
-    note "build $config" 0 0 $((SECONDS - t0))
+    note_build "$config" 1 $((SECONDS - t0))
   else
     tail -n 60 "build-logs/build-$config.log"
-    note "build $config" 0 1 $((SECONDS - t0))
+    note_build "$config" 0 $((SECONDS - t0))
   fi
 done
 
