@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the Windows builds under wine64: the platform layer's Windows side, and each 64-bit
-# module loaded and driven through the selectors. The machines run no 32-bit programs, so
-# only the 64-bit loader is used and the 32-bit module is checked by scripts/check-modules.sh.
+# Runs the Windows builds under wine64: the platform layer's Windows side; each 64-bit module
+# loaded and driven through the selectors; and the Windows tarnwell.exe filling small layers
+# with each 64-bit module, its output compared with the native tarnwell's. The machines run
+# no 32-bit programs, so only the 64-bit loader is used; the 32-bit module is checked by
+# scripts/check-modules.sh and its edition runs here in its 64-bit test build.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,10 +23,12 @@ failed=0
 check() {  # check NAME COMMAND...: runs one check with a time limit
   local name=$1; shift
   echo "== wine: $name"
-  if timeout 300 "$@" </dev/null; then
+  local rc=0
+  if declare -F "$1" >/dev/null; then "$@" </dev/null || rc=$?; else timeout 300 "$@" </dev/null || rc=$?; fi
+  if ((rc == 0)); then
     passed=$((passed + 1))
   else
-    echo "FAILED: wine: $name (exit $?)"
+    echo "FAILED: wine: $name (exit $rc)"
     failed=$((failed + 1))
   fi
 }
@@ -57,6 +61,34 @@ if ((${#modules[@]})); then
 else
   echo "FAILED: wine: no 64-bit modules in $win/modules"
   failed=$((failed + 1))
+fi
+
+# The same fills through the Windows host under Wine and through the native host.
+native=${TW_NATIVE_HOST:-}
+for candidate in build-asan/host/tarnwell build/host/tarnwell; do
+  [[ -z $native && -x $candidate ]] && native=$root/$candidate
+done
+if [[ ! -f $win/host/tarnwell.exe || -z $native ]]; then
+  echo "FAILED: wine: fill comparison needs $win/host/tarnwell.exe and a native build of tarnwell"
+  failed=$((failed + 1))
+else
+  work=$win/wine-fill
+  rm -rf "$work" && mkdir -p "$work"
+  python3 scripts/pam-tools.py make "$work"
+  compare_fill() {  # compare_fill EDITION LAYER [MASK]
+    local ed=$1 in=$work/$2.pam tag=$1-$2${3:+-masked} mask=() winmask=()
+    [[ -n ${3:-} ]] && mask=(--mask "$work/$3.pam") && winmask=(--mask "$(winpath "$work/$3.pam")")
+    timeout 300 "$native" fill --edition "$ed" --quiet "${mask[@]}" "$in" "$work/$tag-native.pam" &&
+      timeout 300 "$wine" "$win/host/tarnwell.exe" fill --edition "$ed" --quiet "${winmask[@]}" \
+        "$(winpath "$in")" "$(winpath "$work")\\$tag-windows.pam" &&
+      python3 scripts/pam-tools.py compare "$work/$tag-native.pam" "$work/$tag-windows.pam"
+  }
+  for ed in d e f; do
+    for image in rgba8 rgba16 graya8; do
+      check "fill $image with edition ${ed^^}, Windows against native" compare_fill "$ed" "$image"
+    done
+    check "fill rgba8 inside a selection with edition ${ed^^}, Windows against native" compare_fill "$ed" rgba8 mask
+  done
 fi
 
 echo "wine-checks: $passed passed, $failed failed"
