@@ -7,7 +7,9 @@
 
 #include "shell/HostRecordAccess.h"
 #include "shell/MemoryRoutines.h"
+#include "shell/ModuleGlobals.h"
 #include "shell/PendingSteps.h"
+#include "shell/RunState.h"
 
 namespace {
 
@@ -265,6 +267,12 @@ int32_t SourcePixelType() {
     if (Is16BitImage()) return PixelTypeRgba16;
     return PixelTypeRgba8;
 }
+
+bool InitSourcePyramid(int32_t width, int32_t height, PluginData* data) {
+    return InitImagePyramid(&data->sourceImage, width, height, SourcePixelType(), TapEdgeClamp, false);
+}
+
+ImagePyramid* SourcePyramid() { return pluginData ? &pluginData->sourceImage : nullptr; }
 
 void GetLevelRect(const ImagePyramid* image, int32_t level, VRect* out) {
     if (!out) return;

@@ -8,6 +8,8 @@
 #include "engine/LanczosTable.h"
 #include "pluginapi/PluginApi.h"
 
+struct PluginData;
+
 // Pixel types, fixed at creation. Codes 6 and 8 do not exist.
 enum PixelType : int32_t {
     PixelTypeGray8 = 0,        // one byte, full scale 255
@@ -116,8 +118,12 @@ bool AllocPyramidTiles(ImagePyramid* image, int32_t pixelType, int32_t width, in
 void FreePyramidTiles(ImagePyramid* image);
 void ComputeLevelGeometry(ImagePyramid* image, int32_t width, int32_t height, int32_t bytesPerPixel);
 
-// Pixel type of the source image for the host's depth: float, 16-bit or 8-bit RGBA.
+// The source image of the run, held in place in the PluginData block.
+// Pixel type for the host's depth: float, 16-bit or 8-bit RGBA.
 int32_t SourcePixelType();
+bool InitSourcePyramid(int32_t width, int32_t height, PluginData* data);
+// The source image of the current PluginData block (null without one).
+ImagePyramid* SourcePyramid();
 
 // Geometry.
 void GetLevelRect(const ImagePyramid* image, int32_t level, VRect* out);

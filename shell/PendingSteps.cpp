@@ -11,7 +11,7 @@ void NotePendingStep(const char* step) {
 }
 
 // Supplied by the source import.
-void EnsureSourceLoaded(PluginData* /*data*/) { NotePendingStep("EnsureSourceLoaded"); }
+void LoadSource(PluginData* /*data*/) { NotePendingStep("LoadSource"); }
 // Supplied by the colour bleed (edition D: by its own variant).
 void BleedPyramidColour(ImagePyramid* /*image*/, int32_t /*rounds*/) { NotePendingStep("BleedPyramidColour"); }
 // Supplied by the tile renderer.

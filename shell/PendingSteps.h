@@ -8,7 +8,7 @@ struct ImagePyramid;
 struct LanczosTable;
 struct PluginData;
 
-void EnsureSourceLoaded(PluginData* data);                     // source import
+void LoadSource(PluginData* data);                             // source import: tiles and levels
 void BleedPyramidColour(ImagePyramid* image, int32_t rounds);  // colour bleed
 void RunRenderPass(void* callerArgument);                      // tile renderer
 void BuildLanczosTable(LanczosTable* table);                   // Lanczos sampler

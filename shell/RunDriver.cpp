@@ -6,6 +6,7 @@
 #include "shell/PendingSteps.h"
 #include "shell/RunServices.h"
 #include "shell/RunState.h"
+#include "shell/SourceImport.h"
 
 void RunFilterOnHost() { RunFilter(RunModeHost, nullptr); }
 
