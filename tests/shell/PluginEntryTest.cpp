@@ -286,7 +286,7 @@ TEST_F(EntryFixture, RefusedStarts) {
         EXPECT_EQ(Data()->rowBuffer, nullptr) << c.name;
         EXPECT_EQ(Data()->workBlock, nullptr) << c.name;
         EXPECT_EQ(Data()->scratchBuffers[0], nullptr) << c.name;
-        for (const std::string& s : steps) EXPECT_NE(s, "EnsureSourceLoaded") << c.name;
+        for (const std::string& s : steps) EXPECT_NE(s, "LoadSource") << c.name;
         // A finish after the refusal frees nothing more.
         EXPECT_EQ(host->CallSelector(filterSelectorFinish), noErr) << c.name;
     }
@@ -441,7 +441,7 @@ TEST_F(EntryFixture, RunDriverOrderAndHostRectanglesGivenBack) {
     EXPECT_EQ(Data()->rule30Tables.lowEdge[1], 1);
 
     const VRect filter{3, 4, 23, 34};
-    const char* order[] = {"EnsureSourceLoaded", "BuildFillField", "BuildOpacityMask", "BleedPyramidColour",
+    const char* order[] = {"LoadSource", "BuildFillField", "BuildOpacityMask", "BleedPyramidColour",
                            "RunRenderPass", "ReleaseFillImages"};
     // Steps already built run without telling; those that tell come in the driver's order.
     size_t next = 0;
@@ -453,7 +453,7 @@ TEST_F(EntryFixture, RunDriverOrderAndHostRectanglesGivenBack) {
         SCOPED_TRACE(s.step);
         EXPECT_EQ(s.runMode, RunModeHost);
         EXPECT_TRUE(s.rowBuffer);
-        if (s.step == "EnsureSourceLoaded") continue;
+        if (s.step == "LoadSource") continue;
         EXPECT_TRUE(SameRect(s.working, filter));
         EXPECT_TRUE(SameRect(s.hostIn, filter));
         EXPECT_TRUE(SameRect(s.hostOut, filter));
@@ -487,8 +487,8 @@ TEST_F(EntryFixture, FailedRuns) {
         std::vector<std::string> laterSteps;
         bool rectanglesGivenBack;
     } cases[] = {
-        {"EnsureSourceLoaded", ResultSourceImageFailed, {}, false},
-        {"EnsureSourceLoaded", userCanceledErr, {}, false},  // a cancel during the pyramid build
+        {"LoadSource", ResultSourceImageFailed, {}, false},
+        {"LoadSource", userCanceledErr, {}, false},  // a cancel during the pyramid build
         {"BuildFillField", userCanceledErr, {"BuildOpacityMask", "BleedPyramidColour", "RunRenderPass", "ReleaseFillImages"}, true},
         {"RunRenderPass", userCanceledErr, {"ReleaseFillImages"}, true},
         {"RunRenderPass", -1234, {"ReleaseFillImages"}, true},  // a host error during write-back
@@ -545,7 +545,7 @@ TEST_F(EntryFixture, NewBlocksStartClean) {
         host->faults.lockProc = c.lockFault;
         int32_t phaseAtLoad = 0, countAtLoad = 0;
         insideStep = [&](const std::string& step) {
-            if (step != "EnsureSourceLoaded") return;
+            if (step != "LoadSource") return;
             phaseAtLoad = parameterBlock->progressPhase;
             countAtLoad = parameterBlock->progressPhaseCount;
         };
@@ -554,9 +554,10 @@ TEST_F(EntryFixture, NewBlocksStartClean) {
         insideStep = nullptr;
         EXPECT_EQ(results.back(), noErr) << c.name;
         if (c.selectors[1] == filterSelectorStart) {
-            EXPECT_EQ(results[1], noErr) << c.name;
-            EXPECT_EQ(phaseAtLoad, -1) << c.name;
-            EXPECT_EQ(countAtLoad, 1) << c.name;
+            // Without prepare no filter rectangle is stored: no source image, nothing loaded.
+            EXPECT_EQ(results[1], ResultSourceImageFailed) << c.name;
+            EXPECT_EQ(phaseAtLoad, 0) << c.name;
+            EXPECT_EQ(countAtLoad, 0) << c.name;
         }
         EXPECT_EQ(Data()->rowBuffer, nullptr) << c.name;
         EXPECT_EQ(Parameters()->opacityMask, nullptr) << c.name;
