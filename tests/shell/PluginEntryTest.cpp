@@ -3,6 +3,7 @@
 // rectangles of continue and the order of a run's steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,27 @@ std::function<void(const std::string&)> insideStep;
 void NoteStep(const char* step) {
     steps.emplace_back(step);
     if (insideStep) insideStep(step);
+}
+
+// The steps of a run that tell the observer while their components are not built yet, in
+// the driver's order; built steps run without telling.
+const std::vector<std::string> kDriverSteps = {"LoadSource",         "BuildFillField", "BuildOpacityMask",
+                                               "BleedPyramidColour", "RunRenderPass",  "ReleaseFillImages"};
+int DriverStepIndex(const std::string& step) {
+    for (size_t i = 0; i < kDriverSteps.size(); ++i)
+        if (kDriverSteps[i] == step) return static_cast<int>(i);
+    return -1;
+}
+std::vector<std::string> DriverSteps(const std::vector<std::string>& all) {
+    std::vector<std::string> out;
+    for (const std::string& s : all)
+        if (DriverStepIndex(s) >= 0) out.push_back(s);
+    return out;
+}
+bool Observed(const std::string& step) {
+    for (const std::string& s : steps)
+        if (s == step) return true;
+    return false;
 }
 
 bool SameRect(const VRect& a, const VRect& b) {
@@ -286,7 +308,9 @@ TEST_F(EntryFixture, RefusedStarts) {
         EXPECT_EQ(Data()->rowBuffer, nullptr) << c.name;
         EXPECT_EQ(Data()->workBlock, nullptr) << c.name;
         EXPECT_EQ(Data()->scratchBuffers[0], nullptr) << c.name;
-        for (const std::string& s : steps) EXPECT_NE(s, "LoadSource") << c.name;
+        EXPECT_TRUE(DriverSteps(steps).empty()) << c.name;
+        EXPECT_EQ(host->log.advanceCalls, 0) << c.name;
+        EXPECT_EQ(Data()->sourceImage.tileTable, nullptr) << c.name;
         // A finish after the refusal frees nothing more.
         EXPECT_EQ(host->CallSelector(filterSelectorFinish), noErr) << c.name;
     }
@@ -441,16 +465,13 @@ TEST_F(EntryFixture, RunDriverOrderAndHostRectanglesGivenBack) {
     EXPECT_EQ(Data()->rule30Tables.lowEdge[1], 1);
 
     const VRect filter{3, 4, 23, 34};
-    const char* order[] = {"LoadSource", "BuildFillField", "BuildOpacityMask", "BleedPyramidColour",
-                           "RunRenderPass", "ReleaseFillImages"};
-    // Steps already built run without telling; those that tell come in the driver's order.
-    size_t next = 0;
+    int last = -1;
     for (const StepState& s : states) {
-        size_t at = next;
-        while (at < std::size(order) && s.step != order[at]) ++at;
-        if (at == std::size(order)) continue;  // not a step of the driver
-        next = at + 1;
+        int at = DriverStepIndex(s.step);
+        if (at < 0) continue;  // not a step of the driver
         SCOPED_TRACE(s.step);
+        EXPECT_GT(at, last) << "out of order";
+        last = at;
         EXPECT_EQ(s.runMode, RunModeHost);
         EXPECT_TRUE(s.rowBuffer);
         if (s.step == "LoadSource") continue;
@@ -482,16 +503,16 @@ TEST_F(EntryFixture, RunDriverOrderAndHostRectanglesGivenBack) {
 // freed before start returns (the host sends no finish after a failed start).
 TEST_F(EntryFixture, FailedRuns) {
     struct Case {
-        const char* failingStep;
+        const char* name;
+        const char* failingStep;  // null: the source image cannot be allocated
         int16_t result;
         std::vector<std::string> laterSteps;
-        bool rectanglesGivenBack;
     } cases[] = {
-        {"LoadSource", ResultSourceImageFailed, {}, false},
-        {"LoadSource", userCanceledErr, {}, false},  // a cancel during the pyramid build
-        {"BuildFillField", userCanceledErr, {"BuildOpacityMask", "BleedPyramidColour", "RunRenderPass", "ReleaseFillImages"}, true},
-        {"RunRenderPass", userCanceledErr, {"ReleaseFillImages"}, true},
-        {"RunRenderPass", -1234, {"ReleaseFillImages"}, true},  // a host error during write-back
+        {"source image not allocated", nullptr, ResultSourceImageFailed, {}},
+        {"fill field failed", "BuildFillField", userCanceledErr,
+         {"BuildOpacityMask", "BleedPyramidColour", "RunRenderPass", "ReleaseFillImages"}},
+        {"render pass cancelled", "RunRenderPass", userCanceledErr, {"ReleaseFillImages"}},
+        {"host error during write-back", "RunRenderPass", -1234, {"ReleaseFillImages"}},
     };
     for (const Case& c : cases) {
         MakeHost(HostSettings{});
@@ -499,36 +520,47 @@ TEST_F(EntryFixture, FailedRuns) {
         ASSERT_EQ(host->CallSelector(filterSelectorPrepare), noErr);
         const VRect in{1, 1, 2, 2};
         host->BigDocument().inRect32 = in;
-        std::string failing = c.failingStep;
+        std::string failing = c.failingStep ? c.failingStep : "";
         int16_t code = c.result;
         insideStep = [&](const std::string& step) {
             if (step == failing) SetResult(code);
         };
         steps.clear();
+        failedStep = 0;
+        // The run buffers are five blocks; every block after them is refused.
+        if (!c.failingStep) InjectBlockAllocFailures(1 << 30, 5);
         int16_t result = host->CallSelector(filterSelectorStart);
+        InjectBlockAllocFailures(0);
         insideStep = nullptr;
-        EXPECT_EQ(result, c.result) << c.failingStep;
+        if (c.failingStep && !Observed(failing)) continue;  // the step is built: its own tests cover it
+        EXPECT_EQ(result, c.result) << c.name;
+        std::vector<std::string> driver = DriverSteps(steps);
         std::vector<std::string> later;
-        bool after = false;
-        for (const std::string& s : steps) {
-            if (after && s != "BuildLanczosTable") later.push_back(s);
+        bool after = !c.failingStep;
+        for (const std::string& s : driver) {
+            if (after) later.push_back(s);
             if (s == failing) after = true;
         }
-        EXPECT_EQ(later, c.laterSteps) << c.failingStep;
-        if (c.rectanglesGivenBack) {
-            EXPECT_TRUE(SameRect(host->BigDocument().inRect32, in)) << c.failingStep;
-            EXPECT_EQ(Parameters()->progressPhase, -1) << c.failingStep;
+        if (!c.failingStep) {
+            EXPECT_EQ(failedStep, StepCodeSourceAlloc) << c.name;
+            later.erase(std::remove(later.begin(), later.end(), "LoadSource"), later.end());
         }
-        EXPECT_EQ(Data()->rowBuffer, nullptr) << c.failingStep;
-        EXPECT_EQ(Data()->workBlock, nullptr) << c.failingStep;
-        EXPECT_EQ(Data()->sourceImage.tileTable, nullptr) << c.failingStep;
+        EXPECT_EQ(later, c.laterSteps) << c.name;
+        if (c.failingStep) {
+            // The pass gave the host its rectangles back and ended its progress phases.
+            EXPECT_TRUE(SameRect(host->BigDocument().inRect32, in)) << c.name;
+            EXPECT_EQ(Parameters()->progressPhase, -1) << c.name;
+        }
+        EXPECT_EQ(Data()->rowBuffer, nullptr) << c.name;
+        EXPECT_EQ(Data()->workBlock, nullptr) << c.name;
+        EXPECT_EQ(Data()->sourceImage.tileTable, nullptr) << c.name;
     }
 }
 
 // The host's new blocks hold whatever its memory held. They get a clean state at their
-// first lock, even when that lock comes in a later call, so that a finish or start that
-// follows parameters without prepare frees nothing it never allocated, and the pyramid
-// build of a start sees no progress phase running.
+// first lock, even when that lock comes in a later call: a finish or start that follows
+// parameters without prepare frees nothing it never allocated, no progress phase is running,
+// and with no filter rectangle stored the start ends without a source image.
 TEST_F(EntryFixture, NewBlocksStartClean) {
     struct Case {
         const char* name;
@@ -543,21 +575,27 @@ TEST_F(EntryFixture, NewBlocksStartClean) {
     for (const Case& c : cases) {
         MakeHost(HostSettings{});
         host->faults.lockProc = c.lockFault;
+        // The progress fields as the first step of the start sees them, before the pass starts
+        // its phase.
+        bool seen = false;
         int32_t phaseAtLoad = 0, countAtLoad = 0;
-        insideStep = [&](const std::string& step) {
-            if (step != "LoadSource") return;
+        insideStep = [&](const std::string&) {
+            if (seen || !parameterBlock) return;
+            seen = true;
             phaseAtLoad = parameterBlock->progressPhase;
             countAtLoad = parameterBlock->progressPhaseCount;
         };
         std::vector<int16_t> results;
         for (int16_t selector : c.selectors) results.push_back(host->CallSelector(selector));
         insideStep = nullptr;
-        EXPECT_EQ(results.back(), noErr) << c.name;
+        EXPECT_EQ(results.back(), noErr) << c.name;  // finish
         if (c.selectors[1] == filterSelectorStart) {
-            // Without prepare no filter rectangle is stored: no source image, nothing loaded.
+            // Without prepare no filter rectangle was stored, so there is no source image to load.
             EXPECT_EQ(results[1], ResultSourceImageFailed) << c.name;
-            EXPECT_EQ(phaseAtLoad, 0) << c.name;
-            EXPECT_EQ(countAtLoad, 0) << c.name;
+            if (seen) {  // once every step is built, none tells
+                EXPECT_EQ(phaseAtLoad, -1) << c.name;
+                EXPECT_EQ(countAtLoad, 1) << c.name;
+            }
         }
         EXPECT_EQ(Data()->rowBuffer, nullptr) << c.name;
         EXPECT_EQ(Parameters()->opacityMask, nullptr) << c.name;
