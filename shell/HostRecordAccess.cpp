@@ -1,6 +1,7 @@
 #include "shell/HostRecordAccess.h"
 
 #include "shell/ModuleGlobals.h"
+#include "shell/RunState.h"
 
 namespace {
 
@@ -91,6 +92,11 @@ bool Is32BitImage() {
 }
 
 bool HasFewerThanThreePlanes() { return Record()->planes < 3; }
+
+bool IsFloatOutput() {
+    // A render-only pass stores nothing; like a preview it is given no float samples.
+    return parameterBlock != nullptr && parameterBlock->runMode == RunModeHost && Is32BitImage();
+}
 
 void SetAutoMask(uint8_t value) { Record()->autoMask = value; }
 void SetBufferSpace(int32_t value) { Record()->bufferSpace = value; }

@@ -39,6 +39,8 @@ bool Is8BitImage();
 bool Is16BitImage();
 bool Is32BitImage();
 bool HasFewerThanThreePlanes();
+// Colours go to the host as floats: a 32-bit image in a host run; never in a preview.
+bool IsFloatOutput();
 
 // Setters.
 void SetAutoMask(uint8_t value);
