@@ -244,6 +244,18 @@ TEST_F(EntryFixture, HandleCallbackFailures) {
     }
 }
 
+// A host without handle callbacks gets the failure of a host that could not create the
+// blocks, not a crash.
+TEST_F(EntryFixture, HostWithoutHandleCallbacks) {
+    host->Record().handleProcs = nullptr;
+    failedStep = 0;
+    EXPECT_EQ(host->CallSelector(filterSelectorParameters), memFullErr);
+    EXPECT_EQ(failedStep, StepCodeDataBlockAlloc);
+    EXPECT_TRUE(host->Record().parameters == nullptr);
+    EXPECT_EQ(host->CallSelector(filterSelectorStart), filterBadParameters);
+    EXPECT_EQ(host->CallSelector(filterSelectorContinue), noErr);
+}
+
 TEST_F(EntryFixture, LockFailureAtStartAndFinish) {
     for (int16_t selector : {filterSelectorStart, filterSelectorFinish}) {
         MakeHost(HostSettings{});
