@@ -71,6 +71,8 @@ function(tw_add_edition ed)
   target_compile_definitions(tw_core_${ed} PUBLIC TW_EDITION_${ED}=1 TW_EDITION_NAME="${ED}"
                              TW_WEB_ADDRESS="${TW_WEB_ADDRESS}")
   target_link_libraries(tw_core_${ed} PUBLIC tw_platform)
+  # A module exports PluginMain and nothing else.
+  set_target_properties(tw_core_${ed} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
   tw_module_name(${ed} module_name)
   add_library(tarnwell_${ed} SHARED $<TARGET_OBJECTS:tw_core_${ed}>)
