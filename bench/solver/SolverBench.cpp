@@ -1,0 +1,79 @@
+// The distance transform and the multigrid solver on a 4096 x 4096 framed plane, the size of
+// a large layer: one pass of the four sweeps, and one solve with the editions' settings
+// (replicated frame, weighted constraint, at most 30 sweeps a level).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "engine/DistanceTransform.h"
+#include "engine/FrameOperators.h"
+#include "engine/ImagePyramid.h"
+#include "engine/MultigridSolver.h"
+#include "engine/PixelAccess.h"
+
+namespace {
+
+constexpr int32_t kSize = 4096;
+
+struct Plane {
+    ImagePyramid* image = CreateFramedPlane(kSize, kSize);
+    ~Plane() { DestroyImagePyramid(&image); }
+};
+
+// An opaque disc in the middle and a band along the left edge, as a layer's opaque region.
+bool Opaque(int32_t x, int32_t y) {
+    const int64_t dx = x - kSize / 2, dy = y - kSize / 3;
+    return dx * dx + dy * dy < int64_t{kSize / 6} * (kSize / 6) || x < kSize / 16;
+}
+
+void FillDistanceStart(ImagePyramid* plane) {
+    for (int32_t y = 0; y < kSize + 2; ++y) {
+        for (int32_t x = 0; x < kSize + 2; ++x) SetFloatUnchecked(x, y, plane, 0, Opaque(x - 1, y - 1) ? 0.0f : 1e9f);
+    }
+}
+
+void BM_SweepDistance(benchmark::State& state) {
+    Plane plane;
+    if (!plane.image) return state.SkipWithError("no memory");
+    for (auto _ : state) {
+        state.PauseTiming();
+        FillDistanceStart(plane.image);
+        state.ResumeTiming();
+        SweepDistance(plane.image);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kSize + 2} * (kSize + 2));
+}
+BENCHMARK(BM_SweepDistance)->Unit(benchmark::kMillisecond);
+
+// Values held on the edge of the opaque region, spread over the rest.
+void BM_SolveMultigrid(benchmark::State& state) {
+    Plane u, m, v;
+    if (!u.image || !m.image || !v.image) return state.SkipWithError("no memory");
+    for (int32_t y = 0; y < kSize; ++y) {
+        for (int32_t x = 0; x < kSize; ++x) {
+            const bool edge = Opaque(x, y) && !(Opaque(x - 1, y) && Opaque(x + 1, y) && Opaque(x, y - 1) && Opaque(x, y + 1));
+            SetFloatUnchecked(x + 1, y + 1, m.image, 0, edge ? 1.0f : 0.0f);
+            SetFloatUnchecked(x + 1, y + 1, v.image, 0, edge ? static_cast<float>((x ^ y) & 255) / 255.0f : 0.0f);
+        }
+    }
+    for (auto _ : state) {
+        SolveMultigrid(u.image, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, m.image, v.image, true, 30);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
+}
+BENCHMARK(BM_SolveMultigrid)->Unit(benchmark::kMillisecond);
+
+// One Laplace sweep of level 0: the solve's inner loop, run 30 times a solve.
+void BM_LaplaceSweep(benchmark::State& state) {
+    Plane u, m;
+    if (!u.image || !m.image) return state.SkipWithError("no memory");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LaplaceSweep(u.image, 0, BorderModeReplicate, m.image));
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
+}
+BENCHMARK(BM_LaplaceSweep)->Unit(benchmark::kMillisecond);
+
+}  // namespace

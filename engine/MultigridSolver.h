@@ -1,0 +1,43 @@
+// Spreads values held on a mask smoothly over a framed float plane: the Laplace equation
+// (or, with guide gradients, a Poisson equation) relaxed level by level from coarse to fine.
+// Runs on the host's thread, allocates nothing, keeps no state: everything lives in the
+// caller's planes (see FrameOperators.h).
+//
+// Constraint planes: M = 1 holds a pixel at V, M = 0 leaves it free; fractions blend.
+// Guide planes: P(x, y) is the wanted U(x + 1, y) - U(x, y), Q(x, y) the wanted
+// U(x, y + 1) - U(x, y).
+#pragma once
+
+#include <cstdint>
+
+struct ImagePyramid;
+
+constexpr float MultigridTolerance = 0.0005f;    // relative change of a sweep that stops a coarse level
+constexpr int32_t MultigridMinSweepsFinest = 30;
+constexpr int32_t MultigridMinSweepsCoarse = 5;
+
+// U := V * M + (1 - M) * U on every pixel of the level, frame included.
+void ApplyFixedValues(ImagePyramid* u, int32_t level, const ImagePyramid* m, const ImagePyramid* v);
+
+// One red-black sweep over the inner pixels whose mask is exactly 0 (M may be absent: all
+// free); each takes the mean of its neighbours off the frame. The level is framed afterwards.
+// Returns the float sum of the squared changes.
+float LaplaceSweep(ImagePyramid* u, int32_t level, int32_t borderMode, const ImagePyramid* m);
+
+// One red-black sweep of the guided equation over every inner pixel, the frame included in
+// the neighbours; the level is framed and, with M and V, the constraint imposed afterwards.
+// An absent guide plane reads 0. Returns the float sum of the squared changes.
+float GuidedSweep(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level, int32_t borderMode,
+                  const ImagePyramid* m, const ImagePyramid* v);
+
+// Frames the level (and the guides), imposes the constraint, then sweeps at most maxSweeps
+// times, stopping once the sweeps after minSweeps no longer change much.
+void RelaxLevel(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q, int32_t guideBorderMode,
+                int32_t level, int32_t minSweeps, int32_t maxSweeps, const ImagePyramid* m, const ImagePyramid* v);
+
+// Restricts U (and the guides and the constraint) to every level, then relaxes from the level
+// below the coarsest down to level 0, each relaxed level prolonged as the start of the next
+// finer one. The coarsest level only seeds the next; with a maximum of 30 sweeps, level 0
+// gets exactly 30 and every other relaxed level 7 to 30.
+void SolveMultigrid(ImagePyramid* u, int16_t borderMode, ImagePyramid* p, ImagePyramid* q, int16_t guideBorderMode,
+                    ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps);
