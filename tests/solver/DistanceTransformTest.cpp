@@ -81,21 +81,36 @@ TEST(DistanceTransform, EdgePixelsSeeThemselves) {
     EXPECT_FLOAT_EQ(GetFloat(0, 0, framed.get(), 0), 3.2524357f);
 }
 
-// A fixture whose result differs under every other order of the four sweeps.
-TEST(DistanceTransform, SweepOrder) {
-    PlanePtr plane = SeededPlane(7, 5, [](int32_t, int32_t) { return false; });
-    SetFloat(4, 0, plane.get(), 0, 0.5f);
-    SetFloat(1, 2, plane.get(), 0, 0.5f);
-    SetFloat(6, 0, plane.get(), 0, 0.75f);
-    SweepDistance(plane.get());
-    const std::vector<uint32_t> expected = {
-        0x4042e30a, 0x401ff6cc, 0x401dd1bb, 0x3fc00000, 0x3f000000, 0x3fc00000, 0x3f400000,
-        0x400d413d, 0x3fc00000, 0x400d413d, 0x400d413d, 0x3fc00000, 0x400d413d, 0x3fe00000,
-        0x3fc00000, 0x3f000000, 0x3fc00000, 0x401dd1bb, 0x401ff6cc, 0x4042e30a, 0x40300000,
-        0x400d413d, 0x3fc00000, 0x400d413d, 0x4042070e, 0x405aec61, 0x407a8b42, 0x40700000,
-        0x4042e6ab, 0x40200000, 0x4042e6ab, 0x406fb78f, 0x4088b0a9, 0x4098e895, 0x40980000,
+// Reference bit patterns for 7 x 5 planes with three seeds: the first differs under every
+// other order of the four sweeps, the second when the root is taken in float.
+struct ReferenceCase {
+    float seeds[3][3];  // x, y, value
+    std::vector<uint32_t> expected;
+};
+
+TEST(DistanceTransform, ReferenceValues) {
+    const ReferenceCase cases[] = {
+        {{{4, 0, 0.5f}, {1, 2, 0.5f}, {6, 0, 0.75f}},
+         {0x4042e30a, 0x401ff6cc, 0x401dd1bb, 0x3fc00000, 0x3f000000, 0x3fc00000, 0x3f400000,
+          0x400d413d, 0x3fc00000, 0x400d413d, 0x400d413d, 0x3fc00000, 0x400d413d, 0x3fe00000,
+          0x3fc00000, 0x3f000000, 0x3fc00000, 0x401dd1bb, 0x401ff6cc, 0x4042e30a, 0x40300000,
+          0x400d413d, 0x3fc00000, 0x400d413d, 0x4042070e, 0x405aec61, 0x407a8b42, 0x40700000,
+          0x4042e6ab, 0x40200000, 0x4042e6ab, 0x406fb78f, 0x4088b0a9, 0x4098e895, 0x40980000}},
+        {{{4, 2, 0.303f}, {5, 4, -0.353f}, {2, 0, -0.068f}},
+         {0x3ff74bc6, 0x3f6e978d, 0xbd8b4396, 0x3f6e978d, 0x3fe66133, 0x40249370, 0x405462b4,
+          0x401e8c8e, 0x3fd1ce40, 0x3f6e978d, 0x3fd1ce40, 0x3fa6c8b4, 0x3ff7bd2f, 0x4029d6b2,
+          0x4049ffa9, 0x401b0208, 0x3fe66133, 0x3fa6c8b4, 0x3e9b22d1, 0x3f949759, 0x3ffa9e83,
+          0x4078a113, 0x404ccb0f, 0x40249370, 0x3ff7bd2f, 0x3f949759, 0x3f25a1cb, 0x3fad535f,
+          0x408d6237, 0x4064a1e4, 0x40293ced, 0x3fd2d0e6, 0x3f25a1cb, 0xbeb4bc6a, 0x3f25a1cb}},
     };
-    EXPECT_EQ(LevelBits(plane.get(), 0), expected);
+    for (const ReferenceCase& c : cases) {
+        PlanePtr plane = SeededPlane(7, 5, [](int32_t, int32_t) { return false; });
+        for (const auto& seed : c.seeds) {
+            SetFloat(static_cast<int32_t>(seed[0]), static_cast<int32_t>(seed[1]), plane.get(), 0, seed[2]);
+        }
+        SweepDistance(plane.get());
+        EXPECT_EQ(LevelBits(plane.get(), 0), c.expected);
+    }
 }
 
 // The sweeps walk the plane tile by tile; across tile edges they must match the single-pixel

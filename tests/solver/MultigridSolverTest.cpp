@@ -261,7 +261,8 @@ TEST(MultigridSolver, EverythingHeld) {
 }
 
 // A plane whose level 1 is its coarsest is relaxed at level 0 only and keeps its start
-// values; a deeper one starts level 0 from the prolonged level 1 instead.
+// values (a fractional mask blends them twice: before the levels are relaxed and when level 0
+// is); a deeper one starts level 0 from the prolonged level 1 instead.
 TEST(MultigridSolver, StartValues) {
     PlanePtr small = MakeFramed(2, 2);
     ASSERT_EQ(small->lastLevel, 1);
@@ -269,6 +270,13 @@ TEST(MultigridSolver, StartValues) {
     SolveMultigrid(small.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, nullptr, nullptr, true, 0);
     EXPECT_EQ(GetFloat(1, 1, small.get(), 0), 4.0f);
     EXPECT_EQ(GetFloat(2, 2, small.get(), 0), 8.0f);
+
+    PlanePtr m = MakeFramed(2, 2);
+    PlanePtr v = MakeFramed(2, 2);
+    SetFloat(1, 2, m.get(), 0, 0.5f);
+    SetFloat(1, 2, v.get(), 0, 4.0f);
+    SolveMultigrid(small.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, m.get(), v.get(), true, 0);
+    EXPECT_EQ(GetFloat(1, 2, small.get(), 0), 4.75f);  // 7, then 2 + 3.5, then 2 + 2.75
 
     PlanePtr deep = MakeFramed(8, 8);
     FixtureRandom random(3);
