@@ -17,7 +17,9 @@ inline float EikonalCandidate(float left, float right, float up, float down) {
     const float d = a - b;
     float candidate;
     if (std::fabs(d) >= 1.0f) {
-        candidate = static_cast<float>(static_cast<double>(std::min(a, b)) + 1.0);
+        // min + 1 in double rounded to float equals the float sum: double holds more than
+        // twice float's precision, so rounding twice cannot differ from rounding once.
+        candidate = std::min(a, b) + 1.0f;
     } else {
         const float d2 = d * d;
         const float sum = a + b;
@@ -34,11 +36,10 @@ inline float* PixelPointer(ImagePyramid* plane, int32_t x, int32_t y) {
            static_cast<size_t>(x & PyramidTileMask);
 }
 
-// One sweep in the given directions. Within a sweep that runs forward along both axes (or
-// backward along either), a pixel's update reads the two neighbours behind it on each axis
-// already updated and the two ahead not yet updated, whether columns or rows form the outer
-// loop, so the rows-outer walk used here gives every update the same inputs, bit for bit, as
-// the columns-outer order, while reading the tiles along their rows.
+// One sweep in the given directions. In a sweep every update reads, on each axis, the
+// neighbour behind it already updated and the one ahead not yet, whichever of columns and
+// rows forms the outer loop; so walking rows outer gives every update the same inputs, bit
+// for bit, as walking columns outer, and reads the tiles along their rows.
 void Sweep(ImagePyramid* plane, bool rightwards, bool downwards) {
     const int32_t width = plane->levelWidth[0];
     const int32_t height = plane->levelHeight[0];
@@ -52,16 +53,30 @@ void Sweep(ImagePyramid* plane, bool rightwards, bool downwards) {
             // At the level's edge the pixel itself stands in for the missing neighbour.
             const float* above = PixelPointer(plane, x0, std::max(y - 1, 0));
             const float* below = PixelPointer(plane, x0, std::min(y + 1, height - 1));
+            // The pixel just visited (behind, in the sweep's direction) is carried along.
+            const int32_t xBehind = rightwards ? x0 - 1 : x0 + count;
+            float behind = xBehind >= 0 && xBehind < width ? *PixelPointer(plane, xBehind, y) : 0.0f;
             for (int32_t j = 0; j < count; ++j) {
                 const int32_t i = rightwards ? j : count - 1 - j;
                 const int32_t x = x0 + i;
-                const float value = row[i];
-                if (value < 1.0f) continue;  // a seed
-                const float left = x == 0 ? value : (i > 0 ? row[i - 1] : *PixelPointer(plane, x - 1, y));
-                const float right =
-                    x == width - 1 ? value : (i < PyramidTileMask ? row[i + 1] : *PixelPointer(plane, x + 1, y));
-                const float candidate = EikonalCandidate(left, right, above[i], below[i]);
-                if (value > candidate) row[i] = candidate;
+                float value = row[i];
+                if (!(value < 1.0f)) {  // not a seed
+                    const bool firstInRow = rightwards ? x == 0 : x == width - 1;
+                    const bool lastInRow = rightwards ? x == width - 1 : x == 0;
+                    const int32_t ahead = rightwards ? i + 1 : i - 1;
+                    const float back = firstInRow ? value : behind;
+                    const float front = lastInRow ? value
+                                        : (ahead >= 0 && ahead < PyramidTileSize)
+                                            ? row[ahead]
+                                            : *PixelPointer(plane, rightwards ? x + 1 : x - 1, y);
+                    const float candidate = rightwards ? EikonalCandidate(back, front, above[i], below[i])
+                                                       : EikonalCandidate(front, back, above[i], below[i]);
+                    if (value > candidate) {
+                        value = candidate;
+                        row[i] = candidate;
+                    }
+                }
+                behind = value;
             }
         }
     }
