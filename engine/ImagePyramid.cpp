@@ -8,7 +8,6 @@
 #include "shell/HostRecordAccess.h"
 #include "shell/MemoryRoutines.h"
 #include "shell/ModuleGlobals.h"
-#include "shell/PendingSteps.h"
 #include "shell/RunState.h"
 
 namespace {

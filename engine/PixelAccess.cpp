@@ -3,8 +3,6 @@
 #include <climits>
 #include <cmath>
 
-#include "shell/PendingSteps.h"
-
 namespace {
 
 // Truncation toward zero; a value beyond the 32-bit range saturates and NaN gives 0, so

@@ -1,5 +1,6 @@
 #include "shell/RunDriver.h"
 
+#include "engine/ColourBleed.h"
 #include "engine/EditionHooks.h"
 #include "shell/HostRecordAccess.h"
 #include "shell/ModuleGlobals.h"
