@@ -33,8 +33,8 @@ void NoteStep(const char* step) {
 
 // The steps of a run that tell the observer while their components are not built yet, in
 // the driver's order; built steps run without telling.
-const std::vector<std::string> kDriverSteps = {"LoadSource",         "BuildFillField", "BuildOpacityMask",
-                                               "BleedPyramidColour", "RunRenderPass",  "ReleaseFillImages"};
+const std::vector<std::string> kDriverSteps = {"LoadSource",    "BuildFillField",   "BuildOpacityMask",
+                                               "RunRenderPass", "ReleaseFillImages"};
 int DriverStepIndex(const std::string& step) {
     for (size_t i = 0; i < kDriverSteps.size(); ++i)
         if (kDriverSteps[i] == step) return static_cast<int>(i);
@@ -522,7 +522,7 @@ TEST_F(EntryFixture, FailedRuns) {
     } cases[] = {
         {"source image not allocated", nullptr, ResultSourceImageFailed, {}},
         {"fill field failed", "BuildFillField", userCanceledErr,
-         {"BuildOpacityMask", "BleedPyramidColour", "RunRenderPass", "ReleaseFillImages"}},
+         {"BuildOpacityMask", "RunRenderPass", "ReleaseFillImages"}},
         {"render pass cancelled", "RunRenderPass", userCanceledErr, {"ReleaseFillImages"}},
         {"host error during write-back", "RunRenderPass", -1234, {"ReleaseFillImages"}},
     };
