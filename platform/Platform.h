@@ -39,11 +39,62 @@ void PlatformGlobalFreeLocked(void* block);  // unlocks and frees the block that
 void* PlatformModuleInstance();
 void PlatformSetModuleInstance(void* instance);
 
-// Modal dialog from the module's resources, by name. The dialog procedure has the
-// Windows signature; on Linux the stand-in prints the dialog's title and text to stderr
-// and ends it with its default button. Returns the button that ended it, -1 on failure.
+// Modal dialog from the module's resources, by name, shown inside the activation context
+// of the module's manifest, with no parent window. The dialog procedure has the Windows
+// signature and gets the Windows messages below; on Linux the stand-in prints the dialog's
+// title and text to stderr, sends the procedure its initialisation and a paint, and then
+// presses the default button (or closes a dialog that has none). Returns the result the
+// procedure ended the dialog with, -1 when the dialog could not be shown.
 using PlatformDialogProc = intptr_t (*)(void* dialog, unsigned message, uintptr_t wParam, intptr_t lParam);
 intptr_t PlatformRunModalDialog(const char* name, PlatformDialogProc proc, intptr_t param);
+enum PlatformDialogMessage : unsigned {
+    PlatformMessagePaint = 0x000F,
+    PlatformMessageClose = 0x0010,
+    PlatformMessageEraseBackground = 0x0014,  // wParam: the device context
+    PlatformMessageInitDialog = 0x0110,
+    PlatformMessageCommand = 0x0111,  // wParam: control id (low word), notification (high word)
+};
+void PlatformEndDialog(void* dialog, intptr_t result);
+// Centres the dialog on its parent (the desktop when it has none): in the middle across, a
+// third of the free height down, kept on the screen.
+void PlatformCentreDialog(void* dialog);
+// Fills the dialog's whole window, in client coordinates, with white into the context.
+void PlatformEraseDialogBackground(void* dialog, void* deviceContext);
+// Runs paint(dialog) between the begin and the end of painting the dialog.
+void PlatformPaintDialog(void* dialog, void (*paint)(void* dialog));
+
+// Pictures of the module's resources, for dialogs. Rectangles in a dialog's client pixels.
+struct PlatformRect {
+    int32_t left, top, right, bottom;
+};
+// The control's window rectangle in the dialog's client coordinates; false when it cannot be had.
+bool PlatformGetDialogItemRect(void* dialog, int control, PlatformRect* rect);
+// The width in pixels of a bitmap or an icon of the module; 0 when it cannot be loaded.
+int PlatformPictureWidth(int id, bool isIcon);
+// Stretches the module's bitmap into the rectangle of the dialog; a failed load draws nothing.
+void PlatformDrawBitmap(void* dialog, int id, const PlatformRect& rect);
+
+// Where a module carries no resources (the Linux stand-in), the module hands over what the
+// dialogs need instead: each dialog's title, text and default button (0: none), and the
+// sizes of the pictures. Windows reads the real resources and ignores this.
+struct PlatformDialogResource {
+    const char* name;
+    const char* title;
+    const char* text;
+    int defaultButton;
+};
+struct PlatformPictureResource {
+    int id;
+    bool isIcon;
+    int width;
+};
+struct PlatformModuleResources {
+    const PlatformDialogResource* dialogs;
+    int dialogCount;
+    const PlatformPictureResource* pictures;
+    int pictureCount;
+};
+void PlatformSetModuleResources(const PlatformModuleResources* resources);
 
 // Opens a web address with the default browser; the outcome is not checked.
 void PlatformOpenWebAddress(const char* address);
@@ -67,3 +118,10 @@ void PlatformInjectFailures(PlatformFailure what, int count);
 // Observes every modal dialog requested (name), for tests; null removes the observer.
 using PlatformDialogObserver = void (*)(const char* name);
 void PlatformSetDialogObserver(PlatformDialogObserver observer);
+// For tests of the Linux stand-in: called while a dialog is shown; returns the control to
+// press (0: the default button, -1: close the window). Null restores the default button.
+using PlatformDialogResponder = int (*)(const char* name);
+void PlatformSetDialogResponder(PlatformDialogResponder responder);
+// Observes every web address opened (the Linux stand-in opens nothing); null removes it.
+using PlatformWebAddressObserver = void (*)(const char* address);
+void PlatformSetWebAddressObserver(PlatformWebAddressObserver observer);

@@ -7,6 +7,8 @@
 namespace {
 std::atomic<int> failuresLeft[PlatformFailureCount] = {};
 std::atomic<PlatformDialogObserver> dialogObserver{nullptr};
+std::atomic<PlatformDialogResponder> dialogResponder{nullptr};
+std::atomic<PlatformWebAddressObserver> webAddressObserver{nullptr};
 std::atomic<int> processorCountOverride{0};
 }  // namespace
 
@@ -28,6 +30,16 @@ void PlatformSetDialogObserver(PlatformDialogObserver observer) { dialogObserver
 
 void PlatformNotifyDialog(const char* name) {
     if (PlatformDialogObserver observer = dialogObserver.load()) observer(name);
+}
+
+void PlatformSetDialogResponder(PlatformDialogResponder responder) { dialogResponder.store(responder); }
+
+PlatformDialogResponder PlatformCurrentDialogResponder() { return dialogResponder.load(); }
+
+void PlatformSetWebAddressObserver(PlatformWebAddressObserver observer) { webAddressObserver.store(observer); }
+
+void PlatformNotifyWebAddress(const char* address) {
+    if (PlatformWebAddressObserver observer = webAddressObserver.load()) observer(address);
 }
 
 void PlatformSetProcessorCountOverride(int count) { processorCountOverride.store(count > 0 ? count : 0); }

@@ -5,4 +5,6 @@
 
 bool PlatformShouldFail(PlatformFailure what);  // consumes one injected failure
 void PlatformNotifyDialog(const char* name);
+PlatformDialogResponder PlatformCurrentDialogResponder();
+void PlatformNotifyWebAddress(const char* address);
 int PlatformProcessorCountOverride();

@@ -1,0 +1,298 @@
+// Drives a 64-bit module's about box and alerts on a real (or emulated) Windows desktop.
+//
+//     about_box_probe MODULE.8bf OUT_DIR
+//
+// The about box is opened through the module's PluginMain (selector 0) on a thread of its own,
+// found by its title, read, photographed into OUT_DIR/about-box.bmp and closed with its web
+// button. The alerts are shown from the module's resources by the same shell code, linked in
+// here, and each is read, photographed and ended with its button. Every wait is bounded, and a
+// watchdog ends the program if anything hangs. Prints what it checks; exit status 0 when all
+// checks pass.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pluginapi/PluginApi.h"
+#include "platform/Platform.h"
+#include "shell/AboutBox.h"
+
+namespace {
+
+int failures = 0;
+
+void Check(bool condition, const std::string& what) {
+    std::printf("%s %s\n", condition ? "ok  " : "FAIL", what.c_str());
+    std::fflush(stdout);
+    if (!condition) ++failures;
+}
+
+std::string Narrow(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) out += c == L'\n' ? std::string("\\n") : std::string(1, static_cast<char>(c));
+    return out;
+}
+
+std::wstring ItemText(HWND dialog, int control) {
+    wchar_t text[512] = {};
+    GetDlgItemTextW(dialog, control, text, 512);
+    return text;
+}
+
+// Our own process's top-level dialog with the title, waiting up to timeoutMs for it.
+HWND WaitForDialog(const char* title, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    do {
+        HWND window = nullptr;
+        while ((window = FindWindowExA(nullptr, window, "#32770", title)) != nullptr) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId() && IsWindowVisible(window)) return window;
+        }
+        Sleep(50);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
+int CountDialogs(const char* title) {
+    int count = 0;
+    HWND window = nullptr;
+    while ((window = FindWindowExA(nullptr, window, "#32770", title)) != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId()) ++count;
+    }
+    return count;
+}
+
+// The window as it shows on the screen, as 24-bit rows (bottom-up, BMP order).
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> bits;
+    const unsigned char* Pixel(int x, int y) const {  // top-down coordinates
+        const int stride = (width * 3 + 3) & ~3;
+        return &bits[(height - 1 - y) * stride + x * 3];
+    }
+};
+
+Screenshot Capture(HWND window) {
+    Screenshot shot;
+    RECT box;
+    if (!GetWindowRect(window, &box)) return shot;
+    shot.width = box.right - box.left;
+    shot.height = box.bottom - box.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (bitmap && pixels) {
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, shot.width, shot.height, screen, box.left, box.top, SRCCOPY);
+        GdiFlush();
+        const int stride = (shot.width * 3 + 3) & ~3;
+        shot.bits.assign(static_cast<unsigned char*>(pixels), static_cast<unsigned char*>(pixels) + stride * shot.height);
+        SelectObject(memory, previous);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return shot;
+}
+
+bool SaveBmp(const Screenshot& shot, const std::string& path) {
+    if (shot.bits.empty()) return false;
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = shot.width;
+    header.biHeight = shot.height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biSizeImage = static_cast<DWORD>(shot.bits.size());
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + header.biSizeImage;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    std::fwrite(&file, sizeof file, 1, out);
+    std::fwrite(&header, sizeof header, 1, out);
+    std::fwrite(shot.bits.data(), 1, shot.bits.size(), out);
+    return std::fclose(out) == 0;
+}
+
+// Pixels of the logo's teal inside a rectangle given in the dialog's client coordinates.
+int TealPixels(const Screenshot& shot, HWND dialog, const RECT& client) {
+    POINT origin = {0, 0};
+    ClientToScreen(dialog, &origin);
+    RECT box;
+    GetWindowRect(dialog, &box);
+    int count = 0;
+    for (int y = client.top; y < client.bottom; ++y) {
+        for (int x = client.left; x < client.right; ++x) {
+            const int sx = x + origin.x - box.left, sy = y + origin.y - box.top;
+            if (sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height) continue;
+            const unsigned char* p = shot.Pixel(sx, sy);  // blue, green, red
+            if (p[2] < 90 && p[1] > p[2] + 30 && p[0] > p[2] + 30) ++count;
+        }
+    }
+    return count;
+}
+
+void Settle(HWND dialog) {
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(700);
+}
+
+// One call on a thread of its own, so that this thread can work the dialog it shows.
+struct Call {
+    PluginEntryProc pluginMain = nullptr;
+    int16_t selector = 0;
+    AboutRecord about = {};
+    intptr_t data = 0;
+    int16_t result = 0;
+    const char* alert = nullptr;  // or an alert to show through the shell code
+    intptr_t alertResult = 0;
+};
+
+DWORD WINAPI RunCall(void* argument) {
+    auto* call = static_cast<Call*>(argument);
+    if (call->alert) {
+        call->alertResult = ShowAlert(call->alert);
+    } else {
+        call->pluginMain(call->selector, &call->about, &call->data, &call->result);
+    }
+    return 0;
+}
+
+HANDLE Start(Call* call) { return CreateThread(nullptr, 0, RunCall, call, 0, nullptr); }
+
+bool Finished(HANDLE thread, DWORD timeoutMs) { return WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0; }
+
+DWORD WINAPI Watchdog(void*) {
+    Sleep(120000);
+    std::printf("FAIL the probe took longer than two minutes\n");
+    std::fflush(stdout);
+    ExitProcess(3);
+}
+
+void ProbeAboutBox(PluginEntryProc pluginMain, char edition, const std::string& outDir) {
+    Call call;
+    call.pluginMain = pluginMain;
+    HANDLE thread = Start(&call);
+    HWND dialog = WaitForDialog("About", 30000);
+    Check(dialog != nullptr, "PluginMain(0) shows the about box");
+    if (!dialog) {
+        Check(Finished(thread, 1000), "PluginMain(0) returned");
+        return;
+    }
+    const std::wstring expectedText = std::wstring(L"\nTarnwell ") + wchar_t(edition) + L"\n\nFills in transparent areas";
+    Check(ItemText(dialog, 99) == expectedText, "about text: " + Narrow(ItemText(dialog, 99)));
+    Check(ItemText(dialog, 5) == L"Visit Marrowind's website...", "button: " + Narrow(ItemText(dialog, 5)));
+    HWND marker = GetDlgItem(dialog, 223);
+    Check(marker && !IsWindowVisible(marker), "the picture's marker is there and hidden");
+
+    RECT box;
+    GetWindowRect(dialog, &box);
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    Check(std::abs(box.left - (screenWidth - width) / 2) <= 2 && std::abs(box.top - (screenHeight - height) / 3) <= 2,
+          "centred across, a third of the free height down");
+
+    // A host that calls again while the box is up gets nothing.
+    Call again;
+    again.pluginMain = pluginMain;
+    HANDLE second = Start(&again);
+    Check(Finished(second, 5000), "a second PluginMain(0) returns while the box is up");
+    Sleep(300);
+    Check(CountDialogs("About") == 1, "and shows no second box");
+    CloseHandle(second);
+
+    Settle(dialog);
+    const Screenshot shot = Capture(dialog);
+    Check(SaveBmp(shot, outDir + "\\about-box.bmp"), "screenshot saved: about-box.bmp");
+    RECT picture;
+    GetWindowRect(marker, &picture);
+    MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&picture), 2);
+    Check(TealPixels(shot, dialog, picture) > 40, "the logo is drawn where the marker is");
+
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(5, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 5)));
+    Check(Finished(thread, 30000), "the web button closes the box and PluginMain(0) returns");
+    Check(call.result == 0 && call.data == 0, "selector 0 leaves the result word and the data slot alone");
+    Check(WaitForDialog("About", 200) == nullptr, "the box is gone");
+    CloseHandle(thread);
+}
+
+void ProbeAlert(const char* name, const char* title, const wchar_t* text, const std::string& outDir, bool close) {
+    Call call;
+    call.alert = name;
+    HANDLE thread = Start(&call);
+    HWND dialog = WaitForDialog(title, 20000);
+    Check(dialog != nullptr, std::string(name) + " shows \"" + title + "\"");
+    if (!dialog) {
+        Check(Finished(thread, 1000), std::string(name) + " returned");
+        return;
+    }
+    bool found = false;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t childText[512] = {};
+        GetWindowTextW(child, childText, 512);
+        found = found || std::wcscmp(childText, text) == 0;
+    }
+    Check(found, std::string(name) + " shows its text");
+    Check(ItemText(dialog, 1) == L"Cancel", std::string(name) + " has its Cancel button");
+    Settle(dialog);
+    Check(SaveBmp(Capture(dialog), outDir + "\\" + name + ".bmp"), std::string("screenshot saved: ") + name + ".bmp");
+    if (close) {
+        PostMessageA(dialog, WM_CLOSE, 0, 0);  // the window's close button cancels an alert
+    } else {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1)));
+    }
+    Check(Finished(thread, 20000), std::string(name) + " ends");
+    Check(call.alertResult == (close ? IDCANCEL : 1), std::string(name) + " ends with " + std::to_string(call.alertResult));
+    CloseHandle(thread);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: about_box_probe MODULE.8bf OUT_DIR\n");
+        return 2;
+    }
+    CloseHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr));
+    const std::string modulePath = argv[1], outDir = argv[2];
+    const size_t at = modulePath.rfind("Tarnwell ");
+    const char edition = at != std::string::npos && at + 9 < modulePath.size() ? modulePath[at + 9] : 'E';
+
+    HMODULE module = LoadLibraryA(modulePath.c_str());
+    Check(module != nullptr, "the module loads: " + modulePath);
+    if (!module) return 1;
+    auto pluginMain = reinterpret_cast<PluginEntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "PluginMain")));
+    Check(pluginMain != nullptr, "PluginMain is exported");
+    if (!pluginMain) return 1;
+
+    ProbeAboutBox(pluginMain, edition, outDir);
+
+    // The alerts come from the module's resources.
+    PlatformSetModuleInstance(module);
+    ProbeAlert("REFUSAL1", "Needs Transparency",
+               L"This filter cannot operate on the image's background. Use it on a layer with transparent regions.",
+               outDir, false);
+    ProbeAlert("REFUSAL2", "Old standard",
+               L"This filter cannot run because the paint program does not support enough of the Photoshop "
+               L"plug-in standard.",
+               outDir, true);
+    Check(ShowAlert("REFUSALLAYERMASKS") == -1, "an alert the module lacks shows nothing");
+
+    std::printf("%s\n", failures ? "about box probe: FAILED" : "about box probe: all checks passed");
+    return failures ? 1 : 0;
+}
