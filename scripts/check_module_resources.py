@@ -7,7 +7,8 @@ For each module: the processor and the exported PluginMain; the property list an
 byte for byte (as generated for the module's edition and processor); the six dialogs with their
 titles, sizes and controls; the bitmaps, icon groups, JPEG picture, manifests and string table.
 The edition is read from the file name ("Tarnwell E-150 64bit.8bf"). Prints one line per module
-and every problem found; the exit status is 1 when there was any.
+and every problem found, then "check-module-resources: N passed, M failed"; the exit status is 1
+when any module failed.
 """
 
 import os
@@ -280,7 +281,7 @@ def main(argv):
     if not argv:
         print(__doc__.strip())
         return 2
-    failed = False
+    passed = failed = 0
     for path in argv:
         try:
             problems = check_module(path)
@@ -289,7 +290,8 @@ def main(argv):
         print("%s %s" % ("FAIL" if problems else "ok  ", path))
         for problem in problems:
             print("     " + problem)
-        failed = failed or bool(problems)
+        passed, failed = (passed, failed + 1) if problems else (passed + 1, failed)
+    print("check-module-resources: %d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
 

@@ -184,10 +184,16 @@ def draw_emblem(canvas, x0, y0, size, checkerboard=True):
 
 
 def draw_logo(width, height, scale):
-    """The about box's picture: emblem and wordmark; scale 2 draws the same picture at twice the size."""
+    """The about box's picture, beside the module icon: the wordmark with the pool's colours
+    running along beneath it; scale 2 draws the same picture at twice the size."""
     canvas = Canvas(width, height)
-    draw_emblem(canvas, 0.5 * scale, 0.5 * scale, 13 * scale)
-    draw_text(canvas, "MARROWIND", 18.5 * scale, 1.75 * scale, 1.75 * scale, 1.4 * scale, TEAL, spacing=2.2)
+    unit, spacing = 1.75 * scale, 2.4
+    left = (width - text_width("MARROWIND", unit, spacing)) / 2
+    base = 13.1 * scale
+    canvas.fill(lambda x, y: abs(y - base) - 0.45 * scale,
+                lambda x, y: mix(WATER, AMBER, clamp((x - left) / (width - 2 * left))),
+                (0, base - 2 * scale, width, base + 2 * scale))
+    draw_text(canvas, "MARROWIND", left, 1.0 * scale, unit, 1.4 * scale, TEAL, spacing=spacing)
     return canvas
 
 

@@ -2,8 +2,9 @@
 # Installs what is missing, builds every configuration and runs every test:
 #   1. all native tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #   2. the tests of threads and the job runner under ThreadSanitizer
-#   3. the checks of each Windows module (machine, exports, imports)
-#   4. the Windows programs and the 64-bit modules under wine64
+#   3. the checks of each Windows module (machine, exports, imports, resources)
+#   4. the Windows programs and the 64-bit modules under wine64, and their about boxes and
+#      alerts on a virtual display
 # Exits non-zero when anything fails; the last line sums up.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -98,8 +99,11 @@ if [[ ${built[tsan]:-} ]]; then
 fi
 if [[ ${built[win64]:-} && ${built[win32]:-} ]]; then
   run_counted "Windows modules (PE checks)" build-logs/check-modules.log bash scripts/check-modules.sh
+  run_counted "Windows modules (resources)" build-logs/check-resources.log \
+    python3 scripts/check_module_resources.py build-win64/modules/*.8bf build-win32/modules/*.8bf
 fi
 if [[ ${built[win64]:-} ]]; then
   run_counted "Windows builds under wine64" build-logs/wine-checks.log bash scripts/wine-checks.sh
+  run_counted "about box and alerts (wine, Xvfb)" build-logs/about-box-wine.log bash scripts/check-about-box-wine.sh
 fi
 finish

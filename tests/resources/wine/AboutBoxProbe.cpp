@@ -18,6 +18,7 @@
 
 #include "pluginapi/PluginApi.h"
 #include "platform/Platform.h"
+#include "platform/win32/Win32Pictures.h"
 #include "shell/AboutBox.h"
 
 namespace {
@@ -282,8 +283,15 @@ int main(int argc, char** argv) {
 
     ProbeAboutBox(pluginMain, edition, outDir);
 
-    // The alerts come from the module's resources.
+    // The pictures and alerts come from the module's resources.
     PlatformSetModuleInstance(module);
+    const PlatformRect narrow = {0, 0, 110, 14}, wide = {0, 0, 200, 28};
+    Check(ChooseBitmapForWidth(narrow, 270, 271, false) == 270, "a picture control 110 pixels wide gets bitmap 270");
+    Check(ChooseBitmapForWidth(wide, 270, 271, false) == 271, "a picture control 200 pixels wide gets bitmap 271");
+    const IconSize icon = GetIconSize(LoadIconA(module, MAKEINTRESOURCEA(256)));
+    Check(icon.width == 32 && icon.height == 32 && icon.bitsPerPixel == 32,
+          "icon 256: " + std::to_string(icon.width) + "x" + std::to_string(icon.height) + ", " +
+              std::to_string(icon.bitsPerPixel) + " bits");
     ProbeAlert("REFUSAL1", "Needs Transparency",
                L"This filter cannot operate on the image's background. Use it on a layer with transparent regions.",
                outDir, false);

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Opens the about box and the refusal alerts of each 64-bit module under wine64 on a virtual
+# display (Xvfb), checks them with the Windows test program about_box_probe.exe, and keeps the
+# screenshots as PNG pictures for a person to look at (build-win64/about-box/<module>/).
+# Every step has a time limit. The closing line reads "about-box-wine: N passed, M failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+win=$root/build-win64
+probe=$win/tests/about_box_probe.exe
+out=$win/about-box
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+[[ -x $wineserver ]] || wineserver=/usr/lib/wine/wineserver64
+
+export WINEPREFIX=${TW_WINEPREFIX:-$win/wineprefix}
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or browser engine installers
+
+passed=0
+failed=0
+give_up() {
+  echo "FAILED: $1"
+  echo "about-box-wine: $passed passed, $((failed + 1)) failed"
+  exit 1
+}
+
+[[ -x $wine ]] || give_up "$wine is missing (scripts/install-deps.sh installs wine64)"
+command -v Xvfb >/dev/null || give_up "Xvfb is missing (scripts/install-deps.sh installs xvfb)"
+[[ -f $probe ]] || give_up "$probe is not built (scripts/build.sh win64)"
+
+# A virtual display of our own, on the first free display number.
+display=90
+while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+cleanup() {
+  WINEPREFIX=$WINEPREFIX timeout 30 "$wineserver" -k 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+[[ -e /tmp/.X11-unix/X$display ]] || give_up "Xvfb did not start on :$display"
+export DISPLAY=:$display
+
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  echo "== wine: creating the prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  timeout 300 "$wine" wineboot -i </dev/null >/dev/null 2>&1
+  timeout 120 "$wineserver" -w
+fi
+
+winpath() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
+
+for module in "$win"/modules/*.8bf; do
+  [[ -f $module ]] || continue
+  name=$(basename "$module" .8bf)
+  dir=$out/${name// /-}
+  rm -rf "$dir" && mkdir -p "$dir"
+  echo "== about box and alerts of $name"
+  log=$dir/probe.log
+  timeout 180 "$wine" "$probe" "$(winpath "$module")" "$(winpath "$dir")" </dev/null >"$log" 2>&1
+  rc=$?
+  tr -d '\r' <"$log" | grep -E '^(ok  |FAIL)' || true
+  p=$(tr -d '\r' <"$log" | grep -c '^ok  ')
+  f=$(tr -d '\r' <"$log" | grep -c '^FAIL')
+  if ((rc != 0 && f == 0)); then
+    echo "FAIL the probe ended with status $rc"
+    tail -n 20 "$log"
+    f=1
+  fi
+  passed=$((passed + p))
+  failed=$((failed + f))
+  for bmp in "$dir"/*.bmp; do
+    [[ -f $bmp ]] && python3 scripts/bmp_to_png.py "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+  done
+  echo "   screenshots: $(cd "$dir" && ls ./*.png 2>/dev/null | tr '\n' ' ')"
+done
+
+echo "about-box-wine: $passed passed, $failed failed"
+((failed == 0))
