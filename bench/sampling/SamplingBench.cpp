@@ -113,6 +113,11 @@ void BM_BleedPyramidColour(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(size) * size);
 }
-BENCHMARK(BM_BleedPyramidColour)->Arg(PixelTypeRgba8)->Arg(PixelTypeRgbaFloat)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BleedPyramidColour)
+    ->Arg(PixelTypeRgba8)
+    ->Arg(PixelTypeRgba16)
+    ->Arg(PixelTypeRgbaFloat)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
