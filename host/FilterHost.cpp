@@ -392,9 +392,13 @@ void FilterHost::PrepareRecord() {
     r.platformData = &platformData_;
     r.handleProcs = &handleProcs_;
     r.filterCase = settings_.filterCase;
-    if (r.filterCase == filterCaseNotSet)
-        r.filterCase = doc.HasMask() ? filterCaseEditableTransparencyWithSelection
-                                     : filterCaseEditableTransparencyNoSelection;
+    if (r.filterCase == filterCaseNotSet) {
+        if (doc.flat)
+            r.filterCase = doc.HasMask() ? filterCaseFlatImageWithSelection : filterCaseFlatImageNoSelection;
+        else
+            r.filterCase = doc.HasMask() ? filterCaseEditableTransparencyWithSelection
+                                         : filterCaseEditableTransparencyNoSelection;
+    }
     r.dummyPlaneValue = -1;
     r.advanceState = settings_.hasAdvanceState ? &Impl::AdvanceState : nullptr;
     r.supportsPadding = settings_.supportsPadding ? 1 : 0;

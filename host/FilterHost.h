@@ -22,7 +22,7 @@
 constexpr int16_t hostErrContinueLimit = -32001;
 
 struct HostSettings {
-    int16_t filterCase = 0;         // 0: 4 without a selection, 5 with one
+    int16_t filterCase = 0;         // 0: 4 without a selection, 5 with one (1 and 2 for a flat document)
     int16_t imageMode = -1;         // -1: from the document's colour and depth
     int32_t depth = 0;              // 0: the document's depth (the buffers always use the document's)
     int16_t planes = 0;             // 0: the document's planes (colour + transparency)

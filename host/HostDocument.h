@@ -16,6 +16,9 @@ struct HostDocument {
     std::vector<uint8_t> pixels;
     // The selection: width × height bytes, 255 fully selected. Empty when there is none.
     std::vector<uint8_t> mask;
+    // A background without transparency of its own (an image with no alpha): an editor hands
+    // it over as a flat image, whose transparency the filter cannot edit.
+    bool flat = false;
 
     int32_t ColourPlanes() const { return rgb ? 3 : 1; }
     int32_t Planes() const { return ColourPlanes() + 1; }

@@ -382,24 +382,29 @@ bool ReadLayerImage(const std::string& path, int64_t maxSide, HostDocument& docu
                     std::string& error) {
     RawImage image;
     if (!ReadRaw(path, maxSide, image, format, error)) return false;
-    if (image.channels == 1 || image.channels == 3) {
-        error = path + " has no alpha channel; the filter fills transparent areas, so it needs a gray+alpha or "
-                       "RGBA image";
-        return false;
-    }
+    const bool flat = image.channels == 1 || image.channels == 3;
+    const int32_t fileChannels = image.channels;
     try {
-        document = MakeHostDocument(image.width, image.height, image.channels == 4, image.bits);
+        document = MakeHostDocument(image.width, image.height, fileChannels >= 3, image.bits);
     } catch (const std::bad_alloc&) {
         error = path + " (" + SizeText(image.width, image.height) + " pixels) is too large to load into memory";
         return false;
     }
-    const size_t count = image.samples.size();
-    if (image.bits == 8) {
-        for (size_t i = 0; i < count; ++i) document.pixels[i] = static_cast<uint8_t>(image.samples[i]);
-    } else {
-        for (size_t i = 0; i < count; ++i) {
-            const uint16_t v = FileToLayer16(image.samples[i]);
-            std::memcpy(document.pixels.data() + 2 * i, &v, 2);
+    document.flat = flat;
+    // A file without alpha becomes an opaque layer: the file's samples, then full alpha.
+    const int32_t planes = document.Planes();
+    const size_t pixelCount = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    const uint32_t fileFull = image.bits == 8 ? 255u : 65535u;
+    for (size_t p = 0; p < pixelCount; ++p) {
+        for (int32_t c = 0; c < planes; ++c) {
+            const uint32_t v = c < fileChannels ? image.samples[p * fileChannels + c] : fileFull;
+            const size_t i = p * planes + c;
+            if (image.bits == 8) {
+                document.pixels[i] = static_cast<uint8_t>(v);
+            } else {
+                const uint16_t w = FileToLayer16(v);
+                std::memcpy(document.pixels.data() + 2 * i, &w, 2);
+            }
         }
     }
     return true;

@@ -1,5 +1,5 @@
-// Image files for the command line: layers with transparency (gray+alpha or RGBA, 8 or 16
-// bits per sample) and selection masks (gray), as PNG (native builds, through libpng) or PAM
+// Image files for the command line: layers (gray+alpha or RGBA, or gray or RGB as a flat
+// background; 8 or 16 bits per sample) and selection masks (gray), as PNG (native builds, through libpng) or PAM
 // (P7, GRAYSCALE_ALPHA / RGB_ALPHA, maxval 255 or 65535; every build). 16-bit file samples
 // 0..65535 become the layer's 0..32768 and back, with rounding.
 #pragma once
@@ -17,7 +17,7 @@ enum class ImageFormat { Png, Pam };
 bool PngSupported();
 
 // Reads a layer. Files wider or taller than maxSide pixels are refused before their pixels
-// are read. On failure returns false with a message for the user in error.
+// are read. A gray or RGB file without alpha becomes an opaque, flat document. On failure returns false with a message for the user in error.
 bool ReadLayerImage(const std::string& path, int64_t maxSide, HostDocument& document, ImageFormat& format,
                     std::string& error);
 

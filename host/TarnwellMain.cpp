@@ -400,7 +400,11 @@ int RunFill(const Options& o) {
     const int16_t result = host.RunFilter();
     bar.End();
     if (result != noErr) {
-        Error(DescribeResult(result, host));
+        if (result == 1 && document.flat)
+            Error(in + " has no alpha channel, so it is a background the filter cannot fill; give it an alpha "
+                       "channel with transparent regions");
+        else
+            Error(DescribeResult(result, host));
         return result == userCanceledErr ? kExitCancelled : kExitFailure;
     }
     if (!WriteLayerImage(temp.file, outFormat, document, error)) {

@@ -85,7 +85,6 @@ HostDocument Layer(int32_t depth) {
 
 TEST_F(CommandLine, BadInputGetsAClearMessage) {
     WriteText("text.png", "hello");
-    WriteText("rgb.pam", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\nabc");
     WriteText("big.pam", "P7\nWIDTH 2000001\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n");
     struct Case {
         std::string in;
@@ -93,7 +92,6 @@ TEST_F(CommandLine, BadInputGetsAClearMessage) {
     } cases[] = {
         {"missing.png", "cannot open"},
         {"text.png", "is not a PNG image"},
-        {"rgb.pam", "has no alpha channel"},
         {"big.pam", "at most 2000000 pixels a side"},
     };
     for (const Case& c : cases) {
@@ -102,7 +100,18 @@ TEST_F(CommandLine, BadInputGetsAClearMessage) {
         EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
         EXPECT_NE(o.output.find("tarnwell: "), std::string::npos) << o.output;
     }
-    EXPECT_EQ(Files(), (std::vector<std::string>{"big.pam", "rgb.pam", "text.png"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"big.pam", "text.png"}));
+}
+
+// A file without alpha is a background: the module itself refuses it with its alert.
+TEST_F(CommandLine, BackgroundWithoutAlphaIsRefusedByTheModule) {
+    WriteText("rgb.pam", "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\nabcdef");
+    const Outcome o =
+        Run("fill --module '" TW_MODULE_DIR "/tarnwell-e.so' '" + P("rgb.pam") + "' '" + P("out.png") + "'");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("Needs Transparency"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("has no alpha channel"), std::string::npos) << o.output;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"rgb.pam"}));
 }
 
 TEST_F(CommandLine, UsageErrors) {

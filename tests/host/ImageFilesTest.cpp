@@ -171,6 +171,40 @@ std::string WriteWidePng(const std::string& name, uint32_t width) {
     return path;
 }
 
+// Files without alpha are backgrounds: opaque, flat documents (the module refuses them itself).
+TEST(ImageFiles, FilesWithoutAlphaReadAsFlatOpaqueDocuments) {
+    struct Case {
+        std::string path;
+        bool rgb;
+        int32_t depth;
+    } cases[] = {
+        {WriteSimplePng("rgb.png", PNG_FORMAT_RGB, 4, 4), true, 8},
+        {WriteSimplePng("gray.png", PNG_FORMAT_GRAY, 4, 4), false, 8},
+        {[] {
+             WriteText(TempPath("rgb16.pam"), std::string("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 65535\nTUPLTYPE RGB\nENDHDR\n") +
+                                                  std::string("\xff\xff\x80\x00\x00\x01", 6));
+             return TempPath("rgb16.pam");
+         }(),
+         true, 16},
+    };
+    for (const Case& c : cases) {
+        HostDocument doc;
+        ImageFormat format;
+        std::string error;
+        ASSERT_TRUE(ReadLayerImage(c.path, 2000000, doc, format, error)) << error;
+        EXPECT_TRUE(doc.flat) << c.path;
+        EXPECT_EQ(doc.rgb, c.rgb) << c.path;
+        EXPECT_EQ(doc.depth, c.depth) << c.path;
+        EXPECT_EQ(doc.Sample(0, 0, doc.AlphaPlane()), doc.FullScale()) << c.path;
+        if (c.depth == 16) {
+            EXPECT_EQ(doc.Sample(0, 0, 0), 32768);
+            EXPECT_EQ(doc.Sample(0, 0, 1), FileToLayer16(0x8000));
+            EXPECT_EQ(doc.Sample(0, 0, 2), FileToLayer16(1));
+        }
+        std::remove(c.path.c_str());
+    }
+}
+
 struct Refusal {
     const char* name;
     std::string (*make)();
@@ -200,8 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
                     return TempPath("text.png");
                 },
                 "is not a PNG image"},
-        Refusal{"rgb", [] { return WriteSimplePng("rgb.png", PNG_FORMAT_RGB, 4, 4); }, "has no alpha channel"},
-        Refusal{"gray", [] { return WriteSimplePng("gray.png", PNG_FORMAT_GRAY, 4, 4); }, "has no alpha channel"},
         Refusal{"palette", [] { return WriteSimplePng("palette.png", PNG_FORMAT_RGB_COLORMAP, 4, 4); },
                 "palette"},
         Refusal{"wide", [] { return WriteWidePng("wide.png", 2000001); },
@@ -214,13 +246,6 @@ INSTANTIATE_TEST_SUITE_P(
                     return TempPath("tall.pam");
                 },
                 "at most 2000000 pixels a side"},
-        Refusal{"rgbpam",
-                [] {
-                    WriteText(TempPath("rgb.pam"), "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\n"
-                                                   "ENDHDR\nabc");
-                    return TempPath("rgb.pam");
-                },
-                "has no alpha channel"},
         Refusal{"maxval",
                 [] {
                     WriteText(TempPath("max.pam"), "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 1023\nENDHDR\nabcd");
