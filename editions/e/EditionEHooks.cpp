@@ -1,12 +1,17 @@
-// The fill method's entry points; the analysis itself is not in the module yet.
+// Edition E's hooks around the render pass: the release of its fill images. The corner
+// hooks are not in the module yet.
+#include <initializer_list>
+
 #include "engine/EditionHooks.h"
-#include "shell/PendingSteps.h"
+#include "engine/ImagePyramid.h"
+#include "shell/ModuleGlobals.h"
+#include "shell/RunState.h"
 
-void BuildFillField(ImagePyramid* /*source*/) { NotePendingStep("BuildFillField"); }
-
-ImagePyramid* BuildOpacityMask(ImagePyramid* /*source*/) {
-    NotePendingStep("BuildOpacityMask");
-    return nullptr;
+void ReleaseFillImages(PluginData* /*data*/) {
+    if (!parameterBlock) return;
+    for (ImagePyramid** slot : {&parameterBlock->opacityMask, &parameterBlock->fillFieldX, &parameterBlock->fillFieldY,
+                                &parameterBlock->fillFieldSpare}) {
+        DestroyImagePyramid(slot);
+        *slot = nullptr;
+    }
 }
-
-void ReleaseFillImages(PluginData* /*data*/) { NotePendingStep("ReleaseFillImages"); }

@@ -79,7 +79,6 @@ TEST_F(SourceImageRun, StartHoldsAnImageOfTheFilterRectangle) {
         }
         ASSERT_FALSE(steps.empty());
         EXPECT_EQ(steps.front(), "LoadSource");
-        EXPECT_EQ(steps.back(), "ReleaseFillImages");
 
         // Finish released the tiles; the record stays in the host's block for the next run.
         PluginData* data = Data(host);

@@ -557,7 +557,11 @@ TEST_F(EntryFixture, FailedRuns) {
             EXPECT_EQ(failedStep, StepCodeSourceAlloc) << c.name;
             later.erase(std::remove(later.begin(), later.end(), "LoadSource"), later.end());
         }
-        EXPECT_EQ(later, c.laterSteps) << c.name;
+        // Steps that are built run without telling.
+        std::vector<std::string> wanted;
+        for (const std::string& s : c.laterSteps)
+            if (Observed(s)) wanted.push_back(s);
+        EXPECT_EQ(later, wanted) << c.name;
         if (c.failingStep) {
             // The pass gave the host its rectangles back and ended its progress phases.
             EXPECT_TRUE(SameRect(host->BigDocument().inRect32, in)) << c.name;

@@ -1,0 +1,86 @@
+// Edition E's analysis of the layer, run once per filter run on the host's thread inside the
+// fill preparation: the signed distance from the edge of the opaque region, the ridges (middle
+// lines) of the opaque and transparent areas, a level function rising from the opaque ridges
+// to the transparent ones, walks from every opaque edge pixel up that function to a
+// transparent ridge, the walks' displacements spread over the whole layer, and the displaced
+// pixel grid rasterised into two inverse maps (fillFieldX, fillFieldY): for every layer grid
+// point, the layer position its colour comes from.
+//
+// Every working plane is a framed float plane of the layer's size: layer pixel (x, y) at
+// plane pixel (x + 1, y + 1).
+#pragma once
+
+#include <cstdint>
+
+#include "editions/e/FillGeometry.h"
+
+struct ImagePyramid;
+
+// A pixel whose alpha, widened to double, is above this is opaque to the analysis.
+constexpr double AlphaThresholdOpaque = 0.0158730159;
+// Start value of a distance no boundary has reached yet, and the mark of an unwritten map cell.
+constexpr float DistanceUnset = 1e9f;
+// Direction change (0.65 pi) above which a pixel lies on a ridge.
+constexpr float RidgeAngleThreshold = 2.0420353f;
+// Sweeps of each multigrid solve.
+constexpr int32_t FillSolveSweeps = 30;
+
+// Writes the value into every pixel of a plane's level, frame included.
+void FillPlaneLevel(ImagePyramid* plane, int32_t level, float value);
+
+// Whether layer pixel (x, y) of the source (read clamped) is opaque.
+bool IsOpaquePixel(const ImagePyramid* source, int32_t x, int32_t y, int32_t level);
+
+// ---- Distance and ridges.
+
+// Level 0 of the plane, frame included: `boundary` on opaque pixels with a non-opaque
+// 4-neighbour, `other` on every other layer pixel, DistanceUnset on the frame.
+void SeedBoundaryPlane(const ImagePyramid* source, ImagePyramid* plane, int32_t level, float boundary, float other);
+// Negates the distances over the opaque region; the frame follows its nearest layer pixel.
+void SignDistanceByOpacity(const ImagePyramid* source, ImagePyramid* distance, int32_t level);
+// A new ridge plane (0 on ridge pixels, 1 elsewhere), or null.
+ImagePyramid* DetectRidges(const ImagePyramid* source, const ImagePyramid* distance, int32_t level, float threshold);
+// Thins the ridges in place until a cycle of the eight directions removes nothing.
+void ThinRidges(ImagePyramid* ridges);
+// One in-place hit-or-miss pass of one direction (0..7); returns the pixels it removed.
+int32_t ThinRidgesPass(ImagePyramid* ridges, int32_t direction);
+
+// ---- Level function.
+
+// v := 1 - v over level 0.
+void InvertPlane(ImagePyramid* plane);
+// Inverts the ridge plane into the level function's mask (ridges and the outer ring held)
+// and returns the values they are held to (0 opaque, 1 transparent), or null.
+ImagePyramid* BuildLevelConstraints(const ImagePyramid* source, ImagePyramid* ridges, int32_t level);
+// Keeps the ridge mark only on the transparent ridges off the outer ring.
+void KeepTransparentRidges(const ImagePyramid* source, ImagePyramid* ridges, int32_t level);
+
+// ---- Walks to the ridges.
+
+// The end of the walk from plane position (x, y) up the level function to a transparent ridge.
+void WalkToRidge(float x, float y, float* endX, float* endY, const ImagePyramid* levelFunction,
+                 const ImagePyramid* ridges);
+// The unit gradient of the level function at a plane position.
+Vec2 LevelGradientDirection(const ImagePyramid* levelFunction, float x, float y, int32_t level);
+// The displacements of the boundary pixels (walks) and of the opaque outer ring (0), held in
+// the seed plane.
+void ComputeRidgeDisplacements(ImagePyramid* shiftX, ImagePyramid* shiftY, const ImagePyramid* levelFunction,
+                               const ImagePyramid* ridges, ImagePyramid* seeds, int32_t level,
+                               const ImagePyramid* source);
+
+// ---- Inverse maps.
+
+// Rasterises the displaced grid of the layer into the two maps, fills their holes and frames them.
+void RasteriseInverseMap(const ImagePyramid* source, const ImagePyramid* displacementX,
+                         const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY);
+// One triangle of grid corners (x, y) + the three offsets (each 0 or 1 per axis).
+void RasteriseTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const ImagePyramid* source, int32_t level,
+                       const ImagePyramid* displacementX, const ImagePyramid* displacementY, ImagePyramid* mapX,
+                       ImagePyramid* mapY);
+
+struct HoleFillCount {
+    int64_t met;
+    int64_t filled;
+};
+// One red-black pass copying into unwritten cells their first written 4-neighbour.
+HoleFillCount FillMapHoles(ImagePyramid* mapX, ImagePyramid* mapY);

@@ -1,0 +1,22 @@
+// Edition E's opacity mask: 1.0 where the layer is opaque enough to count, else 0. The
+// edition's own steps do not read it; it is kept for the run like every edition's mask.
+#include "editions/e/FillAnalysis.h"
+#include "engine/EditionHooks.h"
+#include "engine/ImagePyramid.h"
+#include "engine/PixelAccess.h"
+
+ImagePyramid* BuildOpacityMask(ImagePyramid* source) {
+    const int32_t w = source->levelWidth[0];
+    const int32_t h = source->levelHeight[0];
+    ImagePyramid* mask = CreateImagePyramid(w, h, PixelTypeGray8, TapEdgeClamp, false);
+    if (!mask) return nullptr;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            float colour[4];
+            GetPixelRGBA(x, y, source, 0, colour);
+            // At or above the threshold, where the analysis asks for strictly above it.
+            SetPixelValue(x, y, mask, 0, static_cast<double>(colour[3]) >= AlphaThresholdOpaque ? 1.0f : 0.0f);
+        }
+    }
+    return mask;
+}

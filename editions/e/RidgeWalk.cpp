@@ -1,0 +1,95 @@
+// Walks from the boundary pixels of the opaque region up the level function to the ridges
+// of the transparent areas; their displacements are what the fill stretches the layer by.
+#include <algorithm>
+#include <cmath>
+
+#include "editions/e/FillAnalysis.h"
+#include "engine/FrameOperators.h"
+#include "engine/ImagePyramid.h"
+#include "engine/PixelAccess.h"
+
+namespace {
+
+// floor(v) as a pixel index for a clamped read; positions far outside (or not numbers)
+// read the edge like any other position beyond it.
+int32_t FloorIndex(float v) {
+    constexpr float limit = 1073741824.0f;
+    const float f = std::floor(v);
+    if (!(f == f)) return 0;
+    if (f >= limit) return static_cast<int32_t>(limit);
+    if (f <= -limit) return -static_cast<int32_t>(limit);
+    return static_cast<int32_t>(f);
+}
+
+bool OnRidge(const ImagePyramid* ridges, float x, float y) {
+    return GetFloat(FloorIndex(x), FloorIndex(y), ridges, 0) > 0.5f;
+}
+
+}  // namespace
+
+Vec2 LevelGradientDirection(const ImagePyramid* levelFunction, float x, float y, int32_t level) {
+    const float right = static_cast<float>(static_cast<double>(x) + 1.0);
+    const float left = static_cast<float>(static_cast<double>(x) - 1.0);
+    const float below = static_cast<float>(static_cast<double>(y) + 1.0);
+    const float above = static_cast<float>(static_cast<double>(y) - 1.0);
+    const float gx = SampleFloatBilinear(right, y, levelFunction, level) - SampleFloatBilinear(left, y, levelFunction, level);
+    const float gy = SampleFloatBilinear(x, below, levelFunction, level) - SampleFloatBilinear(x, above, levelFunction, level);
+    return UnitVectorBetween(Vec2{0.0, 0.0}, Vec2{gx, gy});
+}
+
+void WalkToRidge(float x, float y, float* endX, float* endY, const ImagePyramid* levelFunction,
+                 const ImagePyramid* ridges) {
+    *endX = x;
+    *endY = y;
+    if (OnRidge(ridges, x, y)) return;
+    const int32_t steps = std::max(levelFunction->levelWidth[0], levelFunction->levelHeight[0]) / 2;
+    float value = SampleFloatBilinear(x, y, levelFunction, 0);
+    for (int32_t i = 0; i < steps; ++i) {
+        const Vec2 g = LevelGradientDirection(levelFunction, x, y, 0);
+        const float nextX = static_cast<float>(static_cast<double>(x) + g.x);
+        const float nextY = static_cast<float>(static_cast<double>(y) + g.y);
+        if (OnRidge(ridges, nextX, nextY)) {
+            *endX = nextX;
+            *endY = nextY;
+            return;
+        }
+        const float next = SampleFloatBilinear(nextX, nextY, levelFunction, 0);
+        if (value >= next) {
+            // The function stopped rising: end where this step began.
+            *endX = static_cast<float>(static_cast<double>(nextX) - g.x);
+            *endY = static_cast<float>(static_cast<double>(nextY) - g.y);
+            return;
+        }
+        value = next;
+        x = nextX;
+        y = nextY;
+    }
+    *endX = x;
+    *endY = y;
+}
+
+void ComputeRidgeDisplacements(ImagePyramid* shiftX, ImagePyramid* shiftY, const ImagePyramid* levelFunction,
+                               const ImagePyramid* ridges, ImagePyramid* seeds, int32_t level,
+                               const ImagePyramid* source) {
+    FillPlaneLevel(shiftX, 0, 0.0f);
+    FillPlaneLevel(shiftY, 0, 0.0f);
+    const int32_t w = shiftX->levelWidth[0] - 2;
+    const int32_t h = shiftX->levelHeight[0] - 2;
+    for (int32_t y = 1; y <= h; ++y) {
+        for (int32_t x = 1; x <= w; ++x) {
+            if (GetFloat(x, y, seeds, 0) == 1.0f) {
+                float endX, endY;
+                WalkToRidge(static_cast<float>(x), static_cast<float>(y), &endX, &endY, levelFunction, ridges);
+                SetFloat(x, y, shiftX, 0, endX - static_cast<float>(x));
+                SetFloat(x, y, shiftY, 0, endY - static_cast<float>(y));
+            } else if ((x == 1 || y == 1 || x == w || y == h) && IsOpaquePixel(source, x - 1, y - 1, level)) {
+                // The opaque part of the layer's edge stays in place.
+                SetFloat(x, y, seeds, 0, 1.0f);
+                SetFloat(x, y, shiftX, 0, 0.0f);
+                SetFloat(x, y, shiftY, 0, 0.0f);
+            }
+        }
+    }
+    FillFrameAtLevel(BorderModeReplicate, shiftX, 0);
+    FillFrameAtLevel(BorderModeReplicate, shiftY, 0);
+}

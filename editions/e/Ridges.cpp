@@ -1,0 +1,143 @@
+// Ridges of the signed distance: the pixels where the distance's gradient turns sharply,
+// the middle lines of the opaque and of the transparent areas, thinned to single lines.
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "editions/e/FillAnalysis.h"
+#include "engine/FrameOperators.h"
+#include "engine/ImagePyramid.h"
+#include "engine/PixelAccess.h"
+
+namespace {
+
+// Level 0 of a plane as one flat array, row by row.
+std::vector<float> CopyLevel0(const ImagePyramid* plane) {
+    const int32_t w = plane->levelWidth[0];
+    const int32_t h = plane->levelHeight[0];
+    std::vector<float> values(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) values[static_cast<size_t>(y) * w + x] = GetFloatUnchecked(x, y, plane, 0);
+    return values;
+}
+
+void StoreLevel0(ImagePyramid* plane, const std::vector<float>& values) {
+    const int32_t w = plane->levelWidth[0];
+    const int32_t h = plane->levelHeight[0];
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) SetFloatUnchecked(x, y, plane, 0, values[static_cast<size_t>(y) * w + x]);
+}
+
+// Hit-or-miss templates over the 3 x 3 neighbourhood, cells numbered row by row:
+// 0 NW, 1 N, 2 NE, 3 W, 4 centre, 5 E, 6 SW, 7 S, 8 SE.
+struct ThinTemplate {
+    uint16_t zeros;  // cells that must hold 0 (ridge)
+    uint16_t ones;   // cells that must hold 1
+};
+
+constexpr uint16_t Cells(std::initializer_list<int> cells) {
+    uint16_t bits = 0;
+    for (int c : cells) bits = static_cast<uint16_t>(bits | (1u << c));
+    return bits;
+}
+
+enum { NW = 0, N = 1, NE = 2, W = 3, C = 4, E = 5, SW = 6, S = 7, SE = 8 };
+
+constexpr ThinTemplate kThinTemplates[8] = {
+    {Cells({C, N, W}), Cells({S, E, SE})},
+    {Cells({C, N, E}), Cells({W, S, SW})},
+    {Cells({C, W, S}), Cells({N, E, NE})},
+    {Cells({C, S, E}), Cells({N, W, NW})},
+    {Cells({NW, N, W, C, SW, S}), Cells({NE, E, SE})},
+    {Cells({NW, N, NE, W, C, E}), Cells({SW, S, SE})},
+    {Cells({N, NE, C, E, S, SE}), Cells({NW, W, SW})},
+    {Cells({W, C, E, SW, S, SE}), Cells({NW, N, NE})},
+};
+
+// One pass over a flat level: rows outer, each neighbourhood read with wrap-around indexes
+// and seeing every change already made in the pass.
+int32_t ThinFlatPass(std::vector<float>& r, int32_t w, int32_t h, int32_t direction) {
+    const ThinTemplate& t = kThinTemplates[direction];
+    int32_t removed = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t rows[3] = {y == 0 ? h - 1 : y - 1, y, y == h - 1 ? 0 : y + 1};
+        for (int32_t x = 0; x < w; ++x) {
+            // Every template needs a ridge pixel in the centre.
+            if (r[static_cast<size_t>(y) * w + x] != 0.0f) continue;
+            const int32_t cols[3] = {x == 0 ? w - 1 : x - 1, x, x == w - 1 ? 0 : x + 1};
+            bool match = true;
+            for (int cell = 0; cell < 9 && match; ++cell) {
+                const uint16_t bit = static_cast<uint16_t>(1u << cell);
+                if (!((t.zeros | t.ones) & bit)) continue;
+                const float v = r[static_cast<size_t>(rows[cell / 3]) * w + cols[cell % 3]];
+                match = (t.zeros & bit) ? v == 0.0f : v == 1.0f;
+            }
+            if (match) {
+                r[static_cast<size_t>(y) * w + x] = 1.0f;
+                ++removed;
+            }
+        }
+    }
+    return removed;
+}
+
+}  // namespace
+
+ImagePyramid* DetectRidges(const ImagePyramid* /*source*/, const ImagePyramid* distance, int32_t /*level*/,
+                           float threshold) {
+    ImagePyramid* ridges = CreateFramedPlaneLike(distance);
+    if (!ridges) return nullptr;
+    FillPlaneLevel(ridges, 0, 1.0f);
+
+    const int32_t w = distance->levelWidth[0];
+    const int32_t h = distance->levelHeight[0];
+    const std::vector<float> d = CopyLevel0(distance);
+    auto at = [&](int32_t x, int32_t y) {
+        x = std::min(std::max(x, 0), w - 1);
+        y = std::min(std::max(y, 0), h - 1);
+        return d[static_cast<size_t>(y) * w + x];
+    };
+    // The gradient direction by central differences at every position from -1 to the size,
+    // with clamped reads. Each pixel compares the directions at its four neighbours: the one
+    // above, say, is gx = D(X + 1, Y - 1) - D(X - 1, Y - 1), gy = D(X, Y) - D(X, Y - 2).
+    const int32_t aw = w + 2;
+    std::vector<float> angle(static_cast<size_t>(aw) * static_cast<size_t>(h + 2));
+    for (int32_t q = -1; q <= h; ++q) {
+        for (int32_t p = -1; p <= w; ++p) {
+            const float gx = at(p + 1, q) - at(p - 1, q);
+            const float gy = at(p, q + 1) - at(p, q - 1);
+            angle[static_cast<size_t>(q + 1) * aw + (p + 1)] = std::atan2(gy, gx);
+        }
+    }
+    auto dir = [&](int32_t p, int32_t q) { return angle[static_cast<size_t>(q + 1) * aw + (p + 1)]; };
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const float m = std::max(AngleDifference(dir(x, y - 1), dir(x, y + 1)),
+                                     AngleDifference(dir(x - 1, y), dir(x + 1, y)));
+            if (m > threshold) SetFloat(x, y, ridges, 0, 0.0f);
+        }
+    }
+    return ridges;
+}
+
+int32_t ThinRidgesPass(ImagePyramid* ridges, int32_t direction) {
+    if (!ridges || !ridges->tileTable || direction < 0 || direction > 7) return 0;
+    std::vector<float> r = CopyLevel0(ridges);
+    const int32_t removed = ThinFlatPass(r, ridges->levelWidth[0], ridges->levelHeight[0], direction);
+    StoreLevel0(ridges, r);
+    return removed;
+}
+
+void ThinRidges(ImagePyramid* ridges) {
+    if (!ridges || !ridges->tileTable) return;
+    const int32_t w = ridges->levelWidth[0];
+    const int32_t h = ridges->levelHeight[0];
+    std::vector<float> r = CopyLevel0(ridges);
+    int64_t removed;
+    do {
+        removed = 0;
+        for (int32_t direction = 7; direction >= 0; --direction) removed += ThinFlatPass(r, w, h, direction);
+    } while (removed != 0);
+    StoreLevel0(ridges, r);
+}

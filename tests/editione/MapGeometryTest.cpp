@@ -1,0 +1,307 @@
+// Vectors, barycentric weights, triangle rasterisation into the inverse maps, hole filling,
+// the level constraints and the walks up the level function.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "editions/e/FillAnalysis.h"
+#include "editions/e/FillGeometry.h"
+#include "tests/editione/LayerFixture.h"
+
+namespace {
+
+TEST(UnitVectorBetween, NormalisesTheDifferenceAndPointsAlongXWhenThePointsCoincide) {
+    const Vec2 a = UnitVectorBetween(Vec2{1.0, 1.0}, Vec2{4.0, 5.0});
+    EXPECT_DOUBLE_EQ(a.x, 0.6);
+    EXPECT_DOUBLE_EQ(a.y, 0.8);
+    const Vec2 b = UnitVectorBetween(Vec2{2.0, -3.0}, Vec2{2.0, -3.0});
+    EXPECT_EQ(b.x, 1.0);
+    EXPECT_EQ(b.y, 0.0);
+    const Vec2 c = UnitVectorBetween(Vec2{0.0, 0.0}, Vec2{0.0, -1e-30});
+    EXPECT_EQ(c.x, 0.0);
+    EXPECT_EQ(c.y, -1.0);
+}
+
+struct BaryCase {
+    Vec2 p;
+    double wa, wb, wc;
+    bool inside;
+};
+
+TEST(BarycentricWeights, WeightsAndTheInsideTolerance) {
+    const Vec2 a{0.0, 0.0}, b{1.0, 0.0}, c{0.0, 1.0};
+    const BaryCase cases[] = {
+        {{0.25, 0.25}, 0.5, 0.25, 0.25, true},
+        {{0.0, 0.0}, 1.0, 0.0, 0.0, true},
+        {{1.0, 0.0}, 0.0, 1.0, 0.0, true},
+        {{0.5, 0.5}, 0.0, 0.5, 0.5, true},
+        {{1.0000005, 0.0}, -5e-7, 1.0000005, 0.0, true},  // within the tolerance
+        {{1.000002, 0.0}, -2e-6, 1.000002, 0.0, false},
+        {{-0.5, 0.5}, 1.0, -0.5, 0.5, false},
+    };
+    for (const BaryCase& k : cases) {
+        double w[3];
+        EXPECT_EQ(BarycentricWeights(k.p, a, b, c, w, true), k.inside) << k.p.x << "," << k.p.y;
+        EXPECT_NEAR(w[0], k.wa, 1e-12);
+        EXPECT_NEAR(w[1], k.wb, 1e-12);
+        EXPECT_NEAR(w[2], k.wc, 1e-12);
+        EXPECT_TRUE(BarycentricWeights(k.p, a, b, c, w, false));
+    }
+    // The orientation of the triangle does not matter.
+    double w[3];
+    EXPECT_TRUE(BarycentricWeights(Vec2{0.25, 0.25}, a, c, b, w, true));
+    EXPECT_NEAR(w[0], 0.5, 1e-12);
+}
+
+TEST(InterpolateTriangle, MovesAlongBothEdges) {
+    Vec2 out;
+    const Vec2 r = InterpolateTriangle(&out, 0.25, 0.5, Vec2{1.0, 2.0}, Vec2{5.0, 2.0}, Vec2{1.0, 10.0});
+    EXPECT_EQ(r.x, 2.0);
+    EXPECT_EQ(r.y, 6.0);
+    EXPECT_EQ(out.x, 2.0);
+    Vec3 o3;
+    const Vec3 r3 = InterpolateTriangle3D(&o3, 1.0, 1.0, Vec3{1, 1, 1}, Vec3{2, 1, 1}, Vec3{1, 1, 3});
+    EXPECT_EQ(r3.x, 2.0);
+    EXPECT_EQ(r3.z, 3.0);
+}
+
+// ---- Triangles into the maps.
+struct MapPlanes {
+    ImagePtr dx, dy, mx, my;
+    MapPlanes(int32_t w, int32_t h) : dx(MakePlane(w, h)), dy(MakePlane(w, h)), mx(MakePlane(w, h)), my(MakePlane(w, h)) {
+        FillPlane(dx.get(), 0.0f);
+        FillPlane(dy.get(), 0.0f);
+        FillPlane(mx.get(), DistanceUnset);
+        FillPlane(my.get(), DistanceUnset);
+    }
+    int32_t Written() const {
+        int32_t n = 0;
+        for (float v : PlaneValues(mx.get())) n += v != DistanceUnset;
+        return n;
+    }
+};
+
+constexpr int32_t kLowerRight[3][2] = {{1, 0}, {1, 1}, {0, 1}};
+constexpr int32_t kUpperLeft[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+
+TEST(RasteriseTriangle, UndisplacedTriangleWritesItsCornersOwnPositions) {
+    ImagePtr layer = MakeLayer({"#..", "...", "..."});
+    MapPlanes p(3, 3);
+    RasteriseTriangle(0, 0, kUpperLeft, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
+    EXPECT_EQ(p.Written(), 3);
+    for (auto c : {std::pair<int, int>{0, 0}, {1, 0}, {0, 1}}) {
+        EXPECT_EQ(GetFloat(c.first + 1, c.second + 1, p.mx.get(), 0), c.first);
+        EXPECT_EQ(GetFloat(c.first + 1, c.second + 1, p.my.get(), 0), c.second);
+    }
+}
+
+TEST(RasteriseTriangle, SkipsTrianglesWithoutAnOpaqueCorner) {
+    ImagePtr layer = MakeLayer({"#..", "...", "..."});
+    MapPlanes p(3, 3);
+    // Corners (2, 1), (2, 2), (1, 2) are all transparent.
+    RasteriseTriangle(1, 1, kLowerRight, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
+    EXPECT_EQ(p.Written(), 0);
+}
+
+TEST(RasteriseTriangle, SkipsTrianglesOfZeroArea) {
+    ImagePtr layer = MakeLayer({"##", "##"});
+    MapPlanes p(2, 2);
+    // Corner (0, 1) moved onto the line through (0, 0) and (1, 0).
+    SetFloat(1, 2, p.dy.get(), 0, -1.0f);
+    SetFloat(1, 2, p.dx.get(), 0, 0.5f);
+    RasteriseTriangle(0, 0, kUpperLeft, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
+    EXPECT_EQ(p.Written(), 0);
+}
+
+TEST(RasteriseTriangle, StretchedTriangleMapsCoveredPointsBackToTheirSource) {
+    // Every corner moved by +2 in x and a stretch of 2 along y: (x, y) -> (x + 2, 2 y).
+    ImagePtr layer = MakeLayer({"#####", "#####", "#####", "#####", "#####"});
+    MapPlanes p(5, 5);
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 7; ++x) {
+            SetFloat(x, y, p.dx.get(), 0, 2.0f);
+            SetFloat(x, y, p.dy.get(), 0, static_cast<float>(y - 1));
+        }
+    RasteriseTriangle(0, 0, kUpperLeft, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
+    // Displaced corners (2, 0), (3, 0), (2, 2): integer points (2, 0), (3, 0), (2, 1), (2, 2).
+    EXPECT_EQ(p.Written(), 4);
+    EXPECT_EQ(GetFloat(3, 2, p.mx.get(), 0), 0.0f);
+    EXPECT_EQ(GetFloat(3, 2, p.my.get(), 0), 0.5f);
+    EXPECT_EQ(GetFloat(4, 1, p.mx.get(), 0), 1.0f);
+    EXPECT_EQ(GetFloat(3, 3, p.my.get(), 0), 1.0f);
+}
+
+TEST(RasteriseTriangle, LaterTrianglesOverwriteEarlierOnes) {
+    // Corner (1, 1) moved onto (0, 0) folds the lower-right triangle of the first square onto
+    // the upper-left one: point (0, 0) comes from (1, 1) in the one and from (0, 0) in the other.
+    ImagePtr layer = MakeLayer({"##", "##"});
+    for (int order = 0; order < 2; ++order) {
+        MapPlanes p(2, 2);
+        SetFloat(2, 2, p.dx.get(), 0, -1.0f);
+        SetFloat(2, 2, p.dy.get(), 0, -1.0f);
+        const auto* first = order == 0 ? kLowerRight : kUpperLeft;
+        const auto* second = order == 0 ? kUpperLeft : kLowerRight;
+        RasteriseTriangle(0, 0, first, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
+        RasteriseTriangle(0, 0, second, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
+        const float winner = order == 0 ? 0.0f : 1.0f;
+        EXPECT_EQ(GetFloat(1, 1, p.mx.get(), 0), winner) << "order " << order;
+        EXPECT_EQ(GetFloat(1, 1, p.my.get(), 0), winner) << "order " << order;
+    }
+}
+
+// ---- Hole filling.
+TEST(FillMapHoles, FirstWrittenNeighbourUpRightDownLeft) {
+    // A 3 x 3 interior with one written cell in the middle.
+    ImagePtr mx = MakePlane(3, 3), my = MakePlane(3, 3);
+    FillPlane(mx.get(), DistanceUnset);
+    FillPlane(my.get(), DistanceUnset);
+    SetFloat(2, 2, mx.get(), 0, 5.0f);
+    SetFloat(2, 2, my.get(), 0, 6.0f);
+    // Half-pass 0 visits X + Y odd: (2, 1), (1, 2), (3, 2), (2, 3) take the centre; half-pass
+    // 1 then fills the corners from their neighbours above or to the right.
+    const HoleFillCount first = FillMapHoles(mx.get(), my.get());
+    EXPECT_EQ(first.met, 8);
+    EXPECT_EQ(first.filled, 8);
+    for (int32_t y = 1; y <= 3; ++y)
+        for (int32_t x = 1; x <= 3; ++x) {
+            EXPECT_EQ(GetFloat(x, y, mx.get(), 0), 5.0f);
+            EXPECT_EQ(GetFloat(x, y, my.get(), 0), 6.0f);
+        }
+    const HoleFillCount second = FillMapHoles(mx.get(), my.get());
+    EXPECT_EQ(second.met, 0);
+    EXPECT_EQ(second.filled, 0);
+}
+
+TEST(FillMapHoles, PrefersTheUpperNeighbour) {
+    ImagePtr mx = MakePlane(1, 3), my = MakePlane(1, 3);
+    FillPlane(mx.get(), DistanceUnset);
+    FillPlane(my.get(), DistanceUnset);
+    SetFloat(1, 1, mx.get(), 0, 1.0f);  // above the hole
+    SetFloat(1, 3, mx.get(), 0, 3.0f);  // below it
+    SetFloat(1, 1, my.get(), 0, 10.0f);
+    SetFloat(1, 3, my.get(), 0, 30.0f);
+    const HoleFillCount c = FillMapHoles(mx.get(), my.get());
+    EXPECT_EQ(c.met, 1);
+    EXPECT_EQ(c.filled, 1);
+    EXPECT_EQ(GetFloat(1, 2, mx.get(), 0), 1.0f);
+    EXPECT_EQ(GetFloat(1, 2, my.get(), 0), 10.0f);
+}
+
+TEST(FillMapHoles, FrameCellsWrittenByTrianglesFeedTheInterior) {
+    ImagePtr mx = MakePlane(2, 1), my = MakePlane(2, 1);
+    FillPlane(mx.get(), DistanceUnset);
+    FillPlane(my.get(), DistanceUnset);
+    SetFloat(3, 1, mx.get(), 0, 7.0f);  // right frame column
+    SetFloat(3, 1, my.get(), 0, 8.0f);
+    HoleFillCount c;
+    int calls = 0;
+    do {
+        c = FillMapHoles(mx.get(), my.get());
+        ++calls;
+    } while (c.filled > 0);
+    EXPECT_EQ(GetFloat(1, 1, mx.get(), 0), 7.0f);
+    EXPECT_EQ(GetFloat(2, 1, my.get(), 0), 8.0f);
+    EXPECT_EQ(c.met, 0);
+}
+
+TEST(FillMapHoles, NothingWrittenFillsNothing) {
+    ImagePtr mx = MakePlane(4, 3), my = MakePlane(4, 3);
+    FillPlane(mx.get(), DistanceUnset);
+    FillPlane(my.get(), DistanceUnset);
+    const HoleFillCount c = FillMapHoles(mx.get(), my.get());
+    EXPECT_EQ(c.met, 12);
+    EXPECT_EQ(c.filled, 0);
+}
+
+// ---- Level constraints and ridge marks.
+TEST(LevelConstraints, HoldRidgesAndTheOuterRingAtTheirOpacity) {
+    ImagePtr layer = MakeLayer({"##...", "##...", "##...", "##..."});
+    // Ridge plane before inversion: ridge pixels (0) at layer (1, 1) (opaque) and (3, 2).
+    ImagePtr r = MakePlane(5, 4);
+    FillPlane(r.get(), 1.0f);
+    SetFloat(2, 2, r.get(), 0, 0.0f);
+    SetFloat(4, 3, r.get(), 0, 0.0f);
+    ImagePtr m(BuildLevelConstraints(layer.get(), r.get(), 0));
+    ASSERT_TRUE(m);
+    const std::vector<std::string> held = {"HHHHH", "HH..H", "H..HH", "HHHHH"};
+    const std::vector<std::string> values = {"00111", "00111", "00111", "00111"};
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 5; ++x) {
+            EXPECT_EQ(GetFloat(x + 1, y + 1, r.get(), 0), held[y][x] == 'H' ? 1.0f : 0.0f) << x << "," << y;
+            if (held[y][x] == 'H')
+                EXPECT_EQ(GetFloat(x + 1, y + 1, m.get(), 0), values[y][x] == '1' ? 1.0f : 0.0f) << x << "," << y;
+            else
+                EXPECT_EQ(GetFloat(x + 1, y + 1, m.get(), 0), 0.0f);
+        }
+    // The frame of M replicates its edge.
+    EXPECT_EQ(GetFloat(0, 2, m.get(), 0), 0.0f);
+    EXPECT_EQ(GetFloat(6, 2, m.get(), 0), 1.0f);
+}
+
+TEST(KeepTransparentRidges, ClearsTheRingAndTheOpaqueRegion) {
+    ImagePtr layer = MakeLayer({"#....", "##...", "#....", "#...."});
+    ImagePtr r = MakePlane(5, 4);
+    FillPlane(r.get(), 1.0f);
+    KeepTransparentRidges(layer.get(), r.get(), 0);
+    const std::vector<std::string> kept = {".....", "..XX.", ".XXX.", "....."};
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            EXPECT_EQ(GetFloat(x + 1, y + 1, r.get(), 0), kept[y][x] == 'X' ? 1.0f : 0.0f) << x << "," << y;
+}
+
+// ---- Walks.
+struct WalkPlanes {
+    ImagePtr level, ridges;
+    WalkPlanes(int32_t w, int32_t h, float (*f)(int32_t x, int32_t y)) : level(MakePlane(w, h)), ridges(MakePlane(w, h)) {
+        for (int32_t y = 0; y < h + 2; ++y)
+            for (int32_t x = 0; x < w + 2; ++x) SetFloat(x, y, level.get(), 0, f(x, y));
+        FillPlane(ridges.get(), 0.0f);
+    }
+};
+
+TEST(WalkToRidge, ClimbsToTheFirstRidgePixel) {
+    WalkPlanes p(20, 5, [](int32_t x, int32_t) { return static_cast<float>(x); });
+    for (int32_t y = 0; y < 7; ++y) SetFloat(9, y, p.ridges.get(), 0, 1.0f);
+    float ex, ey;
+    WalkToRidge(3.0f, 2.0f, &ex, &ey, p.level.get(), p.ridges.get());
+    EXPECT_EQ(ex, 9.0f);
+    EXPECT_EQ(ey, 2.0f);
+    // A start on a ridge stays.
+    WalkToRidge(9.5f, 2.0f, &ex, &ey, p.level.get(), p.ridges.get());
+    EXPECT_EQ(ex, 9.5f);
+}
+
+TEST(WalkToRidge, EndsWhereTheFunctionStopsRising) {
+    // Rises to x = 6, then falls.
+    WalkPlanes p(20, 5, [](int32_t x, int32_t) { return -std::fabs(static_cast<float>(x) - 6.0f); });
+    float ex, ey;
+    WalkToRidge(2.0f, 3.0f, &ex, &ey, p.level.get(), p.ridges.get());
+    EXPECT_EQ(ex, 6.0f);
+    EXPECT_EQ(ey, 3.0f);
+}
+
+TEST(WalkToRidge, FlatFunctionEndsAtTheStart) {
+    WalkPlanes p(6, 6, [](int32_t, int32_t) { return 0.5f; });
+    float ex, ey;
+    WalkToRidge(2.0f, 3.0f, &ex, &ey, p.level.get(), p.ridges.get());
+    EXPECT_EQ(ex, 2.0f);
+    EXPECT_EQ(ey, 3.0f);
+}
+
+TEST(WalkToRidge, StopsAfterHalfTheLargerFramedSize) {
+    // Rises along +y without end: the walk takes floor(max(12, 102) / 2) = 51 unit steps.
+    WalkPlanes p(10, 100, [](int32_t, int32_t y) { return static_cast<float>(y) * 1e-3f; });
+    float ex, ey;
+    WalkToRidge(4.0f, 1.0f, &ex, &ey, p.level.get(), p.ridges.get());
+    EXPECT_EQ(ex, 4.0f);
+    EXPECT_EQ(ey, 52.0f);
+}
+
+TEST(LevelGradientDirection, UnitGradientOfTheBilinearFunction) {
+    WalkPlanes p(8, 8, [](int32_t x, int32_t y) { return 3.0f * static_cast<float>(x) + 4.0f * static_cast<float>(y); });
+    const Vec2 g = LevelGradientDirection(p.level.get(), 3.5f, 2.25f, 0);
+    EXPECT_DOUBLE_EQ(g.x, 0.6);
+    EXPECT_DOUBLE_EQ(g.y, 0.8);
+}
+
+}  // namespace
