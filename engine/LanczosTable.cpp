@@ -253,65 +253,88 @@ void WindowWeights(const T (&sets)[LanczosWeightSets][LanczosPhases], int32_t ph
 
 // 8-bit: 11-bit weights, signed 32-bit sums (they cannot overflow for 8-bit texels).
 template <int Channels, typename Texels>
-void Kernel8(const ImagePyramid* image, const TapWindow& w, float out[]) {
-    int32_t wx[5];
-    int32_t wy[5];
-    WindowWeights(image->lanczos.weights8, w.phaseX, wx);
-    WindowWeights(image->lanczos.weights8, w.phaseY, wy);
-    int32_t total[Channels] = {};
-    for (int32_t j = 0; j < 5; ++j) {
-        int32_t row[Channels] = {};
-        for (int32_t i = 0; i < 5; ++i) {
-            const auto texel = Texels::Fetch(image, w, i, j);
-            for (int32_t ch = 0; ch < Channels; ++ch) row[ch] += texel.c[ch] * wx[i];
+struct Kernel8 {
+    static void Run(const ImagePyramid* image, const TapWindow& w, float out[]) {
+        int32_t wx[5];
+        int32_t wy[5];
+        WindowWeights(image->lanczos.weights8, w.phaseX, wx);
+        WindowWeights(image->lanczos.weights8, w.phaseY, wy);
+        int32_t total[Channels] = {};
+        for (int32_t j = 0; j < 5; ++j) {
+            int32_t row[Channels] = {};
+            for (int32_t i = 0; i < 5; ++i) {
+                const auto texel = Texels::Fetch(image, w, i, j);
+                for (int32_t ch = 0; ch < Channels; ++ch) row[ch] += texel.c[ch] * wx[i];
+            }
+            for (int32_t ch = 0; ch < Channels; ++ch) total[ch] += row[ch] * wy[j];
         }
-        for (int32_t ch = 0; ch < Channels; ++ch) total[ch] += row[ch] * wy[j];
+        for (int32_t ch = 0; ch < Channels; ++ch) out[ch] = static_cast<float>(total[ch]) * 0x1p-22f;
     }
-    for (int32_t ch = 0; ch < Channels; ++ch) out[ch] = static_cast<float>(total[ch]) * 0x1p-22f;
-}
+};
 
 // 16-bit: 15-bit weights; each row sum is brought back to texel scale (truncating toward
 // zero) before it is weighted. The sums are 32-bit and wrap as two's complement would for
 // texels far beyond full scale.
 template <int Channels, typename Texels>
-void Kernel16(const ImagePyramid* image, const TapWindow& w, float out[]) {
-    int32_t wx[5];
-    int32_t wy[5];
-    WindowWeights(image->lanczos.weights16, w.phaseX, wx);
-    WindowWeights(image->lanczos.weights16, w.phaseY, wy);
-    uint32_t total[Channels] = {};
-    for (int32_t j = 0; j < 5; ++j) {
-        uint32_t row[Channels] = {};
-        for (int32_t i = 0; i < 5; ++i) {
-            const auto texel = Texels::Fetch(image, w, i, j);
+struct Kernel16 {
+    static void Run(const ImagePyramid* image, const TapWindow& w, float out[]) {
+        int32_t wx[5];
+        int32_t wy[5];
+        WindowWeights(image->lanczos.weights16, w.phaseX, wx);
+        WindowWeights(image->lanczos.weights16, w.phaseY, wy);
+        uint32_t total[Channels] = {};
+        for (int32_t j = 0; j < 5; ++j) {
+            uint32_t row[Channels] = {};
+            for (int32_t i = 0; i < 5; ++i) {
+                const auto texel = Texels::Fetch(image, w, i, j);
+                for (int32_t ch = 0; ch < Channels; ++ch) {
+                    row[ch] += static_cast<uint32_t>(texel.c[ch]) * static_cast<uint32_t>(wx[i]);
+                }
+            }
             for (int32_t ch = 0; ch < Channels; ++ch) {
-                row[ch] += static_cast<uint32_t>(texel.c[ch]) * static_cast<uint32_t>(wx[i]);
+                const int32_t scaled = static_cast<int32_t>(row[ch]) / 32768;
+                total[ch] += static_cast<uint32_t>(scaled) * static_cast<uint32_t>(wy[j]);
             }
         }
-        for (int32_t ch = 0; ch < Channels; ++ch) {
-            const int32_t scaled = static_cast<int32_t>(row[ch]) / 32768;
-            total[ch] += static_cast<uint32_t>(scaled) * static_cast<uint32_t>(wy[j]);
-        }
+        for (int32_t ch = 0; ch < Channels; ++ch) out[ch] = static_cast<float>(static_cast<int32_t>(total[ch])) * 0x1p-15f;
     }
-    for (int32_t ch = 0; ch < Channels; ++ch) out[ch] = static_cast<float>(static_cast<int32_t>(total[ch])) * 0x1p-15f;
-}
+};
 
 template <int Channels, typename Texels>
-void KernelFloat(const ImagePyramid* image, const TapWindow& w, float out[]) {
-    float wx[5];
-    float wy[5];
-    WindowWeights(image->lanczos.weightsFloat, w.phaseX, wx);
-    WindowWeights(image->lanczos.weightsFloat, w.phaseY, wy);
-    float total[Channels] = {};
-    for (int32_t j = 0; j < 5; ++j) {
-        float row[Channels] = {};
-        for (int32_t i = 0; i < 5; ++i) {
-            const auto texel = Texels::Fetch(image, w, i, j);
-            for (int32_t ch = 0; ch < Channels; ++ch) row[ch] += texel.c[ch] * wx[i];
+struct KernelFloat {
+    static void Run(const ImagePyramid* image, const TapWindow& w, float out[]) {
+        float wx[5];
+        float wy[5];
+        WindowWeights(image->lanczos.weightsFloat, w.phaseX, wx);
+        WindowWeights(image->lanczos.weightsFloat, w.phaseY, wy);
+        float total[Channels] = {};
+        for (int32_t j = 0; j < 5; ++j) {
+            float row[Channels] = {};
+            for (int32_t i = 0; i < 5; ++i) {
+                const auto texel = Texels::Fetch(image, w, i, j);
+                for (int32_t ch = 0; ch < Channels; ++ch) row[ch] += texel.c[ch] * wx[i];
+            }
+            for (int32_t ch = 0; ch < Channels; ++ch) total[ch] += row[ch] * wy[j];
         }
-        for (int32_t ch = 0; ch < Channels; ++ch) total[ch] += row[ch] * wy[j];
+        for (int32_t ch = 0; ch < Channels; ++ch) out[ch] = total[ch];
     }
-    for (int32_t ch = 0; ch < Channels; ++ch) out[ch] = total[ch];
+};
+
+// One kernel evaluation at (x, y) of a level: the in-tile path or the per-tap path. An image
+// without pixel storage, or whose pixels are not the kernel's texels (so that the window
+// would reach past its tiles), gives zeros.
+template <template <int, typename> class Arithmetic, int Channels, size_t Bytes, typename Tile, typename Taps>
+void RunKernel(const ImagePyramid* image, int32_t level, float x, float y, float out[]) {
+    if (!image->tileTable || image->bytesPerPixel != static_cast<int32_t>(Bytes)) {
+        for (int32_t ch = 0; ch < Channels; ++ch) out[ch] = 0.0f;
+        return;
+    }
+    const TapWindow w = PlaceWindow(image, level, x, y);
+    if (w.fast) {
+        Arithmetic<Channels, Tile>::Run(image, w, out);
+    } else {
+        Arithmetic<Channels, Taps>::Run(image, w, out);
+    }
 }
 
 // ---- Level samplers.
@@ -369,63 +392,33 @@ void BuildLanczosTable(LanczosTable* table) {
 }
 
 float LanczosKernelGray8(const ImagePyramid* image, int32_t level, float x, float y) {
-    const TapWindow w = PlaceWindow(image, level, x, y);
     float out[1];
-    if (w.fast) {
-        Kernel8<1, Gray8Tile>(image, w, out);
-    } else {
-        Kernel8<1, Gray8Taps>(image, w, out);
-    }
+    RunKernel<Kernel8, 1, 1, Gray8Tile, Gray8Taps>(image, level, x, y, out);
     return out[0];
 }
 
 float LanczosKernelGray16(const ImagePyramid* image, int32_t level, float x, float y) {
-    const TapWindow w = PlaceWindow(image, level, x, y);
     float out[1];
-    if (w.fast) {
-        Kernel16<1, Gray16Tile>(image, w, out);
-    } else {
-        Kernel16<1, Gray16Taps>(image, w, out);
-    }
+    RunKernel<Kernel16, 1, 2, Gray16Tile, Gray16Taps>(image, level, x, y, out);
     return out[0];
 }
 
 float LanczosKernelGrayFloat(const ImagePyramid* image, int32_t level, float x, float y) {
-    const TapWindow w = PlaceWindow(image, level, x, y);
     float out[1];
-    if (w.fast) {
-        KernelFloat<1, GrayFloatTile>(image, w, out);
-    } else {
-        KernelFloat<1, GrayFloatTaps>(image, w, out);
-    }
+    RunKernel<KernelFloat, 1, 4, GrayFloatTile, GrayFloatTaps>(image, level, x, y, out);
     return out[0];
 }
 
 void LanczosKernelRgba8(const ImagePyramid* image, int32_t level, float x, float y, float colour[4]) {
-    const TapWindow w = PlaceWindow(image, level, x, y);
-    if (w.fast) {
-        Kernel8<4, Rgba8Tile>(image, w, colour);
-    } else {
-        Kernel8<4, Rgba8Taps>(image, w, colour);
-    }
+    RunKernel<Kernel8, 4, 4, Rgba8Tile, Rgba8Taps>(image, level, x, y, colour);
 }
 
 void LanczosKernelRgba16(const ImagePyramid* image, int32_t level, float x, float y, float colour[4]) {
-    const TapWindow w = PlaceWindow(image, level, x, y);
-    if (w.fast) {
-        Kernel16<4, Rgba16Tile>(image, w, colour);
-    } else {
-        Kernel16<4, Rgba16Taps>(image, w, colour);
-    }
+    RunKernel<Kernel16, 4, 8, Rgba16Tile, Rgba16Taps>(image, level, x, y, colour);
 }
 
 void LanczosKernelRgbaFloat(const ImagePyramid* image, int32_t level, float x, float y, float colour[4]) {
-    const TapWindow w = PlaceWindow(image, level, x, y);
-    if (w.fast) {
-        KernelFloat<4, RgbaFloatTile>(image, w, colour);
-    } else {
-        KernelFloat<4, RgbaFloatTaps>(image, w, colour);
-    }
+    RunKernel<KernelFloat, 4, 16, RgbaFloatTile, RgbaFloatTaps>(image, level, x, y, colour);
 }
 
 float LanczosSampleGray8(const ImagePyramid* image, int32_t level, float fraction, float u, float v) {

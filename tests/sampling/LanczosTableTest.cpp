@@ -384,6 +384,27 @@ TEST(LanczosSampler, WildPositionsStayInsideTheLevel) {
     }
 }
 
+// A kernel given an image whose pixels are not its texels (or no pixels at all) reads nothing
+// and gives zeros, instead of reading past the tiles.
+TEST(LanczosSampler, KernelsOnOtherPixelTypesReadNothing) {
+    ImagePtr gray = MakeImage(600, 600, PixelTypeGray8);
+    ASSERT_TRUE(gray);
+    FillAllLevels(gray.get(), 200, 200, 200, 200);
+    float colour[4] = {1, 1, 1, 1};
+    LanczosKernelRgbaFloat(gray.get(), 0, 300.0f, 300.0f, colour);
+    for (float c : colour) EXPECT_EQ(c, 0.0f);
+    LanczosKernelRgba16(gray.get(), 0, 511.0f, 511.0f, colour);
+    for (float c : colour) EXPECT_EQ(c, 0.0f);
+    EXPECT_EQ(LanczosKernelGray8(gray.get(), 0, 300.0f, 300.0f), 200.0f);
+
+    ImagePyramid empty{};
+    ConstructImagePyramid(&empty);
+    empty.pixelType = PixelTypeRgba8;
+    empty.bytesPerPixel = 4;
+    LanczosKernelRgba8(&empty, 0, 3.0f, 3.0f, colour);
+    for (float c : colour) EXPECT_EQ(c, 0.0f);
+}
+
 // Wrapping tap-edge modes read the other side of the level for taps beyond an edge.
 TEST(LanczosSampler, WrappingTapEdges) {
     LanczosTable table;
