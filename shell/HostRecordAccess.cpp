@@ -109,6 +109,12 @@ void RequestAllPlanes(int32_t samplingFactor, int16_t padding) {
     r->inputPadding = r->outputPadding = r->maskPadding = padding;
 }
 
+void ClearDummyPlanes() {
+    FilterRecord* r = Record();
+    r->inPreDummyPlanes = r->inPostDummyPlanes = 0;
+    r->outPreDummyPlanes = r->outPostDummyPlanes = 0;
+}
+
 void AdvanceHostState() { SetResult(Record()->advanceState()); }
 
 bool TestHostAbort() { return (Record()->abortProc() & 0xFF) != 0; }

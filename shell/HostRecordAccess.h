@@ -46,6 +46,7 @@ bool IsFloatOutput();
 void SetAutoMask(uint8_t value);
 void SetBufferSpace(int32_t value);
 void RequestAllPlanes(int32_t samplingFactor, int16_t padding);
+void ClearDummyPlanes();  // no dummy planes before or after the requested ones
 
 // Host callbacks.
 void AdvanceHostState();

@@ -1,5 +1,7 @@
 #include "shell/PendingSteps.h"
 
+#include "shell/OutputComposition.h"
+
 namespace {
 PendingStepObserver observer = nullptr;
 }
@@ -10,7 +12,29 @@ void NotePendingStep(const char* step) {
     if (observer) observer(step);
 }
 
-// Supplied by the source import.
-void LoadSource(PluginData* /*data*/) { NotePendingStep("LoadSource"); }
 // Supplied by the tile renderer.
 void RunRenderPass(void* /*callerArgument*/) { NotePendingStep("RunRenderPass"); }
+
+// Supplied by the tile renderer. The job bodies run on workers, so they tell nobody.
+int32_t RenderContextCount() { return 1; }
+bool AllocRenderCells(JobRecord* /*job*/, int32_t /*contextCount*/) { return true; }
+void FreeRenderCells(RenderContext* /*contexts*/, int32_t /*contextCount*/) {}
+void RenderJobEntry(JobRecord* /*job*/, int32_t /*kind*/) {}
+// Supplied by the output composition.
+void WriteBackTile(JobRecord* /*record*/) { NotePendingStep("WriteBackTile"); }
+
+// Supplied by the line filters.
+void AllocLineBuffer(ImagePyramid* /*image*/, LineFilterState* /*state*/) {}
+void FreeLineBuffer(LineFilterState* /*state*/) {}
+void FilterRow(ImagePyramid* /*image*/, int32_t /*y*/, LineFilterState* /*state*/, int32_t /*x0*/, int32_t /*x1*/,
+               int32_t /*level*/, int32_t /*radiusBefore*/, int32_t /*radiusAfter*/) {}
+void FilterColumn(ImagePyramid* /*image*/, int32_t /*x*/, LineFilterState* /*state*/, int32_t /*y0*/, int32_t /*y1*/,
+                  int32_t /*level*/, int32_t /*radiusBefore*/, int32_t /*radiusAfter*/) {}
+void GaussianLine(const JobParams& /*params*/, int32_t /*line*/, bool /*column*/, LineFilterState* /*state*/) {}
+
+// Supplied by the local rank equaliser.
+void ClearRankState(RankState* /*state*/) {}
+void AllocRankState(RankState* /*state*/, int32_t /*width*/, int32_t /*radius*/, int32_t /*bytesPerPixel*/) {}
+void RankEqualiseRow(ImagePyramid* /*source*/, ImagePyramid* /*destination*/, int32_t /*level*/, int32_t /*y*/,
+                     int32_t /*radius*/, int32_t /*x0*/, int32_t /*x1*/, RankState* /*state*/) {}
+void FreeRankState(RankState* /*state*/) {}

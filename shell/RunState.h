@@ -44,6 +44,7 @@ enum StepCode : int16_t {
     StepCodeSourceAlloc = 226,
     StepCodeRunBuffersAlloc = 227,
     StepCodeCancelled = 228,
+    StepCodeJobRunnerFailed = 229,  // a job could not be allocated, signalled, started or waited for
     StepCodeHostReadFailed = 231,
 };
 

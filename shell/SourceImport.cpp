@@ -1,18 +1,175 @@
 #include "shell/SourceImport.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 #include "engine/ImagePyramid.h"
+#include "engine/PyramidBuild.h"
+#include "shell/HostRecordAccess.h"
 #include "shell/ModuleGlobals.h"
-#include "shell/PendingSteps.h"
 #include "shell/RunState.h"
+
+namespace {
+
+// Where the colour and transparency of a pixel sit among the host's samples.
+struct HostPixelLayout {
+    int32_t samples;  // samples per pixel
+    int32_t red, green, blue;
+    int32_t alpha;    // -1: the transparency cannot be edited, alpha is full scale
+    int32_t pixels;   // pixels a host row holds, at most one tile row
+};
+
+// The three source pixel layouts: one packed word (red in the top byte), four uint16 or four floats.
+struct Rgba8Layout {
+    using Sample = uint8_t;
+    static constexpr Sample kFullAlpha = 255;
+    static constexpr size_t kPixelBytes = 4;
+    static void Store(uint8_t* dst, Sample r, Sample g, Sample b, Sample a) {
+        const uint32_t word = (uint32_t{r} << 24) | (uint32_t{g} << 16) | (uint32_t{b} << 8) | uint32_t{a};
+        std::memcpy(dst, &word, sizeof word);
+    }
+};
+struct Rgba16Layout {
+    using Sample = uint16_t;
+    static constexpr Sample kFullAlpha = 32768;
+    static constexpr size_t kPixelBytes = 8;
+    static void Store(uint8_t* dst, Sample r, Sample g, Sample b, Sample a) {
+        const Sample pixel[4] = {r, g, b, a};
+        std::memcpy(dst, pixel, sizeof pixel);
+    }
+};
+struct RgbaFloatLayout {
+    using Sample = float;
+    static constexpr Sample kFullAlpha = 1.0f;
+    static constexpr size_t kPixelBytes = 16;
+    static void Store(uint8_t* dst, Sample r, Sample g, Sample b, Sample a) {
+        const Sample pixel[4] = {r, g, b, a};
+        std::memcpy(dst, pixel, sizeof pixel);
+    }
+};
+
+template <typename Layout>
+void ConvertTile(const TileEntry& tile, const uint8_t* in, int32_t inRowBytes, const HostPixelLayout& host) {
+    using Sample = typename Layout::Sample;
+    const size_t hostPixelBytes = static_cast<size_t>(host.samples) * sizeof(Sample);
+    for (int32_t r = 0; r < tile.rows; ++r) {
+        const uint8_t* row = in + static_cast<ptrdiff_t>(r) * inRowBytes;
+        uint8_t* dst = static_cast<uint8_t*>(tile.data) + static_cast<size_t>(r) * PyramidTileSize * Layout::kPixelBytes;
+        for (int32_t x = 0; x < PyramidTileSize; ++x, dst += Layout::kPixelBytes) {
+            const uint8_t* p = row + static_cast<size_t>(std::min(x, host.pixels - 1)) * hostPixelBytes;
+            auto sample = [p](int32_t i) {
+                Sample v;
+                std::memcpy(&v, p + static_cast<size_t>(i) * sizeof(Sample), sizeof v);
+                return v;
+            };
+            const Sample alpha = host.alpha >= 0 ? sample(host.alpha) : Layout::kFullAlpha;
+            Layout::Store(dst, sample(host.red), sample(host.green), sample(host.blue), alpha);
+        }
+    }
+}
+
+}  // namespace
 
 void EnsureSourceLoaded(PluginData* data) {
     if (parameterBlock->sourceLoaded) return;
     // The rectangle stored at prepare fixes the size, whatever the host's record says now.
-    const VRect& rect = data->storedFilterRect;
-    if (!InitSourcePyramid(rect.right - rect.left, rect.bottom - rect.top, data)) {
+    const VRect& f = data->storedFilterRect;
+    if (!InitSourcePyramid(f.right - f.left, f.bottom - f.top, data)) {
         SetFailure(ResultSourceImageFailed, StepCodeSourceAlloc);
         return;
     }
     data->maskWanted = 1;
     LoadSource(data);
+}
+
+void LoadSource(PluginData* data) {
+    if (!LoadSourceTiles(&data->sourceImage)) return;
+    BuildPyramid(&data->sourceImage);
+    parameterBlock->sourceLoaded = 1;
+}
+
+bool LoadSourceTiles(ImagePyramid* image) {
+    SavedHostState saved;
+    SaveHostState(&saved);
+    parameterBlock->regionOffsetX = 0;
+    parameterBlock->regionOffsetY = 0;
+    SetWorkingSize(pluginData, HostFilterRect(), 1);
+
+    for (int32_t tile = image->firstTile[0]; tile <= image->lastTile[0]; ++tile) {
+        // Always 512 pixels wide, also where the tile reaches past the layer: the host fills
+        // the excess by repeating the edge pixels.
+        RequestRegion(TileRect(image, tile));
+        // The host need not prepare output or mask data for a read.
+        MinimiseOutRect();
+        MinimiseMaskRect();
+        AdvanceHostState();
+        if (GetResult() != noErr) {
+            failedStep = StepCodeHostReadFailed;  // the host's error stays the result
+            return false;
+        }
+        ImportBlock(image, tile);
+    }
+    image->buildState = PyramidStateLoaded;
+    RestoreHostState(saved);
+    return true;
+}
+
+void RequestRegion(const VRect& rect) {
+    const int32_t s = parameterBlock->samplingFactor;
+    const int32_t divisor = s >= 1 ? s : 1;  // a factor below 1 would divide by zero
+    const VPoint floatCoord = HostFloatCoord();
+    VRect r;
+    // Each quotient truncates toward zero on its own.
+    OffsetVRect(&r, rect, floatCoord.h / divisor, floatCoord.v / divisor);
+    OffsetVRect(&r, r, parameterBlock->regionOffsetX / divisor, parameterBlock->regionOffsetY / divisor);
+    SetHostInRect(r);
+    SetHostOutRect(r);
+    if (HasMask()) SetHostMaskRect(r);
+    RequestAllPlanes(s, -1);  // padding -1: the host repeats the edge pixels beyond the layer
+    ClearDummyPlanes();
+    SetAutoMask(0);
+}
+
+void MinimiseOutRect() {
+    const VRect f = HostFilterRect();
+    SetHostOutRect(VRect{f.top, f.left, f.top + 1, f.left + 1});
+}
+
+void MinimiseMaskRect() {
+    const VRect f = HostFilterRect();
+    SetHostMaskRect(VRect{f.top, f.left, f.top + 1, f.left + 1});
+}
+
+void ImportBlock(ImagePyramid* image, int32_t tileIndex) {
+    const int32_t type = image->pixelType;
+    const bool depthMatches = (type == PixelTypeRgba8 && Is8BitImage()) ||
+                              (type == PixelTypeRgba16 && Is16BitImage()) ||
+                              (type == PixelTypeRgbaFloat && Is32BitImage());
+    if (!depthMatches || !image->tileTable) return;
+    const TileEntry& tile = image->tileTable[tileIndex];
+    const auto* in = static_cast<const uint8_t*>(GetInData());
+    if (!tile.data || !in) return;
+
+    HostPixelLayout host{};
+    host.samples = GetInHiPlane() - GetInLoPlane() + 1;
+    if (host.samples < 1) return;
+    // Sample indices stay inside the pixel, and pixels inside the row the host delivered.
+    auto index = [&host](int32_t i) { return std::min(std::max(i, 0), host.samples - 1); };
+    const bool gray = HasFewerThanThreePlanes();
+    host.red = 0;
+    host.green = index(gray ? 0 : 1);
+    host.blue = index(gray ? 0 : 2);
+    host.alpha = IsTransparencyEditable() ? index(GetInLayerPlanes()) : -1;
+    const int32_t rowBytes = GetInRowBytes();
+    const int64_t hostPixelBytes = int64_t{host.samples} * BytesPerChannel(type);
+    host.pixels = PyramidTileSize;
+    if (rowBytes > 0) host.pixels = static_cast<int32_t>(std::min<int64_t>(PyramidTileSize, rowBytes / hostPixelBytes));
+    if (host.pixels < 1) return;
+
+    switch (type) {
+        case PixelTypeRgba8: ConvertTile<Rgba8Layout>(tile, in, rowBytes, host); break;
+        case PixelTypeRgba16: ConvertTile<Rgba16Layout>(tile, in, rowBytes, host); break;
+        default: ConvertTile<RgbaFloatLayout>(tile, in, rowBytes, host); break;
+    }
 }

@@ -78,7 +78,6 @@ TEST_F(SourceImageRun, StartHoldsAnImageOfTheFilterRectangle) {
             EXPECT_TRUE(s.viaSourcePyramid);
         }
         ASSERT_FALSE(steps.empty());
-        EXPECT_EQ(steps.front(), "LoadSource");
 
         // Finish released the tiles; the record stays in the host's block for the next run.
         PluginData* data = Data(host);
