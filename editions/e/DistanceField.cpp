@@ -4,11 +4,7 @@
 #include "editions/e/FillAnalysis.h"
 #include "engine/ImagePyramid.h"
 #include "engine/PixelAccess.h"
-
-void FillPlaneLevel(ImagePyramid* plane, int32_t level, float value) {
-    for (int32_t y = 0; y < plane->levelHeight[level]; ++y)
-        for (int32_t x = 0; x < plane->levelWidth[level]; ++x) SetFloat(x, y, plane, level, value);
-}
+#include "engine/PyramidBuild.h"
 
 bool IsOpaquePixel(const ImagePyramid* source, int32_t x, int32_t y, int32_t level) {
     float colour[4];
@@ -17,7 +13,7 @@ bool IsOpaquePixel(const ImagePyramid* source, int32_t x, int32_t y, int32_t lev
 }
 
 void SeedBoundaryPlane(const ImagePyramid* source, ImagePyramid* plane, int32_t level, float boundary, float other) {
-    FillPlaneLevel(plane, 0, DistanceUnset);
+    FillLevel(plane, 0, DistanceUnset);
     const int32_t w = source->levelWidth[level];
     const int32_t h = source->levelHeight[level];
     for (int32_t y = 0; y < h; ++y) {

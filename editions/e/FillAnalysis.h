@@ -25,9 +25,6 @@ constexpr float RidgeAngleThreshold = 2.0420353f;
 // Sweeps of each multigrid solve.
 constexpr int32_t FillSolveSweeps = 30;
 
-// Writes the value into every pixel of a plane's level, frame included.
-void FillPlaneLevel(ImagePyramid* plane, int32_t level, float value);
-
 // Whether layer pixel (x, y) of the source (read clamped) is opaque.
 bool IsOpaquePixel(const ImagePyramid* source, int32_t x, int32_t y, int32_t level);
 

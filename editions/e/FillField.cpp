@@ -7,6 +7,7 @@
 #include "engine/FrameOperators.h"
 #include "engine/ImagePyramid.h"
 #include "engine/MultigridSolver.h"
+#include "engine/PyramidBuild.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 
@@ -78,8 +79,8 @@ void BuildFillField(ImagePyramid* source) {
     p.seedY = CreateFramedPlane(w, h);
     p.seeds = CreateFramedPlane(w, h);
     if (!p.shiftX || !p.shiftY || !p.seedX || !p.seedY || !p.seeds) return AbandonFillField(&p);
-    FillPlaneLevel(p.shiftX, 0, 0.0f);
-    FillPlaneLevel(p.shiftY, 0, 0.0f);
+    FillLevel(p.shiftX, 0, 0.0f);
+    FillLevel(p.shiftY, 0, 0.0f);
     KeepTransparentRidges(source, p.ridges, 0);
     SeedBoundaryPlane(source, p.seeds, 0, 1.0f, 0.0f);
     ComputeRidgeDisplacements(p.seedX, p.seedY, p.distance, p.ridges, p.seeds, 0, source);

@@ -8,6 +8,7 @@
 #include "engine/FrameOperators.h"
 #include "engine/ImagePyramid.h"
 #include "engine/PixelAccess.h"
+#include "engine/PyramidBuild.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ HoleFillCount FillMapHoles(ImagePyramid* mapX, ImagePyramid* mapY) {
 
 void RasteriseInverseMap(const ImagePyramid* source, const ImagePyramid* displacementX,
                          const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY) {
-    FillPlaneLevel(mapX, 0, DistanceUnset);
-    FillPlaneLevel(mapY, 0, DistanceUnset);
+    FillLevel(mapX, 0, DistanceUnset);
+    FillLevel(mapY, 0, DistanceUnset);
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
     for (int32_t y = 0; y < h; ++y) {

@@ -3,6 +3,7 @@
 #include "engine/FrameOperators.h"
 #include "engine/ImagePyramid.h"
 #include "engine/PixelAccess.h"
+#include "engine/PyramidBuild.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ ImagePyramid* BuildLevelConstraints(const ImagePyramid* source, ImagePyramid* ri
     InvertPlane(ridges);
     ImagePyramid* values = CreateFramedPlaneLike(ridges);
     if (!values) return nullptr;
-    FillPlaneLevel(values, 0, 0.0f);
+    FillLevel(values, 0, 0.0f);
     const int32_t w = source->levelWidth[level];
     const int32_t h = source->levelHeight[level];
     for (int32_t y = 0; y < h; ++y) {

@@ -7,6 +7,7 @@
 #include "engine/FrameOperators.h"
 #include "engine/ImagePyramid.h"
 #include "engine/PixelAccess.h"
+#include "engine/PyramidBuild.h"
 
 namespace {
 
@@ -71,8 +72,8 @@ void WalkToRidge(float x, float y, float* endX, float* endY, const ImagePyramid*
 void ComputeRidgeDisplacements(ImagePyramid* shiftX, ImagePyramid* shiftY, const ImagePyramid* levelFunction,
                                const ImagePyramid* ridges, ImagePyramid* seeds, int32_t level,
                                const ImagePyramid* source) {
-    FillPlaneLevel(shiftX, 0, 0.0f);
-    FillPlaneLevel(shiftY, 0, 0.0f);
+    FillLevel(shiftX, 0, 0.0f);
+    FillLevel(shiftY, 0, 0.0f);
     const int32_t w = shiftX->levelWidth[0] - 2;
     const int32_t h = shiftX->levelHeight[0] - 2;
     for (int32_t y = 1; y <= h; ++y) {

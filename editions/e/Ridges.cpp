@@ -9,6 +9,7 @@
 #include "engine/FrameOperators.h"
 #include "engine/ImagePyramid.h"
 #include "engine/PixelAccess.h"
+#include "engine/PyramidBuild.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ ImagePyramid* DetectRidges(const ImagePyramid* /*source*/, const ImagePyramid* d
                            float threshold) {
     ImagePyramid* ridges = CreateFramedPlaneLike(distance);
     if (!ridges) return nullptr;
-    FillPlaneLevel(ridges, 0, 1.0f);
+    FillLevel(ridges, 0, 1.0f);
 
     const int32_t w = distance->levelWidth[0];
     const int32_t h = distance->levelHeight[0];
