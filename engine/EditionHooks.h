@@ -1,9 +1,17 @@
-// The points where an edition's fill method plugs into the fill preparation. Each module is
-// built with exactly one implementation of each, from its edition's folder.
+// The points where an edition's fill method plugs into the shared code. Each module is built
+// with exactly one implementation of each, from its edition's folder.
 #pragma once
 
+#include <cstdint>
+
 struct ImagePyramid;
+struct JobRecord;
+struct PixelEvaluation;
 struct PluginData;
+struct RenderCell;
+struct RenderContext;
+
+// ---- The fill preparation, on the host's thread.
 
 // Analyses the layer and puts the edition's fill images into the ParameterBlock's slots.
 void BuildFillField(ImagePyramid* source);
@@ -11,3 +19,21 @@ void BuildFillField(ImagePyramid* source);
 ImagePyramid* BuildOpacityMask(ImagePyramid* source);
 // Frees the edition's fill images and clears their slots.
 void ReleaseFillImages(PluginData* data);
+
+// ---- The render pass, on every render worker at once. These only read the fill images and
+// the source image and write nothing but the records they are given.
+
+// Maps corner (x, y) of the working rectangle (fractional for positions inside a pixel) into
+// the cell: its own position and its source position in normalised texture coordinates
+// (through MapPixelToTexture with the sampling factor and offsets given), state mapped, and
+// the outside flag. Deterministic: the same position always gives the same cell, because the
+// pixel evaluation compares corners with positions mapped again later.
+void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
+               const ImagePyramid* source, RenderContext* context, RenderCell* cell, JobRecord* job);
+// One sample of pixel (x, y) from its corner cells into the evaluation's colour (normalised
+// RGBA, neither adjusted nor weighted), after the shared start of BeginCornerSample.
+void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex,
+                           float blur, RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch,
+                           int32_t flag);
+// Called for every sample of a pixel before it is weighted; may change the colour in place.
+void AdjustSampleColour(int32_t x, int32_t y, float colour[4], RenderContext* context, RenderCell* sampleCell);

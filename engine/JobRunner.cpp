@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/RenderCells.h"
+#include "engine/TileRenderJob.h"
 #include "shell/HostRecordAccess.h"
 #include "shell/MemoryRoutines.h"
 #include "shell/ModuleGlobals.h"

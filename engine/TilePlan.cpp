@@ -4,7 +4,7 @@
 
 #include "engine/ImagePyramid.h"
 #include "shell/MemoryRoutines.h"
-#include "shell/PendingSteps.h"
+#include "engine/RenderCells.h"
 
 void InitJobParams(JobParams* params, void* argument) {
     *params = JobParams{};

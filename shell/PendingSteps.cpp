@@ -12,14 +12,6 @@ void NotePendingStep(const char* step) {
     if (observer) observer(step);
 }
 
-// Supplied by the tile renderer.
-void RunRenderPass(void* /*callerArgument*/) { NotePendingStep("RunRenderPass"); }
-
-// Supplied by the tile renderer. The job bodies run on workers, so they tell nobody.
-int32_t RenderContextCount() { return 1; }
-bool AllocRenderCells(JobRecord* /*job*/, int32_t /*contextCount*/) { return true; }
-void FreeRenderCells(RenderContext* /*contexts*/, int32_t /*contextCount*/) {}
-void RenderJobEntry(JobRecord* /*job*/, int32_t /*kind*/) {}
 // Supplied by the output composition.
 void WriteBackTile(JobRecord* /*record*/) { NotePendingStep("WriteBackTile"); }
 

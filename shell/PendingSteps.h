@@ -9,18 +9,6 @@ struct JobParams;
 struct JobRecord;
 struct PluginData;
 
-void RunRenderPass(void* callerArgument);  // tile renderer
-
-// Tile renderer: a job's render contexts and their cell grids, and the body of a render job.
-struct RenderContext {
-    JobRecord* job;
-    void* cells;
-};
-int32_t RenderContextCount();
-bool AllocRenderCells(JobRecord* job, int32_t contextCount);
-void FreeRenderCells(RenderContext* contexts, int32_t contextCount);
-void RenderJobEntry(JobRecord* job, int32_t kind);  // on a worker
-
 // Line filters (on workers).
 struct LineFilterState {
     int32_t tableWindow;

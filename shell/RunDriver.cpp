@@ -2,6 +2,7 @@
 
 #include "engine/ColourBleed.h"
 #include "engine/EditionHooks.h"
+#include "engine/TileRenderJob.h"
 #include "shell/HostRecordAccess.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/PendingSteps.h"

@@ -1,6 +1,17 @@
-// The fill method's entry points; the analysis itself is not in the module yet.
+// The identity edition: every corner is its own source, so the render pass reproduces the
+// bled source image. It has no fill analysis.
+#include "editions/identity/IdentityTestSeams.h"
+#include "engine/CornerHookServices.h"
 #include "engine/EditionHooks.h"
 #include "shell/PendingSteps.h"
+
+namespace {
+CornerMappingOverride mappingOverride = nullptr;
+SampleColourOverride colourOverride = nullptr;
+}  // namespace
+
+void SetCornerMappingOverride(CornerMappingOverride mapping) { mappingOverride = mapping; }
+void SetSampleColourOverride(SampleColourOverride adjust) { colourOverride = adjust; }
 
 void BuildFillField(ImagePyramid* /*source*/) { NotePendingStep("BuildFillField"); }
 
@@ -10,3 +21,20 @@ ImagePyramid* BuildOpacityMask(ImagePyramid* /*source*/) {
 }
 
 void ReleaseFillImages(PluginData* /*data*/) { NotePendingStep("ReleaseFillImages"); }
+
+void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
+               const ImagePyramid* source, RenderContext* /*context*/, RenderCell* cell, JobRecord* /*job*/) {
+    MapCornerToItself(x, y, samplingFactor, offsetX, offsetY, source, cell);
+    if (mappingOverride) mappingOverride(x, y, cell);
+}
+
+void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex,
+                           float blur, RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch,
+                           int32_t flag) {
+    SampleCornerCentre(x, y, sampleImage, contextIndex, blur, contexts, evaluation, scratch, flag);
+}
+
+void AdjustSampleColour(int32_t x, int32_t y, float colour[4], RenderContext* /*context*/,
+                        RenderCell* /*sampleCell*/) {
+    if (colourOverride) colourOverride(x, y, colour);
+}
