@@ -15,23 +15,25 @@ namespace {
 
 // Integer sums are scaled by 1/1630 although the weights sum to 1640, so an integer level
 // comes out about 0.6 % brighter before its clamp; float sums by 1/1640. Both single precision.
-constexpr float kIntegerScale = 1.0f / 1630.0f;
+constexpr float kIntegerScale = 1.0f / 1630.0f;  // ReduceDivisorInteger
 constexpr float kFloatScale = 1.0f / 1640.0f;
 
-// Coarse pixels are computed a row segment at a time: the six fine rows under a segment of
-// at most kSegment coarse pixels are first read into lines (through the clamping getters,
-// so taps beyond the level repeat its edge pixels), then every coarse pixel sums its 32
-// taps from there, row by row. Same taps, same order: the result is that of one getter per tap.
+// Coarse pixels are computed a row segment at a time (at most kSegment coarse pixels). The
+// fine rows under a segment are read once each, through the clamping getters (so taps
+// beyond the level repeat its edge pixels), and kept while the three coarse rows that use
+// them are computed. The taps and their order are those of one getter per tap.
 constexpr int32_t kSegment = 128;
 constexpr int32_t kSpan = 2 * kSegment + 4;
 
-struct Int4 {
+struct Taps {
     int32_t c[4];
 };
-struct Float4 {
+struct FloatTaps {
     float c[4];
 };
 
+// The kernel is the product of v = (1, 16, 64, 64, 16, 1) with itself, divided by 16, except
+// at the four corners, where v(i) v(j) = 1 and the weight is 0.
 float FromBits(uint32_t bits) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
@@ -50,33 +52,39 @@ float ClampFloat(float v, float low, float high) {
     return v;
 }
 
+// Integer sums are scaled by 1/1630 although the weights sum to 1640, so an integer level
+// comes out about 0.6 % brighter before its clamp.
 struct Gray8 {
-    using Tap = int32_t;
-    static Tap Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) { return GetTexelU8(x, y, image, level); }
-    static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const int32_t& sum) {
-        float v = static_cast<float>(sum) * kIntegerScale;
+    static constexpr int32_t kChannels = 1;
+    static Taps Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
+        return Taps{{GetTexelU8(x, y, image, level), 0, 0, 0}};
+    }
+    static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Taps& sum) {
+        float v = static_cast<float>(sum.c[0]) * kIntegerScale;
         if (!(v < 255.0f)) v = 255.0f;
         SetTexelU8(x, y, image, level, static_cast<int32_t>(v));
     }
 };
 
 struct Gray16 {
-    using Tap = int32_t;
-    static Tap Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) { return GetTexelU16(x, y, image, level); }
-    static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const int32_t& sum) {
-        const float v = static_cast<float>(sum) * kIntegerScale;
+    static constexpr int32_t kChannels = 1;
+    static Taps Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
+        return Taps{{GetTexelU16(x, y, image, level), 0, 0, 0}};
+    }
+    static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Taps& sum) {
+        const float v = static_cast<float>(sum.c[0]) * kIntegerScale;
         SetTexelU16(x, y, image, level, std::min(std::max(static_cast<int32_t>(v), 0), 32768));
     }
 };
 
 struct Rgba8 {
-    using Tap = Int4;
-    static Tap Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
-        Int4 t;
+    static constexpr int32_t kChannels = 4;
+    static Taps Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
+        Taps t;
         GetTexelRgba8(x, y, image, level, &t.c[0], &t.c[1], &t.c[2], &t.c[3]);
         return t;
     }
-    static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Int4& sum) {
+    static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Taps& sum) {
         int32_t out[4];
         for (int32_t c = 0; c < 4; ++c) out[c] = static_cast<int32_t>(std::min(static_cast<float>(sum.c[c]) * kIntegerScale, 255.0f));
         SetTexelRgba8Unchecked(x, y, image, level, out[0], out[1], out[2], out[3]);
@@ -84,13 +92,13 @@ struct Rgba8 {
 };
 
 struct Rgba16 {
-    using Tap = Int4;
-    static Tap Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
-        Int4 t;
+    static constexpr int32_t kChannels = 4;
+    static Taps Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
+        Taps t;
         GetTexelRgba16(x, y, image, level, &t.c[0], &t.c[1], &t.c[2], &t.c[3]);
         return t;
     }
-    static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Int4& sum) {
+    static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Taps& sum) {
         int32_t out[4];
         for (int32_t c = 0; c < 4; ++c)
             out[c] = static_cast<int32_t>(std::min(static_cast<float>(sum.c[c]) * kIntegerScale, 32768.0f));
@@ -98,14 +106,15 @@ struct Rgba16 {
     }
 };
 
+// Float sums are scaled by 1/1640 and clamped to [0, 65535].
 struct RgbaFloat {
-    using Tap = Float4;
-    static Tap Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
-        Float4 t;
+    static constexpr int32_t kChannels = 4;
+    static FloatTaps Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
+        FloatTaps t;
         GetTexelRgbaFloat(x, y, image, level, &t.c[0], &t.c[1], &t.c[2], &t.c[3]);
         return t;
     }
-    static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Float4& sum) {
+    static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const FloatTaps& sum) {
         float out[4];
         for (int32_t c = 0; c < 4; ++c) out[c] = ClampFloat(sum.c[c] * kFloatScale, 0.0f, 65535.0f);
         SetTexelRgbaFloat(x, y, image, level, out[0], out[1], out[2], out[3]);
@@ -113,59 +122,101 @@ struct RgbaFloat {
 };
 
 struct GrayFloat {
-    using Tap = float;
-    static Tap Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
-        return FromBits(GetTexelU32(x, y, image, level));
+    static constexpr int32_t kChannels = 1;
+    static FloatTaps Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
+        return FloatTaps{{FromBits(GetTexelU32(x, y, image, level)), 0.0f, 0.0f, 0.0f}};
     }
-    static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const float& sum) {
-        SetTexelU32(x, y, image, level, ToBits(ClampFloat(sum * kFloatScale, 0.0f, 65535.0f)));
+    static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const FloatTaps& sum) {
+        SetTexelU32(x, y, image, level, ToBits(ClampFloat(sum.c[0] * kFloatScale, 0.0f, 65535.0f)));
     }
 };
 
-// Weighted sums of one coarse pixel's taps; lines[j][base + i] is fine pixel (2X - 2 + i, 2Y - 2 + j).
-void AddTaps(const int32_t (*lines)[kSpan], int32_t base, int32_t* sum) {
-    int32_t s = 0;
-    for (int32_t j = 0; j < 6; ++j)
-        for (int32_t i = 0; i < 6; ++i) s += ReduceKernel6x6[j][i] * lines[j][base + i];
-    *sum = s;
-}
-void AddTaps(const Int4 (*lines)[kSpan], int32_t base, Int4* sum) {
-    *sum = Int4{{0, 0, 0, 0}};
-    for (int32_t j = 0; j < 6; ++j)
-        for (int32_t i = 0; i < 6; ++i)
-            for (int32_t c = 0; c < 4; ++c) sum->c[c] += ReduceKernel6x6[j][i] * lines[j][base + i].c[c];
-}
-// Float sums skip the zero corners, so that an infinite corner tap cannot turn a pixel into NaN.
-void AddTaps(const float (*lines)[kSpan], int32_t base, float* sum) {
-    float s = 0.0f;
-    for (int32_t j = 0; j < 6; ++j)
-        for (int32_t i = 0; i < 6; ++i)
-            if (ReduceKernel6x6[j][i] != 0) s += lines[j][base + i] * static_cast<float>(ReduceKernel6x6[j][i]);
-    *sum = s;
-}
-void AddTaps(const Float4 (*lines)[kSpan], int32_t base, Float4* sum) {
-    *sum = Float4{{0.0f, 0.0f, 0.0f, 0.0f}};
-    for (int32_t j = 0; j < 6; ++j)
-        for (int32_t i = 0; i < 6; ++i)
-            if (ReduceKernel6x6[j][i] != 0)
-                for (int32_t c = 0; c < 4; ++c)
-                    sum->c[c] += lines[j][base + i].c[c] * static_cast<float>(ReduceKernel6x6[j][i]);
+// The slot that keeps fine row r: six consecutive rows take six different slots.
+int32_t Slot(int32_t fineRow) { return ((fineRow % 6) + 6) % 6; }
+
+// Integer types: the sums are exact, so the kernel is applied as its two factors. Each fine
+// row keeps, for every coarse column, its sum weighted by v and the two taps that the zero
+// corners leave out; the coarse sum is then (the rows' sums weighted by v, less the four
+// corner taps) / 16, which is exactly the sum of the 32 weighted taps. With taps below 65536
+// every sum stays below 2^31.
+template <typename Type>
+void ReduceIntegerRect(ImagePyramid* image, int32_t level, const VRect& rect) {
+    constexpr int32_t n = Type::kChannels;
+    uint32_t rowSums[6][kSegment][n];
+    uint32_t cornerTaps[6][kSegment][n];
+    Taps line[kSpan];
+    for (int32_t left = rect.left; left < rect.right; left += kSegment) {
+        const int32_t right = std::min(rect.right, left + kSegment);
+        const int32_t count = right - left;
+        const int32_t fineLeft = 2 * left - 2;
+        const int32_t span = 2 * count + 4;
+        auto loadRow = [&](int32_t fineRow) {
+            for (int32_t k = 0; k < span; ++k) line[k] = Type::Load(image, fineLeft + k, fineRow, level);
+            uint32_t (*sums)[n] = rowSums[Slot(fineRow)];
+            uint32_t (*corners)[n] = cornerTaps[Slot(fineRow)];
+            for (int32_t x = 0; x < count; ++x) {
+                const Taps* t = line + 2 * x;
+                for (int32_t c = 0; c < n; ++c) {
+                    const uint32_t t0 = static_cast<uint32_t>(t[0].c[c]), t5 = static_cast<uint32_t>(t[5].c[c]);
+                    sums[x][c] = t0 + 16u * static_cast<uint32_t>(t[1].c[c]) + 64u * static_cast<uint32_t>(t[2].c[c]) +
+                                 64u * static_cast<uint32_t>(t[3].c[c]) + 16u * static_cast<uint32_t>(t[4].c[c]) + t5;
+                    corners[x][c] = t0 + t5;
+                }
+            }
+        };
+        for (int32_t y = rect.top; y < rect.bottom; ++y) {
+            const int32_t first = 2 * y - 2;
+            // A new segment reads all six rows; each next coarse row two more.
+            for (int32_t j = y == rect.top ? 0 : 4; j < 6; ++j) loadRow(first + j);
+            const uint32_t (*r0)[n] = rowSums[Slot(first)];
+            const uint32_t (*r1)[n] = rowSums[Slot(first + 1)];
+            const uint32_t (*r2)[n] = rowSums[Slot(first + 2)];
+            const uint32_t (*r3)[n] = rowSums[Slot(first + 3)];
+            const uint32_t (*r4)[n] = rowSums[Slot(first + 4)];
+            const uint32_t (*r5)[n] = rowSums[Slot(first + 5)];
+            const uint32_t (*c0)[n] = cornerTaps[Slot(first)];
+            const uint32_t (*c5)[n] = cornerTaps[Slot(first + 5)];
+            for (int32_t x = 0; x < count; ++x) {
+                Taps sum{{0, 0, 0, 0}};
+                for (int32_t c = 0; c < n; ++c) {
+                    const uint32_t s = r0[x][c] + 16u * r1[x][c] + 64u * r2[x][c] + 64u * r3[x][c] + 16u * r4[x][c] +
+                                       r5[x][c] - c0[x][c] - c5[x][c];
+                    sum.c[c] = static_cast<int32_t>(s >> 4);
+                }
+                Type::Store(image, left + x, y, level + 1, sum);
+            }
+        }
+    }
 }
 
+// Float types: every tap times its weight, summed in single precision row by row, the zero
+// corners left out (so that an infinite corner tap cannot make the pixel NaN).
 template <typename Type>
-void ReduceKernelRect(ImagePyramid* image, int32_t level, const VRect& rect) {
-    using Tap = typename Type::Tap;
-    Tap lines[6][kSpan];
+void ReduceFloatRect(ImagePyramid* image, int32_t level, const VRect& rect) {
+    constexpr int32_t n = Type::kChannels;
+    FloatTaps lines[6][kSpan];
     for (int32_t left = rect.left; left < rect.right; left += kSegment) {
         const int32_t right = std::min(rect.right, left + kSegment);
         const int32_t fineLeft = 2 * left - 2;
         const int32_t span = 2 * (right - left) + 4;
         for (int32_t y = rect.top; y < rect.bottom; ++y) {
-            for (int32_t j = 0; j < 6; ++j)
-                for (int32_t k = 0; k < span; ++k) lines[j][k] = Type::Load(image, fineLeft + k, 2 * y - 2 + j, level);
+            const int32_t first = 2 * y - 2;
+            for (int32_t j = y == rect.top ? 0 : 4; j < 6; ++j) {
+                FloatTaps* row = lines[Slot(first + j)];
+                for (int32_t k = 0; k < span; ++k) row[k] = Type::Load(image, fineLeft + k, first + j, level);
+            }
+            const FloatTaps* rows[6];
+            for (int32_t j = 0; j < 6; ++j) rows[j] = lines[Slot(first + j)];
             for (int32_t x = left; x < right; ++x) {
-                Tap sum;
-                AddTaps(lines, 2 * (x - left), &sum);
+                const int32_t base = 2 * (x - left);
+                FloatTaps sum{{0.0f, 0.0f, 0.0f, 0.0f}};
+                for (int32_t j = 0; j < 6; ++j) {
+                    for (int32_t i = 0; i < 6; ++i) {
+                        const int32_t w = ReduceKernel6x6[j][i];
+                        if (w == 0) continue;
+                        for (int32_t c = 0; c < n; ++c) sum.c[c] += rows[j][base + i].c[c] * static_cast<float>(w);
+                    }
+                }
                 Type::Store(image, x, y, level + 1, sum);
             }
         }
@@ -207,12 +258,12 @@ bool ClampToCoarseLevel(const ImagePyramid* image, int32_t level, VRect* rect) {
 void PyramidReduce(ImagePyramid* image, int32_t level, VRect rect) {
     if (!ClampToCoarseLevel(image, level, &rect) || !image->tileTable) return;
     switch (image->pixelType) {
-        case PixelTypeGray8: ReduceKernelRect<Gray8>(image, level, rect); break;
-        case PixelTypeGray16: ReduceKernelRect<Gray16>(image, level, rect); break;
-        case PixelTypeRgba8: ReduceKernelRect<Rgba8>(image, level, rect); break;
-        case PixelTypeRgba16: ReduceKernelRect<Rgba16>(image, level, rect); break;
-        case PixelTypeRgbaFloat: ReduceKernelRect<RgbaFloat>(image, level, rect); break;
-        case PixelTypeGrayFloat: ReduceKernelRect<GrayFloat>(image, level, rect); break;
+        case PixelTypeGray8: ReduceIntegerRect<Gray8>(image, level, rect); break;
+        case PixelTypeGray16: ReduceIntegerRect<Gray16>(image, level, rect); break;
+        case PixelTypeRgba8: ReduceIntegerRect<Rgba8>(image, level, rect); break;
+        case PixelTypeRgba16: ReduceIntegerRect<Rgba16>(image, level, rect); break;
+        case PixelTypeRgbaFloat: ReduceFloatRect<RgbaFloat>(image, level, rect); break;
+        case PixelTypeGrayFloat: ReduceFloatRect<GrayFloat>(image, level, rect); break;
         case PixelTypeRgb16Signed: ReduceRgb16Signed(image, level, rect); break;
         default: break;  // other types are not reduced
     }
