@@ -58,6 +58,8 @@ modules=()
 for m in "$win"/modules/*.8bf; do [[ -f $m ]] && modules+=("$(winpath "$m")"); done
 if ((${#modules[@]})); then
   check "modules through the selectors" "$wine" "$win/tests/wine/ModuleSmoke.exe" "${modules[@]}"
+  check "modules load the layer and build every level; a cancel during the build" \
+    "$wine" "$win/tests/wine/SourceLoadSmoke.exe" "${modules[@]}"
 else
   echo "FAILED: wine: no 64-bit modules in $win/modules"
   failed=$((failed + 1))

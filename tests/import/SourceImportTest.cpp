@@ -20,7 +20,7 @@
 #include "shell/PendingSteps.h"
 #include "shell/RunState.h"
 #include "shell/SourceImport.h"
-#include "tests/runner/ReferenceReduction.h"
+#include "tests/import/SourceLevelsCheck.h"
 
 extern "C" void TW_CDECL PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
 
@@ -33,19 +33,7 @@ inline std::ostream& operator<<(std::ostream& out, const VRect& r) {
 
 namespace {
 
-// A sample that tells its pixel and plane apart; 32-bit samples run past 1.0.
-double Pattern(int32_t x, int32_t y, int32_t p, int32_t depth) {
-    const int32_t v = (x * 7 + y * 13 + p * 61) % 251;
-    return depth == 32 ? v / 100.0 : depth == 16 ? v * 130 : v;
-}
-
-HostDocument PatternDocument(int32_t w, int32_t h, bool rgb, int32_t depth) {
-    HostDocument doc = MakeHostDocument(w, h, rgb, depth);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            for (int32_t p = 0; p < doc.Planes(); ++p) doc.SetSample(x, y, p, Pattern(x, y, p, depth));
-    return doc;
-}
+HostDocument PatternDocument(int32_t w, int32_t h, bool rgb, int32_t depth) { return PatternLayer(w, h, rgb, depth); }
 
 // Our host, with the module's globals set up as the entry point sets them for a start.
 struct ImportFixture : ::testing::Test {
@@ -339,7 +327,7 @@ struct StartFixture : ::testing::Test {
             ASSERT_EQ(image->levelWidth[0], document.width);
             ASSERT_EQ(image->levelHeight[0], document.height);
             ExpectLevel0FromDocument(image, document, 0, 0, !document.rgb, true);
-            for (int32_t level = 0; level < image->lastLevel; ++level) ExpectLevelMatchesReference(image, level);
+            for (int32_t level = 0; level < image->lastLevel; ++level) ASSERT_EQ(LevelReductionMismatch(image, level), "");
         };
         EXPECT_EQ(host.RunFilter(), noErr);
         EXPECT_TRUE(checked);

@@ -122,7 +122,7 @@ TEST_F(RunnerPyramidBuild, ParallelBuildMatchesTheTapByTapReduction) {
         }
         PlatformSetProcessorCountOverride(1);
         BuildPyramid(image);
-        for (int32_t level = 0; level < image->lastLevel; ++level) ExpectLevelMatchesReference(image, level);
+        for (int32_t level = 0; level < image->lastLevel; ++level) ASSERT_EQ(LevelReductionMismatch(image, level), "");
         std::vector<std::vector<double>> serial;
         for (int32_t level = 1; level <= image->lastLevel; ++level)
             for (int32_t y = 0; y < image->levelHeight[level]; ++y)

@@ -2,15 +2,19 @@
 // per tap, as the reduction is defined: the reference the build is checked against.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/ImagePyramid.h"
 #include "engine/PixelAccess.h"
-#include "engine/PyramidBuild.h"
+
+// The reduction's weights, as the reduction is defined.
+constexpr int32_t kReferenceKernel[6][6] = {
+    {0, 1, 4, 4, 1, 0},       {1, 16, 64, 64, 16, 1}, {4, 64, 256, 256, 64, 4},
+    {4, 64, 256, 256, 64, 4}, {1, 16, 64, 64, 16, 1}, {0, 1, 4, 4, 1, 0},
+};
 
 // Every channel of a pixel as a double: the stored integer, or the float.
 inline std::vector<double> Channels(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
@@ -63,7 +67,7 @@ inline std::vector<double> ReferencePixel(const ImagePyramid* image, int32_t lev
     std::vector<float> fsum(n, 0.0f);
     for (int32_t j = 0; j < 6; ++j) {
         for (int32_t i = 0; i < 6; ++i) {
-            const int32_t w = ReduceKernel6x6[j][i];
+            const int32_t w = kReferenceKernel[j][i];
             if (w == 0) continue;
             const int32_t tx = std::min(std::max(2 * x - 2 + i, 0), image->levelWidth[level] - 1);
             const int32_t ty = std::min(std::max(2 * y - 2 + j, 0), image->levelHeight[level] - 1);
@@ -90,10 +94,13 @@ inline std::vector<double> ReferencePixel(const ImagePyramid* image, int32_t lev
     return out;
 }
 
-inline void ExpectLevelMatchesReference(const ImagePyramid* image, int32_t level) {
+// Empty when level + 1 is the reduction of level, else where it is not.
+inline std::string LevelReductionMismatch(const ImagePyramid* image, int32_t level) {
     for (int32_t y = 0; y < image->levelHeight[level + 1]; ++y)
         for (int32_t x = 0; x < image->levelWidth[level + 1]; ++x)
-            ASSERT_EQ(Channels(image, x, y, level + 1), ReferencePixel(image, level, x, y))
-                << "level " << level + 1 << " pixel (" << x << ", " << y << ")";
+            if (Channels(image, x, y, level + 1) != ReferencePixel(image, level, x, y))
+                return "level " + std::to_string(level + 1) + " pixel (" + std::to_string(x) + ", " +
+                       std::to_string(y) + ")";
+    return "";
 }
 
