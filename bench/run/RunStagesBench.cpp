@@ -3,11 +3,15 @@
 // levels, fill preparation (the edition's analysis and the colour bleed), render, and the
 // write-back of the finished tiles.
 //
-// The stages are timed by wrapping the run's steps at link time (see CMakeLists.txt); every
-// wrapped step runs on the host's thread. Render is the render pass less the write-back that
-// happens inside it (the host's tile delivery and the composition of each finished tile).
+// The stages are timed by wrapping the run's steps at link time (see CMakeLists.txt). The
+// render pass renders tiles on the workers while the host's thread writes finished ones back,
+// so it is reported three ways: render_ms, the pass from its start to its last tile written
+// back; writeback_ms, the host's thread's share of it (the host's delivery of each finished
+// tile and its composition into the output buffer); render_work_ms, the render jobs' own time
+// summed over the workers.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 enum Stage { Import, Build, Preparation, RenderPass, WriteBack, StageCount };
 double stageSeconds[StageCount];
 bool inRenderPass = false;
+std::atomic<int64_t> renderWorkNanoseconds{0};  // summed over the workers
 
 struct Timed {
     Stage stage;
@@ -54,6 +59,7 @@ HostDocument MakeLayer(int32_t side) {
 void WholeRun(benchmark::State& state) {
     const HostDocument layer = MakeLayer(static_cast<int32_t>(state.range(0)));
     for (double& s : stageSeconds) s = 0.0;
+    renderWorkNanoseconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         HostDocument doc = layer;
@@ -66,8 +72,9 @@ void WholeRun(benchmark::State& state) {
     state.counters["build_ms"] = stageSeconds[Build] / n * 1e3;
     state.counters["import_ms"] = (stageSeconds[Import] - stageSeconds[Build]) / n * 1e3;
     state.counters["preparation_ms"] = stageSeconds[Preparation] / n * 1e3;
-    state.counters["render_ms"] = (stageSeconds[RenderPass] - stageSeconds[WriteBack]) / n * 1e3;
+    state.counters["render_ms"] = stageSeconds[RenderPass] / n * 1e3;
     state.counters["writeback_ms"] = stageSeconds[WriteBack] / n * 1e3;
+    state.counters["render_work_ms"] = static_cast<double>(renderWorkNanoseconds.load()) / n * 1e-6;
 }
 BENCHMARK(WholeRun)->Arg(4096)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -106,6 +113,12 @@ void __wrap__Z13RunRenderPassPv(void* argument) {
     inRenderPass = true;
     __real__Z13RunRenderPassPv(argument);
     inRenderPass = false;
+}
+void __real__Z14RenderJobEntryP9JobRecordi(JobRecord* job, int32_t kind);
+void __wrap__Z14RenderJobEntryP9JobRecordi(JobRecord* job, int32_t kind) {  // on a worker
+    const Clock::time_point begin = Clock::now();
+    __real__Z14RenderJobEntryP9JobRecordi(job, kind);
+    renderWorkNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count();
 }
 void __real__Z16AdvanceHostStatev();
 void __wrap__Z16AdvanceHostStatev() {
