@@ -2,8 +2,8 @@
 """Draws the example layers of docs/examples/ (each 240x160 RGBA, 8 bits):
   cutout.png     an object cut out of its background: a striped, shaded vase on a
                  transparent layer;
-  holes.png      a photo-like landscape (sky, sun, hills, a field, trees) with holes
-                 punched through it;
+  holes.png      a photo-like landscape (sky, sun, hills, a field, trees) with irregular
+                 holes punched through it;
   scratches.png  the same landscape with thin transparent scratches across it.
 Standard library only (zlib + struct). Usage: make-examples.py [OUTPUT_DIR]"""
 import math
@@ -82,9 +82,12 @@ def vase(x, y):
 
 
 def holes_alpha(x, y):
+    """Holes as a real picture has them: irregular blobs, and a rectangular gap."""
     a = 1.0
-    for hx, hy, hr in ((60, 45, 16), (150, 95, 22), (205, 135, 10), (30, 125, 8)):
-        a = min(a, clamp(math.hypot(x - hx, y - hy) - hr + 0.5))
+    for k, (hx, hy, hr) in enumerate(((60.3, 45.7, 16), (150.6, 95.2, 22), (205.2, 135.4, 10), (30.7, 125.3, 8))):
+        angle = math.atan2(y - hy, x - hx)
+        radius = hr * (1 + 0.18 * math.sin(3 * angle + k) + 0.08 * math.sin(5 * angle + 2 * k))
+        a = min(a, clamp(math.hypot(x - hx, y - hy) - radius + 0.5))
     if 100 < x < 128 and 20 < y < 34:  # a rectangular gap in the sky
         a = 0.0
     return a

@@ -1,12 +1,56 @@
-// Edition E's hooks around the render pass: the release of its fill images. Until its corner
-// hooks are in the module, every corner is its own source.
+// Edition E's hooks in the render pass and after it: every render corner takes its source
+// from the inverse maps, every pixel is sampled over the footprint its corners' sources span
+// (a single sharp tap where the maps stretch too much), and the fill images are released.
 #include <initializer_list>
 
-#include "engine/CornerHookServices.h"
+#include "editions/e/StretchLimit.h"
 #include "engine/EditionHooks.h"
 #include "engine/ImagePyramid.h"
+#include "engine/PixelAccess.h"
+#include "engine/PixelEvaluation.h"
+#include "engine/RenderCells.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
+
+void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
+               const ImagePyramid* source, RenderContext* /*context*/, RenderCell* cell, JobRecord* /*job*/) {
+    float u = 0.0f;
+    float v = 0.0f;
+    MapPixelToTexture(x, y, samplingFactor, offsetX, offsetY, source, &u, &v);
+    InitRenderCell(cell, u, v);
+    // Without maps (the analysis could not make them) the corner is its own source.
+    float sourceX = x;
+    float sourceY = y;
+    const ImagePyramid* mapX = parameterBlock->fillFieldX;
+    const ImagePyramid* mapY = parameterBlock->fillFieldY;
+    if (mapX && mapY) {
+        // Grid point (x, y) of the layer lies at (x + 1, y + 1) of the framed maps.
+        sourceX = SampleFloatBilinear(x + 1.0f, y + 1.0f, mapX, 0);
+        sourceY = SampleFloatBilinear(x + 1.0f, y + 1.0f, mapY, 0);
+    }
+    MapPixelToTexture(sourceX, sourceY, samplingFactor, offsetX, offsetY, source, &cell->srcU, &cell->srcV);
+    cell->state = CellStateMapped;
+    MarkCellOutside(cell);
+}
+
+void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex,
+                           float blur, RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch,
+                           int32_t flag) {
+    RenderContext* context = &contexts[contextIndex];
+    if (!BeginCornerSample(x, y, context, evaluation, scratch, flag)) return;
+    const RenderCell* lowerLeft = CellAt(context, x - 1, y);
+    const RenderCell* upperRight = CellAt(context, x, y - 1);
+    const RenderCell* lowerRight = CellAt(context, x, y);
+    if (!lowerLeft || !upperRight || !lowerRight) return;  // the grid holds every corner of the tile's pixels
+    const float a[2] = {lowerLeft->srcU, lowerLeft->srcV};
+    const float b[2] = {upperRight->srcU, upperRight->srcV};
+    const float c[2] = {lowerRight->srcU, lowerRight->srcV};
+    SampleWithCornerFootprintLimited(x, y, a, b, c, sampleImage, evaluation->colour, blur, &context->samplerState);
+}
+
+// Edition E's samples are used as they are.
+void AdjustSampleColour(int32_t /*x*/, int32_t /*y*/, float* /*colour*/, RenderContext* /*context*/,
+                        RenderCell* /*sampleCell*/) {}
 
 void ReleaseFillImages(PluginData* /*data*/) {
     if (!parameterBlock) return;
@@ -16,17 +60,3 @@ void ReleaseFillImages(PluginData* /*data*/) {
         *slot = nullptr;
     }
 }
-
-void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-               const ImagePyramid* source, RenderContext* /*context*/, RenderCell* cell, JobRecord* /*job*/) {
-    MapCornerToItself(x, y, samplingFactor, offsetX, offsetY, source, cell);
-}
-
-void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex,
-                           float blur, RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch,
-                           int32_t flag) {
-    SampleCornerCentre(x, y, sampleImage, contextIndex, blur, contexts, evaluation, scratch, flag);
-}
-
-void AdjustSampleColour(int32_t /*x*/, int32_t /*y*/, float* /*colour*/, RenderContext* /*context*/,
-                        RenderCell* /*sampleCell*/) {}
