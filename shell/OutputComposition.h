@@ -53,6 +53,9 @@ struct PreviewBuffer {
 
 // Composes and stores every pixel of a finished render job's tile.
 void WriteBackTile(JobRecord* record);
+// Test seam: the observer hears of every tile, on the host's thread, before it is written.
+using WriteBackObserver = void (*)(const JobRecord* record);
+void SetWriteBackObserver(WriteBackObserver observer);
 // Fills a tile's PixelFormat from the current host record.
 void FillPixelFormat(PixelFormat* pixelFormat);
 

@@ -1,7 +1,5 @@
 #include "shell/PendingSteps.h"
 
-#include "shell/OutputComposition.h"
-
 namespace {
 PendingStepObserver observer = nullptr;
 }
@@ -11,9 +9,6 @@ void SetPendingStepObserver(PendingStepObserver value) { observer = value; }
 void NotePendingStep(const char* step) {
     if (observer) observer(step);
 }
-
-// Supplied by the output composition.
-void WriteBackTile(JobRecord* /*record*/) { NotePendingStep("WriteBackTile"); }
 
 // Supplied by the line filters.
 void AllocLineBuffer(ImagePyramid* /*image*/, LineFilterState* /*state*/) {}

@@ -9,6 +9,7 @@
 #include "engine/ImagePyramid.h"
 #include "host/FilterHost.h"
 #include "shell/ModuleGlobals.h"
+#include "shell/OutputComposition.h"
 #include "shell/PendingSteps.h"
 #include "shell/RunState.h"
 
@@ -32,12 +33,18 @@ void NoteStep(const char* step) {
                         image.lastLevel, SourcePyramid() == &image});
 }
 
+void NoteWriteBack(const JobRecord* /*record*/) { NoteStep("WriteBackTile"); }
+
 struct SourceImageRun : ::testing::Test {
     void SetUp() override {
         seen.clear();
         SetPendingStepObserver(&NoteStep);
+        SetWriteBackObserver(&NoteWriteBack);
     }
-    void TearDown() override { SetPendingStepObserver(nullptr); }
+    void TearDown() override {
+        SetWriteBackObserver(nullptr);
+        SetPendingStepObserver(nullptr);
+    }
 };
 
 PluginData* Data(FilterHost& host) {

@@ -15,6 +15,7 @@
 #include "engine/JobRunner.h"
 #include "shell/HostRecordAccess.h"
 #include "shell/MemoryRoutines.h"
+#include "shell/OutputComposition.h"
 #include "shell/PendingSteps.h"
 #include "tests/shell/RecordFixture.h"
 
@@ -79,6 +80,7 @@ int64_t TestClock() {
 
 std::vector<std::string> pendingSteps;
 void NotePending(const char* step) { pendingSteps.emplace_back(step); }
+void NoteWriteBack(const JobRecord* /*record*/) { pendingSteps.emplace_back("WriteBackTile"); }
 
 struct RunnerFixture : LockedBlocksFixture {
     void SetUp() override {
@@ -96,11 +98,13 @@ struct RunnerFixture : LockedBlocksFixture {
         onAbort = nullptr;
         pendingSteps.clear();
         SetPendingStepObserver(&NotePending);
+        SetWriteBackObserver(&NoteWriteBack);
         SetJobStartObserver(&ObserveJob);
         vary = true;
     }
     void TearDown() override {
         SetJobStartObserver(nullptr);
+        SetWriteBackObserver(nullptr);
         SetPendingStepObserver(nullptr);
         PlatformSetProcessorCountOverride(0);
         for (int f = 0; f < PlatformFailureCount; ++f) PlatformInjectFailures(static_cast<PlatformFailure>(f), 0);

@@ -79,7 +79,9 @@ TEST(BleedThroughHost, RealLayerComesOutOpaqueWithSmoothlyBledColour) {
 
     for (int32_t depth : {8, 16, 32}) {
         SCOPED_TRACE(testing::Message() << depth << "-bit");
-        HostDocument document = ConvertHostDocumentDepth(layer, depth);
+        // The start writes its result into the document; the checks read the layer as it was.
+        const HostDocument original = ConvertHostDocumentDepth(layer, depth);
+        HostDocument document = original;
         FilterHost host(document);
         host.SetEntry(&PluginMain);
         ASSERT_EQ(host.CallSelector(filterSelectorParameters), noErr);
@@ -116,9 +118,9 @@ TEST(BleedThroughHost, RealLayerComesOutOpaqueWithSmoothlyBledColour) {
             for (int32_t x = 0; x < layer.width; ++x) {
                 float c[4];
                 GetPixelRGBA(x, y, &source, 0, c);
-                if (LayerAlpha(document, x, y) >= AlphaThresholdBleed) {
+                if (LayerAlpha(original, x, y) >= AlphaThresholdBleed) {
                     for (int32_t p = 0; p < 3; ++p) {
-                        if (std::fabs(c[p] - document.Sample(x, y, p) / document.FullScale()) > 1e-6) ++changed;
+                        if (std::fabs(c[p] - original.Sample(x, y, p) / original.FullScale()) > 1e-6) ++changed;
                     }
                     continue;
                 }
