@@ -4,10 +4,17 @@
   pam-tools.py make DIR       writes the test layers (and a selection mask) into DIR
   pam-tools.py compare A B    compares two layers; fails when they differ by more than one
                               level in a sample, or in more than 0.1% of the samples
+  pam-tools.py compare --exact A B
+                              fails when any sample differs
+  pam-tools.py opaque A [MASK]
+                              fails when a pixel of A (a selected one, with MASK) is not opaque
+  pam-tools.py frompng IN OUT converts an 8-bit RGBA or gray+alpha PNG into a PAM layer (for
+                              the Windows host, which reads PAM only)
 """
 import math
 import struct
 import sys
+import zlib
 
 
 def write_pam(path, width, height, depth, maxval, tupltype, samples):
@@ -70,7 +77,7 @@ def make(directory):
     write_pam("%s/mask.pam" % directory, w, h, 1, 255, "GRAYSCALE", mask)
 
 
-def compare(a_path, b_path):
+def compare(a_path, b_path, exact=False):
     a_header, a = read_pam(a_path)
     b_header, b = read_pam(b_path)
     if a_header != b_header:
@@ -79,7 +86,63 @@ def compare(a_path, b_path):
     differing = sum(1 for x, y in zip(a, b) if x != y)
     largest = max((abs(x - y) for x, y in zip(a, b)), default=0)
     print("%d of %d samples differ, by at most %d" % (differing, len(a), largest))
+    if exact:
+        return 0 if differing == 0 else 1
     return 0 if largest <= 1 and differing * 1000 <= len(a) else 1
+
+
+def opaque(path, mask_path=None):
+    (width, height, depth, maxval, _), samples = read_pam(path)
+    mask = read_pam(mask_path)[1] if mask_path else None
+    short = sum(1 for i in range(width * height)
+                if (mask is None or mask[i] == 255) and samples[i * depth + depth - 1] != maxval)
+    print("%d of %d pixels not opaque" % (short, width * height))
+    return 0 if short == 0 else 1
+
+
+def frompng(png_path, pam_path):
+    with open(png_path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        print("%s is not a PNG" % png_path)
+        return 1
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        chunk = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", chunk)
+        elif kind == b"IDAT":
+            idat += chunk
+    width, height, bits, colour, _, _, interlace = header
+    channels = {6: 4, 4: 2}.get(colour)
+    if bits != 8 or channels is None or interlace:
+        print("%s: only 8-bit RGBA or gray+alpha PNGs without interlacing" % png_path)
+        return 1
+    raw, stride = zlib.decompress(idat), width * channels
+    rows, previous, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    write_pam(pam_path, width, height, channels, 255, "RGB_ALPHA" if channels == 4 else "GRAYSCALE_ALPHA",
+              b"".join(rows))
+    return 0
 
 
 if __name__ == "__main__":
@@ -87,6 +150,12 @@ if __name__ == "__main__":
         make(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "compare":
         sys.exit(compare(sys.argv[2], sys.argv[3]))
+    elif len(sys.argv) == 5 and sys.argv[1:3] == ["compare", "--exact"]:
+        sys.exit(compare(sys.argv[3], sys.argv[4], exact=True))
+    elif len(sys.argv) in (3, 4) and sys.argv[1] == "opaque":
+        sys.exit(opaque(*sys.argv[2:]))
+    elif len(sys.argv) == 4 and sys.argv[1] == "frompng":
+        sys.exit(frompng(sys.argv[2], sys.argv[3]))
     else:
         print(__doc__)
         sys.exit(2)

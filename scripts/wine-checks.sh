@@ -77,15 +77,30 @@ else
   work=$win/wine-fill
   rm -rf "$work" && mkdir -p "$work"
   python3 scripts/pam-tools.py make "$work"
+  # The Windows result must equal the native one sample for sample: the maths the fill uses
+  # (the resampling table's sines, square roots, logarithms) come out alike in both C runtimes.
+  # Both results must be opaque wherever the layer was selected.
   compare_fill() {  # compare_fill EDITION LAYER [MASK]
     local ed=$1 in=$work/$2.pam tag=$1-$2${3:+-masked} mask=() winmask=()
     [[ -n ${3:-} ]] && mask=(--mask "$work/$3.pam") && winmask=(--mask "$(winpath "$work/$3.pam")")
     timeout 300 "$native" fill --edition "$ed" --quiet "${mask[@]}" "$in" "$work/$tag-native.pam" &&
       timeout 300 "$wine" "$win/host/tarnwell.exe" fill --edition "$ed" --quiet "${winmask[@]}" \
         "$(winpath "$in")" "$(winpath "$work")\\$tag-windows.pam" &&
-      python3 scripts/pam-tools.py compare "$work/$tag-native.pam" "$work/$tag-windows.pam"
+      python3 scripts/pam-tools.py compare --exact "$work/$tag-native.pam" "$work/$tag-windows.pam" &&
+      python3 scripts/pam-tools.py opaque "$work/$tag-windows.pam" ${3:+"$work/$3.pam"}
+  }
+  # The sample PNG: the native host reads it as PNG, the Windows host as the same pixels in PAM.
+  python3 scripts/pam-tools.py frompng samples/sample.png "$work/sample.pam"
+  fill_sample() {  # fill_sample EDITION
+    local ed=$1
+    timeout 300 "$native" fill --edition "$ed" --quiet samples/sample.png "$work/sample-$ed-native.pam" &&
+      timeout 300 "$wine" "$win/host/tarnwell.exe" fill --edition "$ed" --quiet "$(winpath "$work/sample.pam")" \
+        "$(winpath "$work")\\sample-$ed-windows.pam" &&
+      python3 scripts/pam-tools.py compare --exact "$work/sample-$ed-native.pam" "$work/sample-$ed-windows.pam" &&
+      python3 scripts/pam-tools.py opaque "$work/sample-$ed-windows.pam"
   }
   for ed in d e f; do
+    check "fill the sample image with edition ${ed^^}, Windows against native" fill_sample "$ed"
     for image in rgba8 rgba16 graya8; do
       check "fill $image with edition ${ed^^}, Windows against native" compare_fill "$ed" "$image"
     done
