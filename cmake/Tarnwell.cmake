@@ -57,13 +57,18 @@ function(tw_add_edition ed)
   if(ed STREQUAL "f")
     list(APPEND sources ${TW_MATHLIB_SOURCES} ${TW_EXTRAS_SOURCES})
   endif()
-  # Engine files an edition replaces with its own (editions/<ed>/replaces.cmake sets TW_REPLACED).
+  # editions/<ed>/edition.cmake may list engine files the edition replaces with its own
+  # (TW_REPLACED) and shared files it takes in besides its folder (TW_EXTRA_SOURCES).
   set(TW_REPLACED "")
-  if(EXISTS ${CMAKE_SOURCE_DIR}/editions/${ed}/replaces.cmake)
-    include(${CMAKE_SOURCE_DIR}/editions/${ed}/replaces.cmake)
+  set(TW_EXTRA_SOURCES "")
+  if(EXISTS ${CMAKE_SOURCE_DIR}/editions/${ed}/edition.cmake)
+    include(${CMAKE_SOURCE_DIR}/editions/${ed}/edition.cmake)
   endif()
   foreach(r IN LISTS TW_REPLACED)
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${r})
+  endforeach()
+  foreach(x IN LISTS TW_EXTRA_SOURCES)
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/${x})
   endforeach()
 
   add_library(tw_core_${ed} OBJECT ${sources})

@@ -59,7 +59,7 @@ float ScaledReduceFactor(int32_t kind);
 
 // The pair of level reductions. Each module links one pair: the engine's in
 // MultigridReduce.cpp (five-point cross), or a module's own in its place (listed in its
-// replaces.cmake). The rectangle is in level + 1 coordinates and is clipped in place; only
+// edition.cmake). The rectangle is in level + 1 coordinates and is clipped in place; only
 // its interior pixels are written.
 //
 // Scaled reduction of a framed plane into level + 1, which is framed afterwards.

@@ -1,4 +1,4 @@
-// The fill method's entry points; the analysis itself is not in the module yet.
+// Entry points of an edition whose fill method is not in the module yet.
 #include "engine/CornerHookServices.h"
 #include "engine/EditionHooks.h"
 #include "shell/PendingSteps.h"
