@@ -116,14 +116,14 @@ TEST_F(EvaluationFixture, EdgePixelsMixTwoSamplesByCoverage) {
         int32_t cls;
         float shareOfB;           // c2 lies in region B in every case
         SubPixelOffset firstSample;
-        size_t mappings;          // searches (2 endpoints + 6 steps each) and the two samples
+        size_t searchMappings;    // 2 endpoints + 6 steps for each search, before any sample
     } cases[] = {
-        {"across", [](float, float y) { return y - 2 >= 0.38f ? B : A; }, 1, 39.0f / 64, {0.5, 0}, 10},
-        {"down", [](float x, float) { return x - 2 >= 0.38f ? B : A; }, 2, 39.0f / 64, {0, 0.5}, 10},
-        {"top left", [](float x, float y) { return (x - 2) + (y - 2) < 0.52f ? B : A; }, 3, cut, {0, 0}, 18},
-        {"top right", [](float x, float y) { return (3 - x) + (y - 2) < 0.52f ? B : A; }, 4, cut, {1, 0}, 18},
-        {"bottom left", [](float x, float y) { return (x - 2) + (3 - y) < 0.52f ? B : A; }, 5, cut, {1, 0}, 18},
-        {"bottom right", [](float x, float y) { return (3 - x) + (3 - y) < 0.52f ? B : A; }, 6, cut, {0, 0}, 18},
+        {"across", [](float, float y) { return y - 2 >= 0.38f ? B : A; }, 1, 39.0f / 64, {0.5, 0}, 8},
+        {"down", [](float x, float) { return x - 2 >= 0.38f ? B : A; }, 2, 39.0f / 64, {0, 0.5}, 8},
+        {"top left", [](float x, float y) { return (x - 2) + (y - 2) < 0.52f ? B : A; }, 3, cut, {0, 0}, 16},
+        {"top right", [](float x, float y) { return (3 - x) + (y - 2) < 0.52f ? B : A; }, 4, cut, {1, 0}, 16},
+        {"bottom left", [](float x, float y) { return (x - 2) + (3 - y) < 0.52f ? B : A; }, 5, cut, {1, 0}, 16},
+        {"bottom right", [](float x, float y) { return (3 - x) + (3 - y) < 0.52f ? B : A; }, 6, cut, {0, 0}, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,9 +132,10 @@ TEST_F(EvaluationFixture, EdgePixelsMixTwoSamplesByCoverage) {
         EXPECT_EQ(e.cornerClass, c.cls);
         EXPECT_EQ(e.flags, 0);  // cleared by the edge samples
         ExpectColour(e.colour, 1 - c.shareOfB, 0, c.shareOfB, 1);
-        ASSERT_EQ(mapped.size(), c.mappings);
+        // Then each sample maps its position and the neighbours its footprint is estimated from.
+        ASSERT_GT(mapped.size(), c.searchMappings);
         // Classes 3 and 4 sample the cut-off corner first, the others c1 first.
-        const auto& first = mapped[mapped.size() - 2];
+        const auto& first = mapped[c.searchMappings];
         EXPECT_EQ(first.first, float(2 + c.firstSample.x));
         EXPECT_EQ(first.second, float(2 + c.firstSample.y));
     }
