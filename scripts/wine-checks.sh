@@ -60,6 +60,7 @@ if ((${#modules[@]})); then
   check "modules through the selectors" "$wine" "$win/tests/wine/ModuleSmoke.exe" "${modules[@]}"
   check "modules load the layer and build every level; a cancel during the build" \
     "$wine" "$win/tests/wine/SourceLoadSmoke.exe" "${modules[@]}"
+  check "modules unloaded right after their runs" "$wine" "$win/tests/wine/UnloadSmoke.exe" "${modules[@]}"
 else
   echo "FAILED: wine: no 64-bit modules in $win/modules"
   failed=$((failed + 1))
