@@ -4,23 +4,21 @@
 // the analysis entry as the fill preparation calls it, with the opacity mask and the release
 // of the fill images (BM_BuildFillField).
 //
-// The stages of the whole run are timed by wrapping the run's steps at link time (see
-// CMakeLists.txt). The render pass renders tiles on the workers while the host's thread
-// writes finished ones back: render_s is the pass from its start to its last tile written
-// back, writeback_s the host's thread's share of it, render_work_s the render jobs' own time
-// summed over the workers.
+// The stages of the whole run are timed by bench/common/RunStages: render_s is the render pass
+// from its start to its last tile written back, writeback_s the host's thread's share of it,
+// render_work_s the render jobs' own time summed over the workers.
 //
 // The layer is photo-like with the transparent regions a real layer has: a large hole, a
 // cut-away strip along the right edge, and thin scratches.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
 
+#include "bench/common/RunStages.h"
 #include "editions/e/FillAnalysis.h"
 #include "engine/DistanceTransform.h"
 #include "engine/EditionHooks.h"
@@ -28,31 +26,12 @@
 #include "engine/ImagePyramid.h"
 #include "engine/MultigridSolver.h"
 #include "engine/PixelAccess.h"
-#include "host/FilterHost.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
-
-extern "C" void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
-
-struct JobRecord;
-struct PluginData;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-enum Stage { StageImport, StageBuild, StageFillField, StageMask, StageBleed, StageRender, StageWriteBack, StageRelease,
-             StageCount };
-double stageSeconds[StageCount];
-bool inRenderPass = false;
-std::atomic<int64_t> renderWorkNanoseconds{0};
-
-struct Timed {
-    Stage stage;
-    Clock::time_point begin = Clock::now();
-    explicit Timed(Stage s) : stage(s) {}
-    ~Timed() { stageSeconds[stage] += std::chrono::duration<double>(Clock::now() - begin).count(); }
-};
 
 bool Transparent(int32_t x, int32_t y, int32_t n) {
     const double cx = x - n * 0.45, cy = y - n * 0.45;
@@ -95,42 +74,20 @@ struct Slots {
     }
 };
 
-HostDocument MakeDocument(int32_t n) {
-    HostDocument doc = MakeHostDocument(n, n, true, 8);
-    for (int32_t y = 0; y < n; ++y)
-        for (int32_t x = 0; x < n; ++x) {
-            uint8_t* p = doc.SampleAt(x, y, 0);
-            p[0] = static_cast<uint8_t>(128 + 100 * std::sin(x * 0.01));
-            p[1] = static_cast<uint8_t>(128 + 100 * std::cos(y * 0.013));
-            p[2] = static_cast<uint8_t>((x ^ y) & 0xff);
-            p[3] = Transparent(x, y, n) ? 0 : 255;
-        }
-    return doc;
-}
-
 void BM_WholeRun(benchmark::State& state) {
-    const HostDocument layer = MakeDocument(static_cast<int32_t>(state.range(0)));
-    for (double& s : stageSeconds) s = 0.0;
-    renderWorkNanoseconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        HostDocument doc = layer;
-        FilterHost host(doc);
-        host.SetEntry(&PluginMain);
-        state.ResumeTiming();
-        if (host.RunFilter() != 0) return state.SkipWithError("the run failed");
-    }
+    const HostDocument layer = MakePhotoLayer(static_cast<int32_t>(state.range(0)), Transparent);
+    if (!TimeWholeRuns(state, layer)) return;
     const double n = static_cast<double>(state.iterations());
     auto counter = [&](const char* name, double seconds) { state.counters[name] = benchmark::Counter(seconds / n); };
-    counter("1_import_s", stageSeconds[StageImport] - stageSeconds[StageBuild]);
-    counter("2_levels_s", stageSeconds[StageBuild]);
-    counter("3_fill_field_s", stageSeconds[StageFillField]);
-    counter("4_opacity_mask_s", stageSeconds[StageMask]);
-    counter("5_bleed_s", stageSeconds[StageBleed]);
-    counter("6_render_s", stageSeconds[StageRender]);
-    counter("7_writeback_s", stageSeconds[StageWriteBack]);
-    counter("8_release_s", stageSeconds[StageRelease]);
-    counter("render_work_s", static_cast<double>(renderWorkNanoseconds.load()) * 1e-9);
+    counter("1_import_s", RunStageSeconds(StageImport) - RunStageSeconds(StageBuild));
+    counter("2_levels_s", RunStageSeconds(StageBuild));
+    counter("3_fill_field_s", RunStageSeconds(StageFillField));
+    counter("4_opacity_mask_s", RunStageSeconds(StageMask));
+    counter("5_bleed_s", RunStageSeconds(StageBleed));
+    counter("6_render_s", RunStageSeconds(StageRender));
+    counter("7_writeback_s", RunStageSeconds(StageWriteBack));
+    counter("8_release_s", RunStageSeconds(StageRelease));
+    counter("render_work_s", RenderWorkSeconds());
 }
 BENCHMARK(BM_WholeRun)->Arg(2048)->Arg(4096)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -203,61 +160,3 @@ void BM_BuildFillField(benchmark::State& state) {
 BENCHMARK(BM_BuildFillField)->Arg(2048)->Arg(4096)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
-
-// ---- The wrapped steps of the run (the linker sends every call from another file here).
-extern "C" {
-void __real__Z18EnsureSourceLoadedP10PluginData(PluginData* data);
-void __wrap__Z18EnsureSourceLoadedP10PluginData(PluginData* data) {
-    Timed t(StageImport);  // the build of the levels inside it is taken off afterwards
-    __real__Z18EnsureSourceLoadedP10PluginData(data);
-}
-void __real__Z12BuildPyramidP12ImagePyramid(ImagePyramid* image);
-void __wrap__Z12BuildPyramidP12ImagePyramid(ImagePyramid* image) {
-    Timed t(StageBuild);
-    __real__Z12BuildPyramidP12ImagePyramid(image);
-}
-void __real__Z14BuildFillFieldP12ImagePyramid(ImagePyramid* source);
-void __wrap__Z14BuildFillFieldP12ImagePyramid(ImagePyramid* source) {
-    Timed t(StageFillField);
-    __real__Z14BuildFillFieldP12ImagePyramid(source);
-}
-ImagePyramid* __real__Z16BuildOpacityMaskP12ImagePyramid(ImagePyramid* source);
-ImagePyramid* __wrap__Z16BuildOpacityMaskP12ImagePyramid(ImagePyramid* source) {
-    Timed t(StageMask);
-    return __real__Z16BuildOpacityMaskP12ImagePyramid(source);
-}
-void __real__Z18BleedPyramidColourP12ImagePyramidi(ImagePyramid* image, int32_t rounds);
-void __wrap__Z18BleedPyramidColourP12ImagePyramidi(ImagePyramid* image, int32_t rounds) {
-    Timed t(StageBleed);
-    __real__Z18BleedPyramidColourP12ImagePyramidi(image, rounds);
-}
-void __real__Z13RunRenderPassPv(void* argument);
-void __wrap__Z13RunRenderPassPv(void* argument) {
-    Timed t(StageRender);
-    inRenderPass = true;
-    __real__Z13RunRenderPassPv(argument);
-    inRenderPass = false;
-}
-void __real__Z14RenderJobEntryP9JobRecordi(JobRecord* job, int32_t kind);
-void __wrap__Z14RenderJobEntryP9JobRecordi(JobRecord* job, int32_t kind) {  // on a worker
-    const Clock::time_point begin = Clock::now();
-    __real__Z14RenderJobEntryP9JobRecordi(job, kind);
-    renderWorkNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count();
-}
-void __real__Z16AdvanceHostStatev();
-void __wrap__Z16AdvanceHostStatev() {
-    if (!inRenderPass) return __real__Z16AdvanceHostStatev();
-    Timed t(StageWriteBack);  // the host delivers the finished tile's buffers
-    __real__Z16AdvanceHostStatev();
-}
-void __real__Z13WriteBackTileP9JobRecord(JobRecord* record);
-void __wrap__Z13WriteBackTileP9JobRecord(JobRecord* record) {
-    Timed t(StageWriteBack);
-    __real__Z13WriteBackTileP9JobRecord(record);
-}
-void __real__Z17ReleaseFillImagesP10PluginData(PluginData* data);
-void __wrap__Z17ReleaseFillImagesP10PluginData(PluginData* data) {
-    Timed t(StageRelease);
-    __real__Z17ReleaseFillImagesP10PluginData(data);
-}
-}

@@ -1,0 +1,126 @@
+#include "bench/common/RunStages.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+
+#include "host/FilterHost.h"
+
+struct ImagePyramid;
+struct JobRecord;
+struct PluginData;
+
+extern "C" void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double stageSeconds[RunStageCount];
+bool inRenderPass = false;
+std::atomic<int64_t> renderWorkNanoseconds{0};  // summed over the workers
+
+struct Timed {
+    RunStage stage;
+    Clock::time_point begin = Clock::now();
+    explicit Timed(RunStage s) : stage(s) {}
+    ~Timed() { stageSeconds[stage] += std::chrono::duration<double>(Clock::now() - begin).count(); }
+};
+
+}  // namespace
+
+double RunStageSeconds(RunStage stage) { return stageSeconds[stage]; }
+
+double RenderWorkSeconds() { return static_cast<double>(renderWorkNanoseconds.load()) * 1e-9; }
+
+void ClearRunStages() {
+    for (double& s : stageSeconds) s = 0.0;
+    renderWorkNanoseconds = 0;
+}
+
+HostDocument MakePhotoLayer(int32_t side, bool (*transparent)(int32_t x, int32_t y, int32_t side)) {
+    HostDocument doc = MakeHostDocument(side, side, true, 8);
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            uint8_t* p = doc.SampleAt(x, y, 0);
+            p[0] = static_cast<uint8_t>(128 + 100 * std::sin(x * 0.01));
+            p[1] = static_cast<uint8_t>(128 + 100 * std::cos(y * 0.013));
+            p[2] = static_cast<uint8_t>((x ^ y) & 0xff);
+            p[3] = transparent(x, y, side) ? 0 : 255;
+        }
+    return doc;
+}
+
+bool TimeWholeRuns(benchmark::State& state, const HostDocument& layer) {
+    ClearRunStages();
+    for (auto _ : state) {
+        state.PauseTiming();
+        HostDocument doc = layer;
+        FilterHost host(doc);
+        host.SetEntry(&PluginMain);
+        state.ResumeTiming();
+        if (host.RunFilter() != 0) {
+            state.SkipWithError("the run failed");
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- The wrapped steps of the run (the linker sends every call from another file here).
+extern "C" {
+void __real__Z18EnsureSourceLoadedP10PluginData(PluginData* data);
+void __wrap__Z18EnsureSourceLoadedP10PluginData(PluginData* data) {
+    Timed t(StageImport);  // the build of the levels inside it is taken off by the reports
+    __real__Z18EnsureSourceLoadedP10PluginData(data);
+}
+void __real__Z12BuildPyramidP12ImagePyramid(ImagePyramid* image);
+void __wrap__Z12BuildPyramidP12ImagePyramid(ImagePyramid* image) {
+    Timed t(StageBuild);
+    __real__Z12BuildPyramidP12ImagePyramid(image);
+}
+void __real__Z14BuildFillFieldP12ImagePyramid(ImagePyramid* source);
+void __wrap__Z14BuildFillFieldP12ImagePyramid(ImagePyramid* source) {
+    Timed t(StageFillField);
+    __real__Z14BuildFillFieldP12ImagePyramid(source);
+}
+ImagePyramid* __real__Z16BuildOpacityMaskP12ImagePyramid(ImagePyramid* source);
+ImagePyramid* __wrap__Z16BuildOpacityMaskP12ImagePyramid(ImagePyramid* source) {
+    Timed t(StageMask);
+    return __real__Z16BuildOpacityMaskP12ImagePyramid(source);
+}
+void __real__Z18BleedPyramidColourP12ImagePyramidi(ImagePyramid* image, int32_t rounds);
+void __wrap__Z18BleedPyramidColourP12ImagePyramidi(ImagePyramid* image, int32_t rounds) {
+    Timed t(StageBleed);
+    __real__Z18BleedPyramidColourP12ImagePyramidi(image, rounds);
+}
+void __real__Z13RunRenderPassPv(void* argument);
+void __wrap__Z13RunRenderPassPv(void* argument) {
+    Timed t(StageRender);
+    inRenderPass = true;
+    __real__Z13RunRenderPassPv(argument);
+    inRenderPass = false;
+}
+void __real__Z14RenderJobEntryP9JobRecordi(JobRecord* job, int32_t kind);
+void __wrap__Z14RenderJobEntryP9JobRecordi(JobRecord* job, int32_t kind) {  // on a worker
+    const Clock::time_point begin = Clock::now();
+    __real__Z14RenderJobEntryP9JobRecordi(job, kind);
+    renderWorkNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count();
+}
+void __real__Z16AdvanceHostStatev();
+void __wrap__Z16AdvanceHostStatev() {
+    if (!inRenderPass) return __real__Z16AdvanceHostStatev();
+    Timed t(StageWriteBack);  // the host delivers the finished tile's buffers
+    __real__Z16AdvanceHostStatev();
+}
+void __real__Z13WriteBackTileP9JobRecord(JobRecord* record);
+void __wrap__Z13WriteBackTileP9JobRecord(JobRecord* record) {
+    Timed t(StageWriteBack);
+    __real__Z13WriteBackTileP9JobRecord(record);
+}
+void __real__Z17ReleaseFillImagesP10PluginData(PluginData* data);
+void __wrap__Z17ReleaseFillImagesP10PluginData(PluginData* data) {
+    Timed t(StageRelease);
+    __real__Z17ReleaseFillImagesP10PluginData(data);
+}
+}

@@ -1,0 +1,33 @@
+// The stages of a whole run through our host, timed by wrapping the run's steps at link time
+// (see CMakeLists.txt): import of the layer (with the build of its levels inside it), the
+// build of the levels, the edition's fill field and opacity mask, the colour bleed, the render
+// pass, the write-back of finished tiles and the release of the fill images.
+//
+// The render pass renders tiles on the workers while the host's thread writes finished ones
+// back: StageRender is the pass from its start to its last tile written back, StageWriteBack
+// the host's thread's share of it (the host's delivery of each finished tile and its
+// composition into the output buffer), RenderWorkSeconds() the render jobs' own time summed
+// over the workers.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "host/HostDocument.h"
+
+enum RunStage { StageImport, StageBuild, StageFillField, StageMask, StageBleed, StageRender, StageWriteBack,
+                StageRelease, RunStageCount };
+
+// Seconds spent in a stage, summed since the last ClearRunStages().
+double RunStageSeconds(RunStage stage);
+double RenderWorkSeconds();
+void ClearRunStages();
+
+// A photo-like 8-bit RGBA layer, side x side, transparent where transparent(x, y, side) holds.
+HostDocument MakePhotoLayer(int32_t side, bool (*transparent)(int32_t x, int32_t y, int32_t side));
+
+// Clears the stage times, then runs the whole filter through our host on a fresh copy of
+// layer each iteration, timing the run alone. False, with the benchmark skipped, where a run
+// failed.
+bool TimeWholeRuns(benchmark::State& state, const HostDocument& layer);
