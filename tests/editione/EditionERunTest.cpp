@@ -9,29 +9,15 @@
 
 #include "host/FilterHost.h"
 #include "shell/RunState.h"
+#include "tests/common/SmoothLayer.h"
 
 extern "C" void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
 
 namespace {
 
-// A smooth picture; transparent pixels carry colour too, as layers do.
+// A smooth picture under `opacity`.
 HostDocument MakeLayer(int32_t w, int32_t h, bool rgb, int32_t depth, double (*opacity)(int32_t, int32_t, int32_t, int32_t)) {
-    HostDocument doc = MakeHostDocument(w, h, rgb, depth);
-    const double full = doc.FullScale();
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const double r = 0.5 + 0.4 * std::sin(x / 11.0), g = 0.5 + 0.4 * std::cos(y / 7.0);
-            const double b = 0.5 + 0.3 * std::sin((x + y) / 13.0);
-            if (rgb) {
-                doc.SetSample(x, y, 0, r * full);
-                doc.SetSample(x, y, 1, g * full);
-                doc.SetSample(x, y, 2, b * full);
-            } else {
-                doc.SetSample(x, y, 0, (0.3 * r + 0.7 * g) * full);
-            }
-            doc.SetSample(x, y, doc.AlphaPlane(), opacity(w, h, x, y) * full);
-        }
-    return doc;
+    return host_test::MakeSmoothLayer(w, h, rgb, depth, {11.0, 7.0, 13.0}, opacity);
 }
 
 // An opaque object with a hole and a soft rim, a scratch across it, transparent around it.

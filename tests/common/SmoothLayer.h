@@ -1,0 +1,38 @@
+// A smooth layer for whole runs through our host: three waves of colour under an opacity the
+// test chooses; transparent pixels carry colour too, as layers do.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "host/HostDocument.h"
+
+namespace host_test {
+
+// The waves' lengths in pixels (over 2 pi): red across, green down, blue along the diagonal.
+struct Waves {
+    double red, green, blue;
+};
+
+// Gray layers take 0.3 of the red wave and 0.7 of the green one.
+inline HostDocument MakeSmoothLayer(int32_t w, int32_t h, bool rgb, int32_t depth, const Waves& waves,
+                                    double (*opacity)(int32_t w, int32_t h, int32_t x, int32_t y)) {
+    HostDocument doc = MakeHostDocument(w, h, rgb, depth);
+    const double full = doc.FullScale();
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const double r = 0.5 + 0.4 * std::sin(x / waves.red), g = 0.5 + 0.4 * std::cos(y / waves.green);
+            const double b = 0.5 + 0.3 * std::sin((x + y) / waves.blue);
+            if (rgb) {
+                doc.SetSample(x, y, 0, r * full);
+                doc.SetSample(x, y, 1, g * full);
+                doc.SetSample(x, y, 2, b * full);
+            } else {
+                doc.SetSample(x, y, 0, (0.3 * r + 0.7 * g) * full);
+            }
+            doc.SetSample(x, y, doc.AlphaPlane(), opacity(w, h, x, y) * full);
+        }
+    return doc;
+}
+
+}  // namespace host_test
