@@ -12,35 +12,20 @@
 #include "engine/EditionHooks.h"
 #include "engine/PixelEvaluation.h"
 #include "engine/RenderCells.h"
-#include "engine/TilePlan.h"
-#include "shell/MemoryRoutines.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
+#include "tests/common/TileJob.h"
 #include "tests/editione/LayerFixture.h"
 
 namespace {
 
-// A render job for the first 128 x 128 tile of a region, with its cell grid.
-struct Tile {
-    JobRecord* record;
-    explicit Tile(const VRect& region, ImagePyramid* source) {
-        record = static_cast<JobRecord*>(AllocPlain(sizeof(JobRecord)));
-        std::memset(record, 0, sizeof(JobRecord));
-        InitTilePlan(&record->jobTemplate.plan, region, TilePlanTiles);
-        ComputeJobTile(&record->jobTemplate.plan);
-        record->kind = 2;
-        record->source = source;
-        record->contexts = static_cast<RenderContext*>(AllocPlain(sizeof(RenderContext)));
-        std::memset(record->contexts, 0, sizeof(RenderContext));
-        record->contextCount = 1;
-        EXPECT_TRUE(AllocRenderCells(record, 1));
-        InitSamplerState(&record->contexts[0].samplerState);
-        record->contexts[0].samplingFactor = 1;
-        record->contexts[0].source = source;
+// A render job for the first 128 x 128 tile of a region, with its cell grid and a sampler.
+struct Tile : render_test::TileJob {
+    Tile(const VRect& region, ImagePyramid* source) : TileJob(region, 0, source) {
+        InitSamplerState(&Context()->samplerState);
+        Context()->samplingFactor = 1;
+        Context()->source = source;
     }
-    ~Tile() { FreeJob(record); }
-    RenderContext* Context() { return &record->contexts[0]; }
-    RenderCell* Cell(int32_t x, int32_t y) { return CellAt(Context(), x, y); }
     // Maps every corner of the grid as the render job does.
     void MapAll(ImagePyramid* source) {
         const VRect& t = record->jobTemplate.plan.jobTile;

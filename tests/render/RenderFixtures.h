@@ -1,10 +1,9 @@
 // Shared pieces of the render tests: images, render jobs built by hand for one tile of a
-// region, and a reshapeable corner mapping of the identity edition.
+// region (tests/common/TileJob.h), and a reshapeable corner mapping of the identity edition.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -12,8 +11,7 @@
 #include "engine/ImagePyramid.h"
 #include "engine/PixelAccess.h"
 #include "engine/RenderCells.h"
-#include "engine/TilePlan.h"
-#include "shell/MemoryRoutines.h"
+#include "tests/common/TileJob.h"
 
 namespace render_test {
 
@@ -29,32 +27,6 @@ inline ImagePyramid* MakeImage(int32_t w, int32_t h, const std::function<void(in
         }
     return image;
 }
-
-// A render job for job `index` of `region` cut into 128 x 128 tiles, with its cell grid.
-struct TileJob {
-    JobRecord* record = nullptr;
-
-    TileJob(const VRect& region, int32_t index, ImagePyramid* source) {
-        record = static_cast<JobRecord*>(AllocPlain(sizeof(JobRecord)));
-        std::memset(record, 0, sizeof(JobRecord));
-        InitTilePlan(&record->jobTemplate.plan, region, TilePlanTiles);
-        record->jobTemplate.plan.jobIndex = index;
-        ComputeJobTile(&record->jobTemplate.plan);
-        record->kind = 2;
-        record->source = source;
-        record->contexts = static_cast<RenderContext*>(AllocPlain(sizeof(RenderContext)));
-        std::memset(record->contexts, 0, sizeof(RenderContext));
-        record->contextCount = 1;
-        EXPECT_TRUE(AllocRenderCells(record, 1));
-    }
-    ~TileJob() { FreeJob(record); }
-    TileJob(const TileJob&) = delete;
-    TileJob& operator=(const TileJob&) = delete;
-
-    RenderContext* Context() { return &record->contexts[0]; }
-    const VRect& Tile() const { return record->jobTemplate.plan.jobTile; }
-    RenderCell* Cell(int32_t x, int32_t y) { return CellAt(Context(), x, y); }
-};
 
 // The identity mapping, reshaped cell by cell by `reshape` while an instance lives.
 struct MappingOverride {
