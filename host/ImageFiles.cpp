@@ -23,6 +23,22 @@ struct RawImage {
     std::vector<uint16_t> samples;
 };
 
+// A row of a file's samples: one byte each at 8 bits, two bytes high first at 16, in PAM and
+// PNG alike.
+void UnpackRow(const uint8_t* row, size_t n, int32_t bits, uint16_t* out) {
+    for (size_t i = 0; i < n; ++i) out[i] = bits == 8 ? row[i] : static_cast<uint16_t>(row[2 * i] << 8 | row[2 * i + 1]);
+}
+void PackRow(const uint16_t* samples, size_t n, int32_t bits, uint8_t* row) {
+    for (size_t i = 0; i < n; ++i) {
+        if (bits == 8) {
+            row[i] = static_cast<uint8_t>(samples[i]);
+        } else {
+            row[2 * i] = static_cast<uint8_t>(samples[i] >> 8);
+            row[2 * i + 1] = static_cast<uint8_t>(samples[i]);
+        }
+    }
+}
+
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 FilePtr OpenForReading(const std::string& path, std::string& error) {
@@ -149,8 +165,8 @@ bool ReadPam(std::FILE* f, const std::string& path, int64_t maxSide, RawImage& i
             return false;
         }
         const size_t n = static_cast<size_t>(image.width) * image.channels;
-        for (size_t i = 0; i < n; ++i)
-            *out++ = bytesPerSample == 1 ? row[i] : static_cast<uint16_t>(row[2 * i] << 8 | row[2 * i + 1]);
+        UnpackRow(row.data(), n, image.bits, out);
+        out += n;
     }
     return true;
 }
@@ -165,15 +181,7 @@ bool WritePam(std::FILE* f, const RawImage& image, std::string& error) {
     const size_t n = static_cast<size_t>(image.width) * image.channels;
     std::vector<uint8_t> row(n * (image.bits / 8));
     for (int32_t y = 0; y < image.height; ++y) {
-        const uint16_t* s = image.samples.data() + static_cast<size_t>(y) * n;
-        for (size_t i = 0; i < n; ++i) {
-            if (image.bits == 8) {
-                row[i] = static_cast<uint8_t>(s[i]);
-            } else {
-                row[2 * i] = static_cast<uint8_t>(s[i] >> 8);
-                row[2 * i + 1] = static_cast<uint8_t>(s[i]);
-            }
-        }
+        PackRow(image.samples.data() + static_cast<size_t>(y) * n, n, image.bits, row.data());
         if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) {
             error = std::strerror(errno);
             return false;
@@ -297,9 +305,8 @@ bool ReadPng(std::FILE* f, const std::string& path, int64_t maxSide, RawImage& i
     const size_t n = static_cast<size_t>(w) * image.channels;
     uint16_t* out = image.samples.data();
     for (png_uint_32 y = 0; y < h; ++y) {
-        const uint8_t* row = rows[y];
-        for (size_t i = 0; i < n; ++i)
-            *out++ = image.bits == 8 ? row[i] : static_cast<uint16_t>(row[2 * i] << 8 | row[2 * i + 1]);
+        UnpackRow(rows[y], n, image.bits, out);
+        out += n;
     }
     return true;
 }
@@ -318,16 +325,8 @@ bool WritePng(std::FILE* f, const RawImage& image, std::string& error) {
     std::vector<uint8_t> pixels(rowBytes * image.height);
     std::vector<png_bytep> rows(image.height);
     for (int32_t y = 0; y < image.height; ++y) {
-        uint8_t* row = rows[y] = pixels.data() + rowBytes * y;
-        const uint16_t* s = image.samples.data() + n * y;
-        for (size_t i = 0; i < n; ++i) {
-            if (image.bits == 8) {
-                row[i] = static_cast<uint8_t>(s[i]);
-            } else {
-                row[2 * i] = static_cast<uint8_t>(s[i] >> 8);
-                row[2 * i + 1] = static_cast<uint8_t>(s[i]);
-            }
-        }
+        rows[y] = pixels.data() + rowBytes * y;
+        PackRow(image.samples.data() + n * y, n, image.bits, rows[y]);
     }
     if (!PngWriteAll(c, f, image, rows.data())) {
         error = c.message;
