@@ -9,11 +9,7 @@
 
 #include "engine/ImagePyramid.h"
 #include "engine/PixelAccess.h"
-
-struct ImageDeleter {
-    void operator()(ImagePyramid* image) const { DestroyImagePyramid(&image); }
-};
-using ImagePtr = std::unique_ptr<ImagePyramid, ImageDeleter>;
+#include "tests/common/ImagePtr.h"
 
 // An 8-bit RGBA layer: '#' opaque, '.' transparent, a digit d alpha d (0..9 of 255), 'h'
 // half transparent (alpha 128). Colours vary with the position so that a moved pixel shows.

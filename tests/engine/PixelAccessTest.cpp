@@ -10,13 +10,9 @@
 
 #include "engine/ImagePyramid.h"
 #include "engine/PixelAccess.h"
+#include "tests/common/ImagePtr.h"
 
 namespace {
-
-struct ImageDeleter {
-    void operator()(ImagePyramid* image) const { DestroyImagePyramid(&image); }
-};
-using ImagePtr = std::unique_ptr<ImagePyramid, ImageDeleter>;
 
 ImagePtr Create(int32_t w, int32_t h, int32_t type, bool framed = false) {
     return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeClamp, framed));

@@ -6,11 +6,7 @@
 
 #include "engine/ImagePyramid.h"
 #include "engine/PixelAccess.h"
-
-struct ImageDeleter {
-    void operator()(ImagePyramid* image) const { DestroyImagePyramid(&image); }
-};
-using ImagePtr = std::unique_ptr<ImagePyramid, ImageDeleter>;
+#include "tests/common/ImagePtr.h"
 
 inline ImagePtr MakeImage(int32_t width, int32_t height, int32_t pixelType, int32_t tapEdgeMode = TapEdgeClamp) {
     return ImagePtr(CreateImagePyramid(width, height, pixelType, tapEdgeMode, false));

@@ -11,11 +11,9 @@
 #include "engine/FrameOperators.h"
 #include "engine/ImagePyramid.h"
 #include "engine/PixelAccess.h"
+#include "tests/common/ImagePtr.h"
 
-struct PlaneDeleter {
-    void operator()(ImagePyramid* image) const { DestroyImagePyramid(&image); }
-};
-using PlanePtr = std::unique_ptr<ImagePyramid, PlaneDeleter>;
+using PlanePtr = ImagePtr;
 
 inline PlanePtr MakeFramed(int32_t w, int32_t h) { return PlanePtr(CreateFramedPlane(w, h)); }
 inline PlanePtr MakeFloat(int32_t w, int32_t h) {

@@ -1,0 +1,11 @@
+// An image owned by a test: destroyed with DestroyImagePyramid when it goes.
+#pragma once
+
+#include <memory>
+
+#include "engine/ImagePyramid.h"
+
+struct ImageDeleter {
+    void operator()(ImagePyramid* image) const { DestroyImagePyramid(&image); }
+};
+using ImagePtr = std::unique_ptr<ImagePyramid, ImageDeleter>;
