@@ -7,7 +7,8 @@
 import argparse
 import struct
 import sys
-import zlib
+
+import png_file
 
 
 def read_bmp(data):
@@ -47,12 +48,7 @@ def png_bytes(rows, scale=1):
         line = b"".join(bytes(p) * scale for p in row)
         for _ in range(scale):
             raw += b"\0" + line
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    return png_file.png_bytes(width, height, png_file.RGB, raw)
 
 
 def main(argv):

@@ -5,13 +5,13 @@
   holes.png      a photo-like landscape (sky, sun, hills, a field, trees) with irregular
                  holes punched through it;
   scratches.png  the same landscape with thin transparent scratches across it.
-Standard library only (zlib + struct). Usage: make-examples.py [OUTPUT_DIR]"""
+Standard library only. Usage: make-examples.py [OUTPUT_DIR]"""
 import math
 import os
 import random
-import struct
 import sys
-import zlib
+
+import png_file
 
 WIDTH, HEIGHT = 240, 160
 
@@ -135,16 +135,8 @@ def write_png(path, pixel):
                 rows.extend((0, 0, 0, 0))
             else:
                 rows.extend(int(round(255 * clamp(v))) for v in (r, g, b, a))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-    png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
-        f.write(png)
+        f.write(png_file.png_bytes(WIDTH, HEIGHT, png_file.RGBA, rows))
 
 
 def main():

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Draws the sample layer samples/sample.png: a 256x192 RGBA picture of a striped, shaded
 ball and a gradient ribbon on a transparent background, with two transparent holes.
-Standard library only (zlib + struct)."""
+Standard library only."""
 import math
 import os
-import struct
 import sys
-import zlib
+
+import png_file
 
 WIDTH, HEIGHT = 256, 192
 
@@ -46,10 +46,6 @@ def pixel(x, y):
     return tuple(int(round(255 * max(0.0, min(1.0, v)))) for v in (r, g, b, a))
 
 
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "samples", "sample.png")
     rows = bytearray()
@@ -57,12 +53,8 @@ def main():
         rows.append(0)  # filter type: none
         for x in range(WIDTH):
             rows.extend(pixel(x, y))
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-    png += chunk(b"IEND", b"")
     with open(out, "wb") as f:
-        f.write(png)
+        f.write(png_file.png_bytes(WIDTH, HEIGHT, png_file.RGBA, rows))
 
 
 if __name__ == "__main__":
