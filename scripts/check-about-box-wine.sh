@@ -10,13 +10,7 @@ win=$root/build-win64
 probe=$win/tests/about_box_probe.exe
 out=$win/about-box
 
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-[[ -x $wineserver ]] || wineserver=/usr/lib/wine/wineserver64
-
-export WINEPREFIX=${TW_WINEPREFIX:-$win/wineprefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or browser engine installers
+source scripts/wine-env.sh
 
 passed=0
 failed=0
@@ -45,14 +39,7 @@ for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; do
 [[ -e /tmp/.X11-unix/X$display ]] || give_up "Xvfb did not start on :$display"
 export DISPLAY=:$display
 
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
-  echo "== wine: creating the prefix $WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  timeout 300 "$wine" wineboot -i </dev/null >/dev/null 2>&1
-  timeout 120 "$wineserver" -w
-fi
-
-winpath() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
+make_wine_prefix
 
 for module in "$win"/modules/*.8bf; do
   [[ -f $module ]] || continue

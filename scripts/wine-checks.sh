@@ -9,14 +9,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 win=$root/build-win64
 
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-[[ -x $wineserver ]] || wineserver=/usr/lib/wine/wineserver64
-
-export WINEPREFIX=${TW_WINEPREFIX:-$win/wineprefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or browser engine installers
-unset DISPLAY WAYLAND_DISPLAY                # console programs only: no window may open
+source scripts/wine-env.sh
+unset DISPLAY WAYLAND_DISPLAY  # console programs only: no window may open
 
 passed=0
 failed=0
@@ -33,8 +27,6 @@ check() {  # check NAME COMMAND...: runs one check with a time limit
   fi
 }
 
-winpath() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
-
 cleanup() { WINEPREFIX=$WINEPREFIX "$wineserver" -k 2>/dev/null || true; }
 trap cleanup EXIT
 
@@ -44,13 +36,7 @@ if [[ ! -x $wine ]]; then
   exit 1
 fi
 
-# A prefix is made once and kept with the build.
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
-  echo "== wine: creating the prefix $WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  timeout 300 "$wine" wineboot -i </dev/null >/dev/null 2>&1
-  timeout 120 "$wineserver" -w
-fi
+make_wine_prefix
 
 check "platform layer (events, threads, processor count)" "$wine" "$win/tests/wine/PlatformSmoke.exe"
 
