@@ -105,7 +105,8 @@ void RequestAllPlanes(int32_t samplingFactor, int16_t padding) {
     FilterRecord* r = Record();
     r->inLoPlane = r->outLoPlane = 0;
     r->inHiPlane = r->outHiPlane = static_cast<int16_t>(r->planes - 1);
-    r->inputRate = r->maskRate = samplingFactor * 65536;
+    // 16.16 fixed point from the low 16 bits of the factor.
+    r->inputRate = r->maskRate = static_cast<int32_t>(static_cast<uint32_t>(samplingFactor) << 16);
     r->inputPadding = r->outputPadding = r->maskPadding = padding;
 }
 

@@ -2,6 +2,8 @@
 // 16 bits on writing; the big-document block is used only once the module opted in.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "shell/HostRecordAccess.h"
 #include "shell/ModuleGlobals.h"
 
@@ -86,6 +88,13 @@ TEST_F(RecordFixture, RequestAllPlanesFillsTheRequest) {
     EXPECT_EQ(record.inputRate, 2 * 65536);
     EXPECT_EQ(record.maskRate, 2 * 65536);
     EXPECT_EQ(record.maskPadding, -1);
+
+    // The rate is 16.16 fixed point: only the factor's low 16 bits reach it.
+    RequestAllPlanes(0x10003, 0);
+    EXPECT_EQ(record.inputRate, 3 * 65536);
+    EXPECT_EQ(record.maskRate, 3 * 65536);
+    RequestAllPlanes(0x8000, 0);
+    EXPECT_EQ(record.inputRate, INT32_MIN);
 }
 
 TEST(VRectHelpers, ArgumentOrderAndEmptiness) {
