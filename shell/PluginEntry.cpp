@@ -176,15 +176,17 @@ TW_EXPORT void TW_CDECL PluginMain(int16_t selector, void* record, intptr_t* dat
     hostRecord = record;
     hostDataSlot = data;
     hostResult = result;
-    parameterBlock = nullptr;
-    pluginData = nullptr;
     moduleInstance = PlatformModuleInstance();
 
     if (selector == filterSelectorAbout) {
+        // The about box touches neither block, so the blocks of a call it interrupts stay as they are.
         hostBasicSuite = record ? static_cast<AboutRecord*>(record)->sSPBasic : nullptr;
         ShowAboutBox();
         return;
     }
+    // Only a lock within this call makes the blocks usable.
+    parameterBlock = nullptr;
+    pluginData = nullptr;
     if (!record || !data) return;  // nothing to work on
     hostBasicSuite = HostFilterRecord()->sSPBasic;
     UseBigDocumentCoordinates();

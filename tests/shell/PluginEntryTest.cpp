@@ -183,6 +183,19 @@ TEST_F(EntryFixture, SelectorSequences) {
     }
 }
 
+// About leaves the module's blocks alone, also those of a call that it interrupts.
+TEST_F(EntryFixture, AboutKeepsTheBlocksOfTheCurrentCall) {
+    ParameterBlock parameters{};
+    PluginData data{};
+    parameterBlock = &parameters;
+    pluginData = &data;
+    host->RunAbout();
+    EXPECT_EQ(parameterBlock, &parameters);
+    EXPECT_EQ(pluginData, &data);
+    parameterBlock = nullptr;
+    pluginData = nullptr;
+}
+
 TEST_F(EntryFixture, StartWithoutBlocksDoesNothingElse) {
     failedStep = 0;
     int16_t result = 0;
