@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "engine/FrameOperators.h"
 #include "engine/ImagePyramid.h"
@@ -35,26 +37,25 @@ int32_t SaturateToInt32(float value) {
     return static_cast<int32_t>(value);
 }
 
-// The Laplace update of one free pixel: the mean of the neighbours that are not on the frame.
-// The sum starts from all four and drops the frame neighbours, as the divisor does.
+// The Laplace update of one free pixel: the mean of the neighbours that are not on the frame,
+// summed in the order up, down, left, right. A frame neighbour is left out of the sum, not
+// added and taken away again, so a large frame value cannot swallow the others.
 inline float LaplaceValue(float up, float down, float left, float right, int32_t x, int32_t y, int32_t width,
                           int32_t height) {
-    float sum = up + down + left + right;
-    if (y > 1 && y < height - 2 && x > 1 && x < width - 2) return sum * 0.25f;  // the same as sum / 4
-    float divisor = 4.0f;
-    if (y == 1) {
-        sum -= up;
-        divisor -= 1.0f;
-    } else if (y == height - 2) {
-        sum -= down;
-        divisor -= 1.0f;
-    }
-    if (x == 1) {
-        sum -= left;
-        divisor -= 1.0f;
-    } else if (x == width - 2) {
-        sum -= right;
-        divisor -= 1.0f;
+    if (y > 1 && y < height - 2 && x > 1 && x < width - 2) return (up + down + left + right) * 0.25f;  // = sum / 4
+    const bool dropUp = y == 1;
+    const bool dropDown = !dropUp && y == height - 2;
+    const bool dropLeft = x == 1;
+    const bool dropRight = !dropLeft && x == width - 2;
+    float sum = 0.0f;
+    float divisor = 0.0f;
+    bool first = true;
+    for (const auto& [value, dropped] : {std::pair{up, dropUp}, std::pair{down, dropDown}, std::pair{left, dropLeft},
+                                         std::pair{right, dropRight}}) {
+        if (dropped) continue;
+        sum = first ? value : sum + value;
+        first = false;
+        divisor += 1.0f;
     }
     return sum / divisor;
 }

@@ -81,14 +81,19 @@ TEST(MultigridSolver, LaplaceSweepMask) {
     }
 }
 
+// Frame values never enter the update, however large: not even through the rounding of a
+// sum they were added to and taken out of again.
 TEST(MultigridSolver, LaplaceSweepIgnoresTheFrame) {
-    PlanePtr u = MakeFramed(4, 4);
-    FillLevel(u.get(), 0, [](int32_t x, int32_t y) {
-        return x == 0 || y == 0 || x == 5 || y == 5 ? 1e6f : 1.0f;
-    });
-    EXPECT_EQ(LaplaceSweep(u.get(), 0, BorderModeCornersOnly, nullptr), 0.0f);
-    for (int32_t y = 1; y <= 4; ++y) for (int32_t x = 1; x <= 4; ++x) EXPECT_EQ(GetFloat(x, y, u.get(), 0), 1.0f);
-    EXPECT_EQ(GetFloat(0, 2, u.get(), 0), 1e6f);
+    for (float frame : {1e6f, 1e9f, -3e9f}) {
+        SCOPED_TRACE(frame);
+        PlanePtr u = MakeFramed(4, 4);
+        FillLevel(u.get(), 0, [frame](int32_t x, int32_t y) {
+            return x == 0 || y == 0 || x == 5 || y == 5 ? frame : 1.0f;
+        });
+        EXPECT_EQ(LaplaceSweep(u.get(), 0, BorderModeCornersOnly, nullptr), 0.0f);
+        for (int32_t y = 1; y <= 4; ++y) for (int32_t x = 1; x <= 4; ++x) EXPECT_EQ(GetFloat(x, y, u.get(), 0), 1.0f);
+        EXPECT_EQ(GetFloat(0, 2, u.get(), 0), frame);
+    }
 }
 
 // The sweep walks rows tile by tile; across tile edges it must match the rules applied
@@ -117,10 +122,17 @@ TEST(MultigridSolver, LaplaceSweepAcrossTiles) {
                 if (!(GetFloat(x, y, m.get(), 0) == 0.0f)) continue;
                 const float up = GetFloat(x, y - 1, r, 0), down = GetFloat(x, y + 1, r, 0);
                 const float left = GetFloat(x - 1, y, r, 0), right = GetFloat(x + 1, y, r, 0);
-                float sum = up + down + left + right;
-                float divisor = 4.0f;
-                if (y == 1) { sum -= up; divisor -= 1.0f; } else if (y == H - 2) { sum -= down; divisor -= 1.0f; }
-                if (x == 1) { sum -= left; divisor -= 1.0f; } else if (x == W - 2) { sum -= right; divisor -= 1.0f; }
+                // The neighbours off the frame, summed in the order up, down, left, right.
+                const bool dropUp = y == 1, dropDown = !dropUp && y == H - 2;
+                const bool dropLeft = x == 1, dropRight = !dropLeft && x == W - 2;
+                std::vector<float> kept;
+                if (!dropUp) kept.push_back(up);
+                if (!dropDown) kept.push_back(down);
+                if (!dropLeft) kept.push_back(left);
+                if (!dropRight) kept.push_back(right);
+                float sum = kept[0];
+                for (size_t k = 1; k < kept.size(); ++k) sum += kept[k];
+                const float divisor = static_cast<float>(kept.size());
                 const float old = GetFloat(x, y, r, 0);
                 SetFloat(x, y, r, 0, sum / divisor);
                 expectedChange += (old - sum / divisor) * (old - sum / divisor);
@@ -207,23 +219,23 @@ TEST(MultigridSolver, TinySolve) {
          {0x3f800000, 0x3f800000, 0x3f1d5555, 0x3f000000, 0x3e400000, 0x3daaaaac, 0x3daaaaac,
           0x3f800000, 0x3f800000, 0x3f1d5555, 0x3f000000, 0x3e400000, 0x3daaaaac, 0x3daaaaac,
           0x3ed00000, 0x3ed00000, 0x3eb00000, 0x3f000000, 0xbcaaaaa8, 0xbea4bda1, 0xbea4bda1,
-          0xbdfffffc, 0xbdfffffc, 0xbe77fffe, 0xbee00000, 0xbf371c72, 0xbf838e39, 0xbf838e39,
-          0xbedffffd, 0xbedffffd, 0xbf3fffff, 0xbf5aaaab, 0xbfb00000, 0xc0000000, 0xc0000000,
-          0xbedffffd, 0xbedffffd, 0xbf3fffff, 0xbf5aaaab, 0xbfb00000, 0xc0000000, 0xc0000000}},
+          0xbe000000, 0xbe000000, 0xbe780000, 0xbee00000, 0xbf371c72, 0xbf838e39, 0xbf838e39,
+          0xbee00000, 0xbee00000, 0xbf400000, 0xbf5aaaab, 0xbfb00000, 0xc0000000, 0xc0000000,
+          0xbee00000, 0xbee00000, 0xbf400000, 0xbf5aaaab, 0xbfb00000, 0xc0000000, 0xc0000000}},
         {2,
-         {0x3f800000, 0x3f800000, 0x3f162459, 0x3ee12f68, 0x3dda38e5, 0xbd3c0c9a, 0xbd3c0c9a,
-          0x3f800000, 0x3f800000, 0x3f162459, 0x3ee12f68, 0x3dda38e5, 0xbd3c0c9a, 0xbd3c0c9a,
-          0x3ed1aaab, 0x3ed1aaab, 0x3ea3aaaa, 0x3f000000, 0xbd980ca1, 0xbebf46ef, 0xbebf46ef,
+         {0x3f800000, 0x3f800000, 0x3f162458, 0x3ee12f68, 0x3dda38e4, 0xbd3c0ca2, 0xbd3c0ca2,
+          0x3f800000, 0x3f800000, 0x3f162458, 0x3ee12f68, 0x3dda38e4, 0xbd3c0ca2, 0xbd3c0ca2,
+          0x3ed1aaab, 0x3ed1aaab, 0x3ea3aaaa, 0x3f000000, 0xbd980ca5, 0xbebf46ef, 0xbebf46ef,
           0xbdbaaaab, 0xbdbaaaab, 0xbe1baf6a, 0xbea697b4, 0xbf258bfc, 0xbf801404, 0xbf801404,
           0xbe9a38e4, 0xbe9a38e4, 0xbf02e38f, 0xbf2ca34b, 0xbf97dd3c, 0xc0000000, 0xc0000000,
           0xbe9a38e4, 0xbe9a38e4, 0xbf02e38f, 0xbf2ca34b, 0xbf97dd3c, 0xc0000000, 0xc0000000}},
         {30,
-         {0x3f800000, 0x3f800000, 0x3f1e8e85, 0x3ec2f830, 0x3cbd7c98, 0xbe514302, 0xbe514302,
-          0x3f800000, 0x3f800000, 0x3f1e8e85, 0x3ec2f830, 0x3cbd7c98, 0xbe514302, 0xbe514302,
-          0x3f192eff, 0x3f192eff, 0x3ef45ef4, 0x3f000000, 0xbddb3d49, 0xbedd0aa7, 0xbedd0aa7,
-          0x3ea2bafc, 0x3ea2bafc, 0x3e4437ea, 0xbd1d74da, 0xbf04f8a5, 0xbf7bd78f, 0xbf7bd78f,
-          0x3e27bf7c, 0x3e27bf7c, 0x3c208fe7, 0xbea6c0bd, 0xbf72cc0f, 0xc0000000, 0xc0000000,
-          0x3e27bf7c, 0x3e27bf7c, 0x3c208fe7, 0xbea6c0bd, 0xbf72cc0f, 0xc0000000, 0xc0000000}},
+         {0x3f800000, 0x3f800000, 0x3f1e8e86, 0x3ec2f82f, 0x3cbd7c98, 0xbe514301, 0xbe514301,
+          0x3f800000, 0x3f800000, 0x3f1e8e86, 0x3ec2f82f, 0x3cbd7c98, 0xbe514301, 0xbe514301,
+          0x3f192efd, 0x3f192efd, 0x3ef45ef3, 0x3f000000, 0xbddb3d49, 0xbedd0aa7, 0xbedd0aa7,
+          0x3ea2bafc, 0x3ea2bafc, 0x3e4437eb, 0xbd1d74d4, 0xbf04f8a5, 0xbf7bd78f, 0xbf7bd78f,
+          0x3e27bf7c, 0x3e27bf7c, 0x3c20900b, 0xbea6c0bc, 0xbf72cc0d, 0xc0000000, 0xc0000000,
+          0x3e27bf7c, 0x3e27bf7c, 0x3c20900b, 0xbea6c0bc, 0xbf72cc0d, 0xc0000000, 0xc0000000}},
     };
     for (const auto& [maxSweeps, expected] : cases) {
         SCOPED_TRACE(maxSweeps);
