@@ -1,2 +1,9 @@
-# The fill method is not in the module yet: the placeholder hooks stand in for it.
-set(TW_EXTRA_SOURCES editions/placeholder/PlaceholderHooks.cpp)
+# Edition D brings its own job dispatch (pyramid reductions only) and its own 2 x 2 multigrid
+# reductions, and carries neither the distance transform, nor the line filters, nor the rank
+# equaliser. Its colour bleed is the engine's, with the thresholds of its EditionSettings.cpp.
+set(TW_REPLACED
+  engine/JobDispatch.cpp
+  engine/MultigridReduce.cpp
+  engine/DistanceTransform.cpp
+  engine/filters/LineFilters.cpp
+  engine/filters/RankEqualiser.cpp)

@@ -1,0 +1,82 @@
+// Edition D's hooks in the render pass and after it: every render corner marches along the
+// direction field to the opaque region and takes its source there, every pixel is sampled at
+// the centre of its corners' sources over the footprint they span, and the fill images are
+// released.
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "editions/d/DirectionField.h"
+#include "engine/CornerHookServices.h"
+#include "engine/EditionHooks.h"
+#include "engine/ImagePyramid.h"
+#include "engine/PixelAccess.h"
+#include "shell/ModuleGlobals.h"
+#include "shell/RunState.h"
+
+namespace {
+
+// Whether the mask is set at the pixel holding position (x, y); beyond the layer the nearest
+// edge pixel answers. The position is finite; far outside the layer it is held in int range.
+int32_t PixelIndex(float v) { return static_cast<int32_t>(std::fmin(std::fmax(std::floor(v), -1e9f), 1e9f)); }
+
+bool IsOpaqueAt(const ImagePyramid* mask, float x, float y) {
+    return GetPixelValue(PixelIndex(x), PixelIndex(y), mask, 0) > 0.5f;
+}
+
+}  // namespace
+
+int32_t MarchToOpaque(float x, float y, float* endX, float* endY) {
+    *endX = x;
+    *endY = y;
+    const ImagePyramid* fieldX = parameterBlock->fillFieldX;
+    const ImagePyramid* fieldY = parameterBlock->fillFieldY;
+    const ImagePyramid* mask = parameterBlock->opacityMask;
+    if (!fieldX || !fieldY || !mask || !std::isfinite(x) || !std::isfinite(y)) return 0;
+    const int32_t limit = std::max(fieldX->levelWidth[0], fieldX->levelHeight[0]) / 2;
+    if (IsOpaqueAt(mask, x, y)) return 0;
+    int32_t steps = 0;
+    while (steps < limit) {
+        // Layer position (x, y) lies at (x + 1, y + 1) of the framed field.
+        const float fx = SampleFloatBilinear(x + 1.0f, y + 1.0f, fieldX, 0);
+        const float fy = SampleFloatBilinear(x + 1.0f, y + 1.0f, fieldY, 0);
+        const float nextX = x + fy;
+        const float nextY = y - fx;
+        // A field made of non-finite colours ends the march where it still was finite.
+        if (!std::isfinite(nextX) || !std::isfinite(nextY)) break;
+        x = nextX;
+        y = nextY;
+        ++steps;
+        if (IsOpaqueAt(mask, x, y)) break;
+    }
+    *endX = x;
+    *endY = y;
+    return steps;
+}
+
+void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
+               const ImagePyramid* source, RenderContext* /*context*/, RenderCell* cell, JobRecord* /*job*/) {
+    float endX = x;
+    float endY = y;
+    MarchToOpaque(x, y, &endX, &endY);
+    SetCornerSource(x, y, endX, endY, samplingFactor, offsetX, offsetY, source, cell, true);
+}
+
+// No stretch limit: where neighbouring marches end far apart, the footprint averages.
+void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex,
+                           float blur, RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch,
+                           int32_t flag) {
+    SampleCornerCentre(x, y, sampleImage, contextIndex, blur, contexts, evaluation, scratch, flag);
+}
+
+// Edition D's samples are used as they are.
+void AdjustSampleColour(int32_t /*x*/, int32_t /*y*/, float* /*colour*/, RenderContext* /*context*/,
+                        RenderCell* /*sampleCell*/) {}
+
+void ReleaseFillImages(PluginData* /*data*/) {
+    if (!parameterBlock) return;
+    for (ImagePyramid** slot : {&parameterBlock->opacityMask, &parameterBlock->fillFieldX, &parameterBlock->fillFieldY}) {
+        DestroyImagePyramid(slot);
+        *slot = nullptr;
+    }
+}

@@ -1,0 +1,32 @@
+// Edition D's opacity mask: 1.0 where the layer is at least a tenth opaque, else 0. The march
+// ends on it.
+#include "editions/d/DirectionField.h"
+#include "engine/EditionHooks.h"
+#include "engine/ImagePyramid.h"
+#include "engine/PixelAccess.h"
+#include "shell/ModuleGlobals.h"
+#include "shell/RunState.h"
+
+ImagePyramid* BuildOpacityMask(ImagePyramid* source) {
+    const int32_t w = source->levelWidth[0];
+    const int32_t h = source->levelHeight[0];
+    ImagePyramid* mask = CreateImagePyramid(w, h, PixelTypeGray8, TapEdgeClamp, false);
+    if (!mask) {
+        // Without a mask no march could end on the opaque region: the run fails as it does
+        // when the field cannot be made, rather than reporting the bled layer as its fill.
+        DestroyImagePyramid(&parameterBlock->fillFieldX);
+        DestroyImagePyramid(&parameterBlock->fillFieldY);
+        parameterBlock->fillFieldX = nullptr;
+        parameterBlock->fillFieldY = nullptr;
+        SetResult(userCanceledErr);
+        return nullptr;
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            float colour[4];
+            GetPixelRGBA(x, y, source, 0, colour);
+            SetPixelValue(x, y, mask, 0, static_cast<double>(colour[3]) >= AlphaThresholdOpaque ? 1.0f : 0.0f);
+        }
+    }
+    return mask;
+}
