@@ -1,0 +1,299 @@
+// Whole runs of edition D through our host, from the import of the layer to the write-back:
+// every selected pixel comes out opaque at 8, 16 and 32 bits, in RGB and gray; an
+// all-transparent layer comes out opaque black; an opaque layer close to itself; stripes run
+// on into the transparent area along their own direction; parts too thin to give a direction
+// are continued straight down; a cancel writes no further tile; and the fill images are
+// released. The built module carries none of the engine routines the edition leaves out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "host/FilterHost.h"
+#include "shell/RunState.h"
+#include "tests/common/SmoothLayer.h"
+
+extern "C" void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
+
+namespace {
+
+struct RunResult {
+    HostDocument doc;
+    int16_t result;
+    ParameterBlock parameters{};  // as the host keeps it after the run
+};
+
+RunResult RunD(HostDocument doc, HostSettings settings = HostSettings{}) {
+    RunResult run{std::move(doc), 0};
+    FilterHost host(run.doc, settings);
+    host.SetEntry(&PluginMain);
+    run.result = host.RunFilter();
+    if (Handle h = host.Record().parameters) run.parameters = *reinterpret_cast<ParameterBlock*>(*h);
+    return run;
+}
+
+void ExpectReleased(const RunResult& run) {
+    EXPECT_EQ(run.parameters.opacityMask, nullptr);
+    EXPECT_EQ(run.parameters.fillFieldX, nullptr);
+    EXPECT_EQ(run.parameters.fillFieldY, nullptr);
+}
+
+// An opaque object with a hole, a soft rim and a scratch, transparent around it.
+double ObjectWithHoles(int32_t w, int32_t h, int32_t x, int32_t y) {
+    const double px = x + 0.5, py = y + 0.5;
+    const double e = std::hypot((px - w * 0.45) / (w * 0.38), (py - h * 0.5) / (h * 0.36));
+    double a = std::fmin(1.0, std::fmax(0.0, (1.0 - e) * 10.0));
+    if (std::hypot(px - w * 0.6, py - h * 0.43) < std::fmin(w, h) * 0.11) a = 0.0;
+    if (std::fabs(px - 0.7 * py - w * 0.2) < 1.2) a = 0.0;
+    return a;
+}
+
+struct DepthCase {
+    bool rgb;
+    int32_t depth;
+    bool masked;
+};
+
+class EditionDRun : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(EditionDRun, EverySelectedPixelComesOutOpaqueAndTheFillImagesAreReleased) {
+    const DepthCase c = GetParam();
+    HostDocument before = host_test::MakeSmoothLayer(150, 110, c.rgb, c.depth, {11.0, 7.0, 13.0}, &ObjectWithHoles);
+    if (c.masked) {
+        before.mask.assign(static_cast<size_t>(before.width) * before.height, 0);
+        for (int32_t y = 0; y < before.height; ++y)
+            for (int32_t x = 0; x < before.width; ++x)
+                before.mask[static_cast<size_t>(y) * before.width + x] = (x / 30 + y / 25) % 2 == 0 ? 255 : 0;
+    }
+    const RunResult run = RunD(before);
+    ASSERT_EQ(run.result, noErr);
+    const HostDocument& doc = run.doc;
+    const double full = doc.FullScale();
+    for (int32_t y = 0; y < doc.height; ++y)
+        for (int32_t x = 0; x < doc.width; ++x) {
+            if (c.masked && before.MaskAt(x, y) == 0) {
+                for (int32_t p = 0; p < doc.Planes(); ++p)
+                    ASSERT_EQ(doc.Sample(x, y, p), before.Sample(x, y, p)) << x << "," << y;
+                continue;
+            }
+            // Float layers keep the resampling's last bit: 1 - 2^-24 is opaque too.
+            ASSERT_NEAR(doc.Sample(x, y, doc.AlphaPlane()), full, c.depth == 32 ? 1e-6 : 0.0) << x << "," << y;
+            for (int32_t p = 0; p < doc.ColourPlanes(); ++p) {
+                const double v = doc.Sample(x, y, p);
+                ASSERT_TRUE(v >= 0.0 && v <= full) << x << "," << y;
+            }
+        }
+    ExpectReleased(run);
+}
+
+class EditionDLayer : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(EditionDLayer, AllTransparentLayerComesOutOpaqueBlack) {
+    const DepthCase c = GetParam();
+    const RunResult run = RunD(host_test::MakeSmoothLayer(70, 50, c.rgb, c.depth, {11.0, 7.0, 13.0},
+                                                          [](int32_t, int32_t, int32_t, int32_t) { return 0.0; }));
+    ASSERT_EQ(run.result, noErr);
+    for (int32_t y = 0; y < run.doc.height; ++y)
+        for (int32_t x = 0; x < run.doc.width; ++x) {
+            ASSERT_EQ(run.doc.Sample(x, y, run.doc.AlphaPlane()), run.doc.FullScale()) << x << "," << y;
+            for (int32_t p = 0; p < run.doc.ColourPlanes(); ++p) ASSERT_EQ(run.doc.Sample(x, y, p), 0.0) << x << "," << y;
+        }
+}
+
+TEST_P(EditionDLayer, OpaqueLayerComesBackCloseToItself) {
+    const DepthCase c = GetParam();
+    const HostDocument before = host_test::MakeSmoothLayer(90, 60, c.rgb, c.depth, {11.0, 7.0, 13.0},
+                                                           [](int32_t, int32_t, int32_t, int32_t) { return 1.0; });
+    const RunResult run = RunD(before);
+    ASSERT_EQ(run.result, noErr);
+    // Every corner is its own source; the pixels are resampled at their own centres, which
+    // softens a smooth picture only a little.
+    const double full = before.FullScale();
+    double worst = 0.0;
+    for (int32_t y = 0; y < before.height; ++y)
+        for (int32_t x = 0; x < before.width; ++x)
+            for (int32_t p = 0; p < before.Planes(); ++p)
+                worst = std::fmax(worst, std::fabs(run.doc.Sample(x, y, p) - before.Sample(x, y, p)) / full);
+    EXPECT_LT(worst, 0.03);
+}
+
+std::string DepthName(const ::testing::TestParamInfo<DepthCase>& info) {
+    return std::string(info.param.rgb ? "rgb" : "gray") + std::to_string(info.param.depth) +
+           (info.param.masked ? "_masked" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, EditionDRun,
+                         ::testing::Values(DepthCase{true, 8, false}, DepthCase{true, 16, false},
+                                           DepthCase{true, 32, false}, DepthCase{false, 8, false},
+                                           DepthCase{false, 16, false}, DepthCase{false, 32, false},
+                                           DepthCase{true, 8, true}, DepthCase{false, 16, true},
+                                           DepthCase{true, 32, true}),
+                         DepthName);
+INSTANTIATE_TEST_SUITE_P(Depths, EditionDLayer,
+                         ::testing::Values(DepthCase{true, 8, false}, DepthCase{true, 16, false},
+                                           DepthCase{true, 32, false}, DepthCase{false, 8, false},
+                                           DepthCase{false, 16, false}, DepthCase{false, 32, false}),
+                         DepthName);
+
+// ---- The look.
+
+using Colour = std::array<double, 3>;
+const Colour kStripeColours[] = {{230, 40, 30}, {20, 60, 220}, {250, 220, 40}, {30, 160, 60}};
+
+// An 8-bit RGB layer: colour(x, y) where opaque(x, y), transparent (and black) elsewhere.
+template <typename C, typename O>
+HostDocument MakeLayer(int32_t w, int32_t h, C colour, O opaque) {
+    HostDocument doc = MakeHostDocument(w, h, true, 8);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const bool on = opaque(x, y);
+            const Colour c = colour(x, y);
+            for (int32_t p = 0; p < 3; ++p) doc.SetSample(x, y, p, on ? c[p] : 0.0);
+            doc.SetSample(x, y, 3, on ? 255 : 0);
+        }
+    return doc;
+}
+
+double ColourDistance(const HostDocument& doc, int32_t x, int32_t y, const HostDocument& ref, int32_t rx, int32_t ry) {
+    double d = 0.0;
+    for (int32_t p = 0; p < 3; ++p) d = std::fmax(d, std::fabs(doc.Sample(x, y, p) - ref.Sample(rx, ry, p)));
+    return d;
+}
+
+// Vertical stripes above a transparent area: the stripes run on straight down; each
+// transparent pixel of a stripe's inner columns shows the last opaque row of its column.
+TEST(EditionDRunLook, VerticalStripesRunOnDownwards) {
+    const int32_t w = 96, h = 80, edge = 30;
+    const HostDocument before = MakeLayer(
+        w, h, [](int32_t x, int32_t) { return kStripeColours[(x / 8) % 4]; }, [&](int32_t, int32_t y) { return y < edge; });
+    const RunResult run = RunD(before);
+    ASSERT_EQ(run.result, noErr);
+    int32_t checked = 0;
+    for (int32_t y = edge; y < h; ++y)
+        for (int32_t x = 8; x < w - 8; ++x) {
+            if (x % 8 < 2 || x % 8 > 5) continue;  // the stripes' inner columns
+            EXPECT_LE(ColourDistance(run.doc, x, y, before, x, edge - 1), 12.0) << x << "," << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 1000);
+}
+
+// Horizontal stripes on the left, transparent on the right: the rows run on to the right.
+TEST(EditionDRunLook, HorizontalStripesRunOnSideways) {
+    const int32_t w = 80, h = 96, edge = 30;
+    const HostDocument before = MakeLayer(
+        w, h, [](int32_t, int32_t y) { return kStripeColours[(y / 8) % 4]; }, [&](int32_t x, int32_t) { return x < edge; });
+    const RunResult run = RunD(before);
+    ASSERT_EQ(run.result, noErr);
+    int32_t checked = 0;
+    for (int32_t y = 8; y < h - 8; ++y) {
+        if (y % 8 < 2 || y % 8 > 5) continue;
+        for (int32_t x = edge; x < w; ++x) {
+            EXPECT_LE(ColourDistance(run.doc, x, y, before, edge - 1, y), 12.0) << x << "," << y;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+// A line two pixels thick holds no 3 x 3 block: there is no direction anywhere, and every
+// transparent pixel above the line takes the colour of the line below it.
+TEST(EditionDRunLook, PartsTooThinForADirectionAreContinuedStraightDown) {
+    const int32_t w = 60, h = 50, line = 20;
+    const HostDocument before = MakeLayer(
+        w, h, [](int32_t x, int32_t) { return Colour{4.0 * x, 255 - 4.0 * x, 128}; },
+        [&](int32_t, int32_t y) { return y == line || y == line + 1; });
+    const RunResult run = RunD(before);
+    ASSERT_EQ(run.result, noErr);
+    for (int32_t y = 0; y < line; ++y)
+        for (int32_t x = 2; x < w - 2; ++x)
+            EXPECT_LE(ColourDistance(run.doc, x, y, before, x, line), 10.0) << x << "," << y;
+}
+
+// A cancel reported while the render tiles come back: no tile after it is written, the start
+// ends with -128, and the fill images are released.
+TEST(EditionDRunCancel, CancelDuringTheRenderPassWritesNoFurtherTile) {
+    const HostDocument before = host_test::MakeSmoothLayer(400, 300, true, 8, {11.0, 7.0, 13.0}, &ObjectWithHoles);
+    const int32_t tiles = 4 * 3;
+    int32_t abortsBeforeRender = 0;
+    {
+        HostDocument doc = before;
+        FilterHost host(doc);
+        host.SetEntry(&PluginMain);
+        ASSERT_EQ(host.RunFilter(), noErr);
+        abortsBeforeRender = host.log.abortCalls - tiles;
+        ASSERT_GE(abortsBeforeRender, 0);
+    }
+    HostDocument doc = before;
+    HostSettings settings;
+    settings.revertOnError = false;  // keep what was written, to see which tiles were
+    FilterHost host(doc, settings);
+    host.SetEntry(&PluginMain);
+    host.faults.abortFromCall = abortsBeforeRender + 2;
+    EXPECT_EQ(host.RunFilter(), userCanceledErr);
+    int32_t written = 0;
+    for (int32_t t = 0; t < tiles; ++t) {
+        const int32_t top = (t / 4) * 128, left = (t % 4) * 128;
+        bool changed = false;
+        for (int32_t y = top; y < std::min(top + 128, 300); ++y)
+            for (int32_t x = left; x < std::min(left + 128, 400); ++x)
+                for (int32_t p = 0; p < 4; ++p) changed |= doc.Sample(x, y, p) != before.Sample(x, y, p);
+        written += changed ? 1 : 0;
+    }
+    EXPECT_EQ(written, 1);
+    const ParameterBlock* parameters = reinterpret_cast<const ParameterBlock*>(*host.Record().parameters);
+    EXPECT_EQ(parameters->opacityMask, nullptr);
+    EXPECT_EQ(parameters->fillFieldX, nullptr);
+    EXPECT_EQ(parameters->fillFieldY, nullptr);
+}
+
+// The functions defined in the files, one demangled name with its arguments each: global ones
+// (strong; inline helpers are weak), and with `hidden` those a module keeps to itself too.
+std::set<std::string> DefinedFunctions(const std::string& files, bool hidden) {
+    FILE* pipe = popen(("nm --defined-only -C " + files + " 2>/dev/null").c_str(), "r");
+    std::set<std::string> names;
+    if (!pipe) return names;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe)) {
+        // "<address> T <name>"
+        const std::string text(line);
+        size_t t = text.find(" T ");
+        if (t == std::string::npos && hidden) t = text.find(" t ");
+        if (t != std::string::npos) names.insert(text.substr(t + 3, text.find_last_not_of('\n') - t - 2));
+    }
+    pclose(pipe);
+    return names;
+}
+
+// The built module carries edition D's own routines and none of the engine files it leaves
+// out: no global function defined by the distance transform, the line filters or the rank
+// equaliser as the engine compiles them (for edition E).
+TEST(EditionDModule, CarriesNoneOfTheRoutinesItLeavesOut) {
+    const std::set<std::string> module = DefinedFunctions("'" TW_MODULE_DIR "/tarnwell-d.so'", true);
+    ASSERT_FALSE(module.empty());
+    for (const char* own : {"MarchToOpaque(float, float, float*, float*)", "DispatchJob(JobRecord*, int)",
+                            "ReduceWeightedLevel(ImagePyramid*, ImagePyramid*, int, VRect*)"})
+        EXPECT_EQ(module.count(own), 1u) << own;
+    FILE* find = popen("find '" TW_BINARY_DIR "/CMakeFiles/tw_core_e.dir/engine' -name DistanceTransform.cpp.o "
+                       "-o -name LineFilters.cpp.o -o -name RankEqualiser.cpp.o",
+                       "r");
+    ASSERT_NE(find, nullptr);
+    char path[4096];
+    int32_t files = 0;
+    while (fgets(path, sizeof path, find)) {
+        std::string object(path);
+        object.erase(object.find_last_not_of('\n') + 1);
+        ++files;
+        const std::set<std::string> leftOut = DefinedFunctions("'" + object + "'", false);
+        EXPECT_FALSE(leftOut.empty()) << object;
+        for (const std::string& name : leftOut) EXPECT_EQ(module.count(name), 0u) << name << " from " << object;
+    }
+    pclose(find);
+    EXPECT_GE(files, 1);  // the distance transform at least
+}
+
+}  // namespace
