@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "editions/d/DirectionField.h"
 #include "engine/EditionHooks.h"
+#include "engine/PyramidBuild.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 #include "tests/editiond/DFixture.h"
@@ -91,6 +93,54 @@ TEST_F(Ring, BothProbesMissingEndUnknownButMarked) {
     EXPECT_EQ(At(p.gradY, 3, 3), 1.0f);
     EXPECT_EQ(At(p.known, 5, 3), 1.0f);
     EXPECT_EQ(At(p.gradY, 5, 3), -1.0f);
+}
+
+// A float layer's colour differences can be so small that the squared length underflows to 0,
+// or not finite at all: such a sum has no direction, like a sum of zero, and no infinite or
+// NaN offset reaches a probe. Its mark still records that the sum was not zero.
+TEST_F(Ring, SumWithoutAFiniteLengthGivesNoDirection) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float gx : {1e-25f, -3e-30f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 3e25f}) {
+        SCOPED_TRACE(gx);
+        FillLevel(p.known.get(), 0, 0.0f);
+        Know(4, 3, gx, 0.0f);
+        // Where an unguarded probe would land on x86 (an invalid conversion gives INT_MIN,
+        // clamped to the corner): known, so that such a probe would show as a hit.
+        Know(0, 0, 1.0f, 0.0f);
+        Extend();
+        EXPECT_EQ(At(p.known, 4, 4), 0.0f);
+        EXPECT_EQ(At(p.gradX, 4, 4), 0.0f);
+        EXPECT_EQ(At(touched, 4, 4), 1.0f);
+    }
+    // A large sum whose length is still finite orients as usual.
+    FillLevel(p.known.get(), 0, 0.0f);
+    Know(4, 3, 1e18f, 0.0f);
+    Extend();
+    EXPECT_EQ(At(p.known, 4, 4), 1.0f);
+}
+
+// Non-finite colours in a float layer: the analysis still ends with a finite unit field.
+TEST(DirectionFieldNonFinite, NonFiniteColoursLeaveAFiniteField) {
+    ParameterBlock block{};
+    int16_t result = 0;
+    parameterBlock = &block;
+    hostResult = &result;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    ImagePtr layer = MakeFloatLayer(16, 12, [&](int32_t x, int32_t y) {
+        const float v = x == 5 ? nan : x == 9 ? inf : y == 2 ? 1e-25f * static_cast<float>(x) : 0.1f * static_cast<float>(x);
+        return Rgba{v, v, v, y < 7 ? 1.0f : 0.0f};
+    });
+    BuildFillField(layer.get());
+    ASSERT_NE(block.fillFieldX, nullptr);
+    for (int32_t y = 0; y < 14; ++y)
+        for (int32_t x = 0; x < 18; ++x) {
+            const float fx = GetFloat(x, y, block.fillFieldX, 0), fy = GetFloat(x, y, block.fillFieldY, 0);
+            ASSERT_TRUE(std::isfinite(fx) && std::isfinite(fy)) << x << "," << y;
+            EXPECT_NEAR(fx * fx + fy * fy, 1.0f, 1e-5f) << x << "," << y;
+        }
+    ReleaseFillImages(nullptr);
+    parameterBlock = nullptr;
+    hostResult = nullptr;
 }
 
 TEST_F(Ring, OnlyTheRingStaysKnownAndTheMarksCoverEveryNonZeroSum) {
