@@ -4,7 +4,8 @@
                  transparent layer;
   holes.png      a photo-like landscape (sky, sun, hills, a field, trees) with irregular
                  holes punched through it;
-  scratches.png  the same landscape with thin transparent scratches across it.
+  scratches.png  the same landscape with thin transparent scratches across it;
+  stripes.png    bold coloured stripes running at a slant, cut by a wavy transparent band.
 Standard library only. Usage: make-examples.py [OUTPUT_DIR]"""
 import math
 import os
@@ -125,6 +126,17 @@ def scratch_alpha(x, y, paths):
     return a
 
 
+def stripes(x, y):
+    """RGBA of slanted stripes in four colours (edges anti-aliased), cut by a wavy band."""
+    colours = ((0.85, 0.2, 0.15), (0.95, 0.8, 0.2), (0.15, 0.4, 0.75), (0.2, 0.6, 0.3))
+    s = (x + 0.6 * y) / 20.0
+    k = int(math.floor(s))
+    edge = clamp((s - k) * 20.0 - 0.5)  # the first pixel of each stripe mixes in the one before
+    c = mix(colours[(k - 1) % 4], colours[k % 4], clamp(edge + 0.5))
+    centre = 82 + 14 * math.sin(x / 34.0)
+    return c + (clamp(abs(y - centre) - 22 + 0.5),)
+
+
 def write_png(path, pixel):
     rows = bytearray()
     for y in range(HEIGHT):
@@ -146,6 +158,7 @@ def main():
     write_png(os.path.join(out, "cutout.png"), vase)
     write_png(os.path.join(out, "holes.png"), lambda x, y: landscape(x, y) + (holes_alpha(x, y),))
     write_png(os.path.join(out, "scratches.png"), lambda x, y: landscape(x, y) + (scratch_alpha(x, y, scratches),))
+    write_png(os.path.join(out, "stripes.png"), stripes)
 
 
 if __name__ == "__main__":
