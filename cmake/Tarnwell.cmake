@@ -29,6 +29,12 @@ macro(tw_collect_shared_sources)
   file(GLOB TW_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*.cpp)
   file(GLOB TW_MATHLIB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/mathlib/*.cpp)
   file(GLOB TW_EXTRAS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/extras/*.cpp)
+  # Routines that are Windows API by nature (GDI, icons, bitmaps, the image decoder): the
+  # Windows builds carry them, the Linux build has none of them.
+  if(WIN32)
+    file(GLOB TW_EXTRAS_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/extras/win32/*.cpp)
+    list(APPEND TW_EXTRAS_SOURCES ${TW_EXTRAS_WIN32_SOURCES})
+  endif()
 endmacro()
 
 # The file name of an edition's module.
@@ -55,6 +61,8 @@ function(tw_add_edition ed)
   file(GLOB ed_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/editions/${ed}/*.cpp)
   set(sources ${TW_SHELL_SOURCES} ${TW_ENGINE_SOURCES} ${ed_sources})
   if(ed STREQUAL "f")
+    # Compiled into the object library, never a static archive: the module is linked from
+    # objects, so it carries these routines although no entry point reaches them.
     list(APPEND sources ${TW_MATHLIB_SOURCES} ${TW_EXTRAS_SOURCES})
   endif()
   # editions/<ed>/edition.cmake may list engine files the edition replaces with its own
@@ -74,7 +82,7 @@ function(tw_add_edition ed)
   add_library(tw_core_${ed} OBJECT ${sources})
   target_include_directories(tw_core_${ed} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_definitions(tw_core_${ed} PUBLIC TW_EDITION_${ED}=1 TW_EDITION_NAME="${ED}"
-                             TW_WEB_ADDRESS="${TW_WEB_ADDRESS}")
+                             TW_WEB_ADDRESS="${TW_WEB_ADDRESS}" TW_WEB_SECOND_PAGE="${TW_WEB_SECOND_PAGE}")
   target_link_libraries(tw_core_${ed} PUBLIC tw_platform)
   # A module exports PluginMain and nothing else.
   set_target_properties(tw_core_${ed} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

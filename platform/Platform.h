@@ -47,6 +47,9 @@ void PlatformSetModuleInstance(void* instance);
 // procedure ended the dialog with, -1 when the dialog could not be shown.
 using PlatformDialogProc = intptr_t (*)(void* dialog, unsigned message, uintptr_t wParam, intptr_t lParam);
 intptr_t PlatformRunModalDialog(const char* name, PlatformDialogProc proc, intptr_t param);
+// The same from the resources of the given module instance (the Linux stand-in has one
+// resource table and ignores the instance).
+intptr_t PlatformRunModalDialogFrom(void* instance, const char* name, PlatformDialogProc proc, intptr_t param);
 enum PlatformDialogMessage : unsigned {
     PlatformMessagePaint = 0x000F,
     PlatformMessageClose = 0x0010,
@@ -96,14 +99,37 @@ struct PlatformModuleResources {
 };
 void PlatformSetModuleResources(const PlatformModuleResources* resources);
 
-// Opens a web address with the default browser; the outcome is not checked.
-void PlatformOpenWebAddress(const char* address);
+// Opens a web address with the default browser and returns the shell's result: above 32
+// when the open was started, an error code of 32 or less otherwise (the Linux stand-in opens
+// nothing and returns PlatformWebOpenStarted).
+constexpr intptr_t PlatformWebOpenStarted = 42;
+intptr_t PlatformOpenWebAddress(const char* address);
 
 // Calendar time of the C library in whole seconds.
 int64_t PlatformCalendarTime();
 // Test seam: the calendar time comes from `clock` while one is set; null restores the C library's.
 using PlatformClock = int64_t (*)();
 void PlatformSetClockOverride(PlatformClock clock);
+
+// The system time in Coordinated Universal Time, broken down as Windows' 16-byte system-time
+// record, and the file time: 100-nanosecond intervals since 1 January 1601.
+struct PlatformSystemTime {
+    uint16_t year;
+    uint16_t month;      // 1..12
+    uint16_t dayOfWeek;  // 0 Sunday .. 6 Saturday
+    uint16_t day;        // 1..31
+    uint16_t hour;
+    uint16_t minute;
+    uint16_t second;
+    uint16_t milliseconds;
+};
+static_assert(sizeof(PlatformSystemTime) == 16, "the system-time record is 16 bytes");
+// The current time; while a clock override is set, the override's second, milliseconds 0.
+void PlatformGetSystemTime(PlatformSystemTime* time);
+// Conversions as Windows makes them: false for a field out of range (the day of the week is
+// not read) or a file time of 2^63 and above, and the output is then left as it was.
+bool PlatformSystemTimeToFileTime(const PlatformSystemTime& time, uint64_t* fileTime);
+bool PlatformFileTimeToSystemTime(uint64_t fileTime, PlatformSystemTime* time);
 
 // Test seams: make the next `count` calls of an operation fail (0 turns failure off).
 // A failed signal leaves the event as it was.

@@ -14,3 +14,5 @@ int64_t PlatformCalendarTime() {
 }
 
 void PlatformSetClockOverride(PlatformClock clock) { clockOverride.store(clock); }
+
+PlatformClock PlatformCurrentClockOverride() { return clockOverride.load(); }

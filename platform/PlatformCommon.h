@@ -8,3 +8,4 @@ void PlatformNotifyDialog(const char* name);
 PlatformDialogResponder PlatformCurrentDialogResponder();
 void PlatformNotifyWebAddress(const char* address);
 int PlatformProcessorCountOverride();
+PlatformClock PlatformCurrentClockOverride();  // null when the C library's clock is used

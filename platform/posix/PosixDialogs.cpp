@@ -43,6 +43,10 @@ std::string OneLine(const char* text) {
 void PlatformSetModuleResources(const PlatformModuleResources* resources) { moduleResources = resources; }
 
 intptr_t PlatformRunModalDialog(const char* name, PlatformDialogProc proc, intptr_t param) {
+    return PlatformRunModalDialogFrom(PlatformModuleInstance(), name, proc, param);
+}
+
+intptr_t PlatformRunModalDialogFrom(void* /*instance*/, const char* name, PlatformDialogProc proc, intptr_t param) {
     PlatformNotifyDialog(name);
     const PlatformDialogResource* resource = FindDialog(name);
     if (!resource) return -1;  // the module holds no such dialog: nothing is shown
@@ -94,7 +98,8 @@ int PlatformPictureWidth(int id, bool isIcon) {
 
 void PlatformDrawBitmap(void* /*dialog*/, int /*id*/, const PlatformRect& /*rect*/) {}
 
-void PlatformOpenWebAddress(const char* address) {
+intptr_t PlatformOpenWebAddress(const char* address) {
     PlatformNotifyWebAddress(address);
     std::fprintf(stderr, "Web address: %s\n", address);
+    return PlatformWebOpenStarted;
 }

@@ -59,8 +59,12 @@ INT_PTR CALLBACK DialogTrampoline(HWND dialog, UINT message, WPARAM wParam, LPAR
 }  // namespace
 
 intptr_t PlatformRunModalDialog(const char* name, PlatformDialogProc proc, intptr_t param) {
+    return PlatformRunModalDialogFrom(PlatformModuleInstance(), name, proc, param);
+}
+
+intptr_t PlatformRunModalDialogFrom(void* instance, const char* name, PlatformDialogProc proc, intptr_t param) {
     PlatformNotifyDialog(name);
-    auto module = static_cast<HMODULE>(PlatformModuleInstance());
+    auto module = static_cast<HMODULE>(instance);
     if (!FindResourceA(module, name, MAKEINTRESOURCEA(5) /* RT_DIALOG */)) return -1;
     ModuleActivationContext context(module);
     if (!context.Active()) return -1;
@@ -138,7 +142,7 @@ void PlatformDrawBitmap(void* dialog, int id, const PlatformRect& rect) {
 
 void PlatformSetModuleResources(const PlatformModuleResources* /*resources*/) {}
 
-void PlatformOpenWebAddress(const char* address) {
+intptr_t PlatformOpenWebAddress(const char* address) {
     PlatformNotifyWebAddress(address);
-    ShellExecuteA(nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL));
 }
