@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks every built .8bf as an editor would load it: the right machine type, exactly one
 # export (PluginMain), and no DLL imported but the system's own (the C++ runtime is linked in).
+# Also checks that edition F's modules carry the maths library (nothing calls it, so only the
+# symbol table shows it is there) and that the D and E modules do not.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +17,13 @@ modules=(
   "build-win32/modules/Tarnwell F-150 32bit.8bf|i386"
 )
 ((${#@})) && modules=("$@")
+
+# A few routines of each part of the maths library (mathlib/), looked up with nm -C.
+mathlib_routines=(
+  FastInvSqrt FastSqrtDouble IntSqrtBisect BucketFirst SafeHypot IsSingleWorkerPlanMode  # scalars, fast roots
+  Vec2Add3 Cross3 NormalizeInPlace3 NormalizeInPlace3FWide Reflect3F                     # vectors
+  ComplexMultiply ComplexDivide ComplexSqrt ComplexAcos ComplexCayley                    # complex numbers
+)
 
 passed=0
 failed=0
@@ -38,6 +47,17 @@ for entry in "${modules[@]}"; do
     sed -n '/^Characteristics/,/^$/p' <<<"$dump" | grep -qx $'\tDLL' || fail "$file" "not a DLL"
     exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | sed -n 's/^\s*\[ *[0-9]*\] //p')
     [[ $exports == "PluginMain" ]] || fail "$file" "exports '$(tr '\n' ' ' <<<"$exports")' instead of just PluginMain"
+
+    symbols=$("${objdump%objdump}nm" -C "$file" 2>&1)
+    if [[ $(basename "$file") == "Tarnwell F-"* ]]; then
+      for r in "${mathlib_routines[@]}"; do
+        grep -qE "[[:space:]]$r\(" <<<"$symbols" || fail "$file" "does not carry the maths routine $r"
+      done
+    else
+      for r in "${mathlib_routines[@]}"; do
+        grep -qE "[[:space:]]$r\(" <<<"$symbols" && fail "$file" "carries the maths routine $r (edition F's only)"
+      done
+    fi
 
     imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$dump")
     [[ -n $imports ]] || fail "$file" "imports nothing (unexpected for a module)"

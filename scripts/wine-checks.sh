@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs the Windows builds under wine64: the platform layer's Windows side; each 64-bit module
-# loaded and driven through the selectors; and the Windows tarnwell.exe filling small layers
-# with each 64-bit module, its output compared with the native tarnwell's. The machines run
-# no 32-bit programs, so only the 64-bit loader is used; the 32-bit module is checked by
-# scripts/check-modules.sh and its edition runs here in its 64-bit test build.
+# Runs the Windows builds under wine64: the platform layer's Windows side; the GoogleTest
+# suites built as Windows programs (tests/gtest/*.exe, the native suites' sources against the
+# Windows C runtime); each 64-bit module loaded and driven through the selectors; and the
+# Windows tarnwell.exe filling small layers with each 64-bit module, its output compared with
+# the native tarnwell's. The machines run no 32-bit programs, so only the 64-bit loader is
+# used; the 32-bit module is checked by scripts/check-modules.sh and its edition runs here in
+# its 64-bit test build.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -39,6 +41,21 @@ fi
 make_wine_prefix
 
 check "platform layer (events, threads, processor count)" "$wine" "$win/tests/wine/PlatformSmoke.exe"
+
+# Each GoogleTest program counts as one check. Their i386 builds in build-win32 are compiled
+# but cannot run on these machines; they are listed, not counted.
+suites=("$win"/tests/gtest/*.exe)
+if [[ -f ${suites[0]} ]]; then
+  for t in "${suites[@]}"; do
+    check "$(basename "$t" .exe) (GoogleTest suites, Windows C runtime)" "$wine" "$t" --gtest_brief=1 --gtest_color=no
+  done
+else
+  echo "FAILED: wine: no GoogleTest programs in $win/tests/gtest"
+  failed=$((failed + 1))
+fi
+for t in "$root"/build-win32/tests/gtest/*.exe; do
+  [[ -f $t ]] && echo "== wine: not run (i386, no 32-bit programs on this machine): build-win32/tests/gtest/$(basename "$t")"
+done
 
 modules=()
 for m in "$win"/modules/*.8bf; do [[ -f $m ]] && modules+=("$(winpath "$m")"); done

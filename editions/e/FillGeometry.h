@@ -4,16 +4,7 @@
 // Everything is in double unless a name or a comment says float.
 #pragma once
 
-struct Vec2 {
-    double x;
-    double y;
-};
-
-struct Vec3 {
-    double x;
-    double y;
-    double z;
-};
+#include "mathlib/VectorRecords.h"
 
 // A copy of a 2-D point.
 Vec2 Vec2Copy(Vec2* out, const Vec2& src);
