@@ -64,6 +64,13 @@ if ((${#modules[@]})); then
   check "modules load the layer and build every level; a cancel during the build" \
     "$wine" "$win/tests/wine/SourceLoadSmoke.exe" "${modules[@]}"
   check "modules unloaded right after their runs" "$wine" "$win/tests/wine/UnloadSmoke.exe" "${modules[@]}"
+  # The fills of every 64-bit module held to the native goldens (tests/golden/<module>.txt).
+  golden=()
+  for ed in d e f; do
+    for m in "$win/modules/Tarnwell ${ed^^}-150 64bit"*.8bf; do [[ -f $m ]] && golden+=("$ed=$(winpath "$m")"); done
+  done
+  check "golden outputs of the 64-bit modules and edition E's fill field" \
+    "$wine" "$win/tests/wine/GoldenCheck.exe" "$(winpath "$root")" "${golden[@]}"
 else
   echo "FAILED: wine: no 64-bit modules in $win/modules"
   failed=$((failed + 1))
