@@ -100,23 +100,26 @@ else
       python3 scripts/pam-tools.py compare --exact "$work/$tag-native.pam" "$work/$tag-windows.pam" &&
       python3 scripts/pam-tools.py opaque "$work/$tag-windows.pam" ${3:+"$work/$3.pam"}
   }
-  # The sample PNG: the native host reads it as PNG, the Windows host as the same pixels in PAM.
-  python3 scripts/pam-tools.py frompng samples/sample.png "$work/sample.pam"
-  fill_sample() {  # fill_sample EDITION
-    local ed=$1
-    timeout 300 "$native" fill --edition "$ed" --quiet samples/sample.png "$work/sample-$ed-native.pam" &&
-      timeout 300 "$wine" "$win/host/tarnwell.exe" fill --edition "$ed" --quiet "$(winpath "$work/sample.pam")" \
-        "$(winpath "$work")\\sample-$ed-windows.pam" &&
-      python3 scripts/pam-tools.py compare --exact "$work/sample-$ed-native.pam" "$work/sample-$ed-windows.pam" &&
-      python3 scripts/pam-tools.py opaque "$work/sample-$ed-windows.pam"
+  # A PNG picture: the native host reads it as PNG, the Windows host as the same pixels in PAM.
+  fill_png() {  # fill_png EDITION PNG
+    local ed=$1 png=$2 name
+    name=$(basename "$png" .png)
+    python3 scripts/pam-tools.py frompng "$png" "$work/$name.pam" &&
+      timeout 300 "$native" fill --edition "$ed" --quiet "$png" "$work/$name-$ed-native.pam" &&
+      timeout 300 "$wine" "$win/host/tarnwell.exe" fill --edition "$ed" --quiet "$(winpath "$work/$name.pam")" \
+        "$(winpath "$work")\\$name-$ed-windows.pam" &&
+      python3 scripts/pam-tools.py compare --exact "$work/$name-$ed-native.pam" "$work/$name-$ed-windows.pam" &&
+      python3 scripts/pam-tools.py opaque "$work/$name-$ed-windows.pam"
   }
   for ed in d e f; do
-    check "fill the sample image with edition ${ed^^}, Windows against native" fill_sample "$ed"
+    check "fill the sample image with edition ${ed^^}, Windows against native" fill_png "$ed" samples/sample.png
     for image in rgba8 rgba16 graya8; do
       check "fill $image with edition ${ed^^}, Windows against native" compare_fill "$ed" "$image"
     done
     check "fill rgba8 inside a selection with edition ${ed^^}, Windows against native" compare_fill "$ed" rgba8 mask
   done
+  # Edition D's own example: edges running on across a band, where marches are long.
+  check "fill the stripes example with edition D, Windows against native" fill_png d docs/examples/stripes.png
 fi
 
 echo "wine-checks: $passed passed, $failed failed"
