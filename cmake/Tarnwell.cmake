@@ -26,7 +26,7 @@ set(TW_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
 # them with its edition's settings (record sizes, thresholds).
 macro(tw_collect_shared_sources)
   file(GLOB TW_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/*.cpp)
-  file(GLOB TW_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*.cpp)
+  file(GLOB_RECURSE TW_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*.cpp)
   file(GLOB TW_MATHLIB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/mathlib/*.cpp)
   file(GLOB TW_EXTRAS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/extras/*.cpp)
   # Routines that are Windows API by nature (GDI, icons, bitmaps, the image decoder): the
