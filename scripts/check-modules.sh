@@ -23,6 +23,7 @@ mathlib_routines=(
   FastInvSqrt FastSqrtDouble IntSqrtBisect BucketFirst SafeHypot IsSingleWorkerPlanMode  # scalars, fast roots
   Vec2Add3 Cross3 NormalizeInPlace3 NormalizeInPlace3FWide Reflect3F                     # vectors
   ComplexMultiply ComplexDivide ComplexSqrt ComplexAcos ComplexCayley                    # complex numbers
+  MultiplyMatrix4 InvertMatrix4 InvertMatrix3F SolveMatrix3 Det4 OrientedMatrixFromVector   # matrices
 )
 
 passed=0
