@@ -4,9 +4,24 @@
 #include "engine/ImagePyramid.h"
 #include "engine/JobRunner.h"
 #include "engine/PyramidBuild.h"
+#include "engine/filters/LineFilters.h"
+#include "engine/filters/RankEqualiser.h"
 #include "shell/HostRecordAccess.h"
-#include "shell/PendingSteps.h"
 #include "shell/RunState.h"
+
+namespace {
+
+// The line buffer of a line-filter job. Without it the job does nothing; when the image is
+// there but the buffer is not, the record says so and the host's thread ends the batch.
+bool StartLineJob(JobRecord* record, LineFilterState* state) {
+    ImagePyramid* image = record->params.filterImage;
+    AllocLineBuffer(image, state);
+    if (state->lineBuffer) return true;
+    if (image) record->status = JobStatusNoMemory;
+    return false;
+}
+
+}  // namespace
 
 bool IsSpecialJobKind(int32_t kind) {
     switch (kind) {
@@ -44,7 +59,7 @@ bool DispatchJob(JobRecord* record, int32_t kind) {
             return true;
         case JobKindBoxRows: {
             LineFilterState state{};
-            AllocLineBuffer(p.filterImage, &state);
+            if (!StartLineJob(record, &state)) return true;
             state.lineMode = p.lineMode;
             for (int32_t y = rect.top; y < rect.bottom; ++y)
                 FilterRow(p.filterImage, y, &state, rect.left, rect.right, p.filterLevel, p.radiusBefore, p.radiusAfter);
@@ -54,7 +69,7 @@ bool DispatchJob(JobRecord* record, int32_t kind) {
         case JobKindBoxColumns:
         case JobKindBoxColumnsAlt: {
             LineFilterState state{};
-            AllocLineBuffer(p.filterImage, &state);
+            if (!StartLineJob(record, &state)) return true;
             state.lineMode = p.lineMode;
             for (int32_t x = rect.left; x < rect.right; ++x)
                 FilterColumn(p.filterImage, x, &state, rect.top, rect.bottom, p.filterLevel, p.radiusBefore,
@@ -66,7 +81,7 @@ bool DispatchJob(JobRecord* record, int32_t kind) {
         case JobKindGaussianColumns: {
             const bool column = kind == JobKindGaussianColumns;
             LineFilterState state{};
-            AllocLineBuffer(p.filterImage, &state);
+            if (!StartLineJob(record, &state)) return true;
             const int32_t first = column ? rect.left : rect.top;
             const int32_t end = column ? rect.right : rect.bottom;
             for (int32_t line = first; line < end; ++line) GaussianLine(p, line, column, &state);
@@ -74,11 +89,12 @@ bool DispatchJob(JobRecord* record, int32_t kind) {
             return true;
         }
         case JobKindRankEqualise: {
-            if (!p.filterImage) return true;
+            // The level is tested before its width is read.
+            const ImagePyramid* image = p.filterImage;
+            if (!image || p.filterLevel < 0 || p.filterLevel > image->lastLevel) return true;
             RankState state{};
             ClearRankState(&state);
-            AllocRankState(&state, p.filterImage->levelWidth[p.filterLevel], p.rankRadius,
-                           p.filterImage->bytesPerPixel);
+            AllocRankState(&state, image->levelWidth[p.filterLevel], p.rankRadius, image->bytesPerPixel);
             for (int32_t y = rect.top; y < rect.bottom; ++y)
                 RankEqualiseRow(p.filterImage, p.destImage, p.filterLevel, y, p.rankRadius, rect.left, rect.right,
                                 &state);

@@ -9,7 +9,6 @@
 #include "shell/MemoryRoutines.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/OutputComposition.h"
-#include "shell/PendingSteps.h"
 #include "shell/RunServices.h"
 #include "shell/RunState.h"
 #include "shell/SourceImport.h"
@@ -227,6 +226,9 @@ void OnJobFinished(JobRecord* record, WorkerSlot* slot) {
         // A row buffer that could not be grown cancels the batch the same way.
         if (GetResult() == userCanceledErr) runCancelled = 1;
     }
+    // A job that ran without its working memory left its lines undone: the run must not
+    // report success.
+    if (record->status == JobStatusNoMemory) CancelBatchForFailure();
 
     if (record->kind == JobKindRender && !runCancelled) {
         bool delivered = true;

@@ -63,10 +63,15 @@ struct JobTemplate {
     PixelFormat pixelFormat;
 };
 
+// Set by a job that could not allocate its working memory; the host's thread then ends the
+// batch as a failure.
+constexpr int32_t JobStatusNoMemory = -3;
+
 // One job, from its start on the host's thread to its handling there after it finished.
 struct JobRecord {
     int32_t kind;
-    int32_t status;             // -1 while being started, 0 once started, -2 when the start signal failed
+    int32_t status;             // -1 while being started, 0 once started, -2 when the start signal failed,
+                                // JobStatusNoMemory when the job could not get its working memory
     JobTemplate jobTemplate;    // the batch's template with this job's index, tile and cell-grid size
     PlatformEvent startEvent;   // the slot's events, owned by the batch
     PlatformEvent doneEvent;
