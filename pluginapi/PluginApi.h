@@ -163,6 +163,54 @@ typedef void(TW_CDECL* HostProc)(int16_t selector, intptr_t* data);
 typedef void(TW_CDECL* ProcessEventProc)(void* event);
 typedef void* GenericProcPtr;
 
+// Colour services: the host converts, picks or samples colours for the module.
+enum : int16_t {
+    plugIncolorServicesChooseColor = 0,
+    plugIncolorServicesConvertColor = 1,
+    plugIncolorServicesSamplePoint = 2,
+    plugIncolorServicesGetSpecialColor = 3,
+};
+// Colour spaces of the colour services.
+enum : int16_t {
+    plugIncolorServicesChosenSpace = -1,
+    plugIncolorServicesRGBSpace = 0,
+    plugIncolorServicesHSBSpace = 1,
+    plugIncolorServicesCMYKSpace = 2,
+    plugIncolorServicesLabSpace = 3,
+    plugIncolorServicesGraySpace = 4,
+    plugIncolorServicesHSLSpace = 5,
+    plugIncolorServicesXYZSpace = 6,
+};
+
+struct ColorServicesInfo {
+    int32_t infoSize;  // sizeof(ColorServicesInfo) on the module's target
+    int16_t selector;
+    int16_t sourceSpace;
+    int16_t resultSpace;
+    Boolean resultGamutInfoValid;
+    Boolean resultInGamut;
+    void* reservedSourceSpaceInfo;
+    void* reservedResultSpaceInfo;
+    int16_t colorComponents[4];
+    void* reserved;
+    union {
+        unsigned char* pickerPrompt;
+        Point16* globalSamplePoint;
+        int32_t specialColorID;
+    } selectorParameter;
+};
+typedef OSErr(TW_CDECL* ColorServicesProc)(ColorServicesInfo* info);
+
+// The scripting parameters the host hands over: what to play back and where to record.
+struct PIDescriptorParameters {
+    int16_t descriptorParametersVersion;
+    int16_t playInfo;
+    int16_t recordInfo;
+    Handle descriptor;
+    void* writeDescriptorProcs;
+    void* readDescriptorProcs;
+};
+
 #pragma pack(push, 4)
 
 struct BigDocumentStruct {
@@ -335,6 +383,10 @@ static_assert(sizeof(FilterRecord) == 608, "FilterRecord layout");
 static_assert(offsetof(HandleProcs, newProc) == 8 && offsetof(HandleProcs, lockProc) == 40, "HandleProcs layout");
 static_assert(sizeof(HandleProcs) == 72, "HandleProcs layout");
 static_assert(sizeof(AboutRecord) == 272, "AboutRecord layout");
+static_assert(offsetof(ColorServicesInfo, colorComponents) == 32 && sizeof(ColorServicesInfo) == 56,
+              "ColorServicesInfo layout");
+static_assert(offsetof(PIDescriptorParameters, descriptor) == 8 && sizeof(PIDescriptorParameters) == 32,
+              "PIDescriptorParameters layout");
 #elif defined(_WIN32)
 static_assert(offsetof(FilterRecord, abortProc) == 4, "FilterRecord layout");
 static_assert(offsetof(FilterRecord, inData) == 76, "FilterRecord layout");
@@ -351,6 +403,12 @@ static_assert(sizeof(FilterRecord) == 488, "FilterRecord layout");
 static_assert(offsetof(HandleProcs, newProc) == 4 && offsetof(HandleProcs, lockProc) == 20, "HandleProcs layout");
 static_assert(sizeof(HandleProcs) == 36, "HandleProcs layout");
 static_assert(sizeof(AboutRecord) == 256, "AboutRecord layout");
+static_assert(offsetof(ColorServicesInfo, reservedSourceSpaceInfo) == 12 &&
+                  offsetof(ColorServicesInfo, colorComponents) == 20 &&
+                  offsetof(ColorServicesInfo, selectorParameter) == 32 && sizeof(ColorServicesInfo) == 36,
+              "ColorServicesInfo layout");
+static_assert(offsetof(PIDescriptorParameters, descriptor) == 8 && sizeof(PIDescriptorParameters) == 20,
+              "PIDescriptorParameters layout");
 #endif
 static_assert(sizeof(BigDocumentStruct) == 92 && offsetof(BigDocumentStruct, floatCoord32) == 76, "BigDocument layout");
 static_assert(sizeof(VRect) == 16 && sizeof(Rect16) == 8 && sizeof(Point16) == 4, "small record layout");

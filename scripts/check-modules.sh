@@ -25,6 +25,14 @@ mathlib_routines=(
   ComplexMultiply ComplexDivide ComplexSqrt ComplexAcos ComplexCayley                    # complex numbers
   MultiplyMatrix4 InvertMatrix4 InvertMatrix3F SolveMatrix3 Det4 OrientedMatrixFromVector   # matrices
 )
+# A few of edition F's extra routines (extras/), which no entry point reaches.
+extras_routines=(
+  ComputePreviewScale ConvertRgbToImageSpace IsOtherFilterCase    # host framework, record getters
+  ConfigureHostRow ReportProgressThrottled OpenAddress            # run-state glue, web openers
+  ShowAboutBoxFrom ShowInstallationDialog                         # extra dialogs
+  Rule30Between Rule30Step RandomBetween                          # rule-30 draws
+  AddSecondsToTime GetRowBufferWord MaskByteAt                    # dates, run-record accessors
+)
 
 passed=0
 failed=0
@@ -54,7 +62,13 @@ for entry in "${modules[@]}"; do
       for r in "${mathlib_routines[@]}"; do
         grep -qE "[[:space:]]$r\(" <<<"$symbols" || fail "$file" "does not carry the maths routine $r"
       done
+      for r in "${extras_routines[@]}"; do
+        grep -qE "[[:space:]]$r\(" <<<"$symbols" || fail "$file" "does not carry the extra routine $r"
+      done
     else
+      for r in "${extras_routines[@]}"; do
+        grep -qE "[[:space:]]$r\(" <<<"$symbols" && fail "$file" "carries the extra routine $r (edition F's only)"
+      done
       for r in "${mathlib_routines[@]}"; do
         grep -qE "[[:space:]]$r\(" <<<"$symbols" && fail "$file" "carries the maths routine $r (edition F's only)"
       done

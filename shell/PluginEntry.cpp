@@ -6,12 +6,10 @@
 #include "shell/AboutBox.h"
 #include "shell/HostRecordAccess.h"
 #include "shell/ModuleGlobals.h"
+#include "shell/PluginEntry.h"
 #include "shell/RunDriver.h"
 #include "shell/RunState.h"
 
-namespace {
-
-// The host's handle callbacks; a host that lacks one behaves as if the call failed.
 Handle NewHostHandle(int32_t size) {
     HandleProcs* procs = HostFilterRecord()->handleProcs;
     return procs && procs->newProc ? procs->newProc(size) : nullptr;
@@ -31,6 +29,8 @@ Handle DataHandle() { return reinterpret_cast<Handle>(*hostDataSlot); }
 
 bool BlocksLocked() { return parameterBlock != nullptr && pluginData != nullptr; }
 
+namespace {
+
 // Rectangles of documents beyond 32,767 pixels a side exist only in the big-document block.
 void UseBigDocumentCoordinates() {
     if (BigDocumentStruct* big = HostFilterRecord()->bigDocumentData) big->PluginUsing32BitCoordinates = 1;
@@ -40,6 +40,11 @@ void UseBigDocumentCoordinates() {
 // host's memory held until the first lock gives them a clean state.
 Handle newParameterHandle = nullptr;
 Handle newDataHandle = nullptr;
+
+}  // namespace
+
+void MarkNewParameterHandle(Handle handle) { newParameterHandle = handle; }
+void MarkNewDataHandle(Handle handle) { newDataHandle = handle; }
 
 void LockPluginBlocks() {
     FilterRecord* record = HostFilterRecord();
@@ -65,13 +70,15 @@ void LockPluginBlocks() {
     }
 }
 
+namespace {
+
 // Creates whichever host-kept block is missing; both are attempted whatever the first did.
 void CreateMissingBlocks() {
     FilterRecord* record = HostFilterRecord();
     if (!record->parameters) {
         record->parameters = NewHostHandle(static_cast<int32_t>(sizeof(ParameterBlock)));
         if (record->parameters) {
-            newParameterHandle = record->parameters;
+            MarkNewParameterHandle(record->parameters);
         } else {
             SetFailure(memFullErr, StepCodeParameterBlockAlloc);
         }
@@ -80,7 +87,7 @@ void CreateMissingBlocks() {
         Handle handle = NewHostHandle(static_cast<int32_t>(sizeof(PluginData)));
         if (handle) {
             *hostDataSlot = reinterpret_cast<intptr_t>(handle);
-            newDataHandle = handle;
+            MarkNewDataHandle(handle);
         } else {
             SetFailure(memFullErr, StepCodeDataBlockAlloc);
         }
@@ -164,13 +171,12 @@ void OnFinish() {
     if (BlocksLocked()) EndRun(pluginData);
 }
 
-// Hands both blocks back to the host, the data block first.
+}  // namespace
+
 void UnlockPluginBlocks() {
     if (*hostDataSlot != 0) UnlockHostHandle(DataHandle());
     if (Handle parameters = HostFilterRecord()->parameters) UnlockHostHandle(parameters);
 }
-
-}  // namespace
 
 TW_EXPORT void TW_CDECL PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result) {
     hostRecord = record;

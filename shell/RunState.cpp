@@ -1,6 +1,7 @@
 #include "shell/RunState.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "shell/HostRecordAccess.h"
 #include "shell/MemoryRoutines.h"
@@ -162,6 +163,7 @@ bool AllocateRunBuffers(PluginData* data) {
     data->rowBuffer = AllocBlock(static_cast<size_t>(std::max(data->rowBufferSize, 0)), nullptr, nullptr);
     for (void*& scratch : data->scratchBuffers) scratch = AllocBlock(kScratchBufferSize, nullptr, nullptr);
     data->workBlock = AllocBlock(kWorkBlockSize, nullptr, nullptr);
+    if (data->workBlock) std::memset(data->workBlock, 0, kWorkBlockSize);  // counters start from zero
     // Only the first scratch buffer is tested: nothing reads any of them.
     if (data->rowBuffer && data->scratchBuffers[0] && data->workBlock) return true;
     FreeRunBuffers(data);

@@ -89,7 +89,7 @@ struct WorkingBox {
 struct PluginData {
     float previewScale;       // filter rectangle to preview rectangle; 1.0 after parameters
     VRect previewRect;        // working rectangle of a preview run
-    void* workBlock;          // allocated at start, freed at the end of the run; contents unused
+    void* workBlock;          // allocated zero-filled at start, freed at the end of the run
     uint8_t maskWanted;       // while set, the host's selection mask is requested over the working rectangle
     VRect storedFilterRect;   // the filter rectangle at prepare: the size of the run's source image
     int32_t rowBufferSize;    // bytes of rowBuffer
