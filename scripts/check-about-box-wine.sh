@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens the about box and the refusal alerts of each 64-bit module under wine64 on a virtual
 # display (Xvfb), checks them with the Windows test program about_box_probe.exe, and keeps the
-# screenshots as PNG pictures for a person to look at (build-win64/about-box/<module>/).
+# screenshots as PNG pictures for a person to look at (build-win64/about-box/<module>/). Then
+# checks edition F's extra dialog entries the same way (extra_dialogs_probe.exe, extra-dialogs/).
 # Every step has a time limit. The closing line reads "about-box-wine: N passed, M failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -41,16 +42,17 @@ export DISPLAY=:$display
 
 make_wine_prefix
 
-for module in "$win"/modules/*.8bf; do
-  [[ -f $module ]] || continue
-  name=$(basename "$module" .8bf)
-  dir=$out/${name// /-}
+# run_probe PROBE MODULE DIR TITLE: runs the probe on the module, counts its checks, keeps its
+# screenshots as PNG in DIR.
+run_probe() {
+  local probe=$1 module=$2 dir=$3
   rm -rf "$dir" && mkdir -p "$dir"
-  echo "== about box and alerts of $name"
-  log=$dir/probe.log
+  echo "== $4"
+  local log=$dir/probe.log
   timeout 180 "$wine" "$probe" "$(winpath "$module")" "$(winpath "$dir")" </dev/null >"$log" 2>&1
-  rc=$?
+  local rc=$?
   tr -d '\r' <"$log" | grep -E '^(ok  |FAIL)' || true
+  local p f
   p=$(tr -d '\r' <"$log" | grep -c '^ok  ')
   f=$(tr -d '\r' <"$log" | grep -c '^FAIL')
   if ((rc != 0 && f == 0)); then
@@ -64,7 +66,23 @@ for module in "$win"/modules/*.8bf; do
     [[ -f $bmp ]] && python3 scripts/bmp_to_png.py "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
   done
   echo "   screenshots: $(cd "$dir" && ls ./*.png 2>/dev/null | tr '\n' ' ')"
+}
+
+for module in "$win"/modules/*.8bf; do
+  [[ -f $module ]] || continue
+  name=$(basename "$module" .8bf)
+  run_probe "$probe" "$module" "$out/${name// /-}" "about box and alerts of $name"
 done
+
+# The 32-bit module's extra dialog entries, with the dialogs of edition F's 64-bit test build.
+extras_probe=$win/tests/extra_dialogs_probe.exe
+f_module="$win/modules/Tarnwell F-150 64bit-test.8bf"
+if [[ -f $extras_probe && -f $f_module ]]; then
+  run_probe "$extras_probe" "$f_module" "$out/extra-dialogs" "extra dialog entries of edition F"
+else
+  echo "FAIL $extras_probe or $f_module is not built (scripts/build.sh win64)"
+  failed=$((failed + 1))
+fi
 
 echo "about-box-wine: $passed passed, $failed failed"
 ((failed == 0))

@@ -38,6 +38,9 @@ TEST_F(DialogFixture, DialogsTheModuleDoesNotHold) {
     }
 }
 
+// The Linux stand-in closes the box at once; on Windows the boxes are checked on a desktop
+// (scripts/check-about-box-wine.sh).
+#ifndef _WIN32
 TEST_F(DialogFixture, AboutBoxFromAnInstanceWhileOneIsOpen) {
     aboutBoxOpen = 1;
     OpenAboutBox();  // the bridge's own entry leaves an open box alone
@@ -48,5 +51,6 @@ TEST_F(DialogFixture, AboutBoxFromAnInstanceWhileOneIsOpen) {
     OpenAboutBox();
     EXPECT_EQ(requested.size(), 2u);
 }
+#endif
 
 }  // namespace

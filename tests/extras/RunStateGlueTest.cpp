@@ -257,10 +257,15 @@ struct OpenerFixture : ::testing::Test {
     }
 };
 
+// Windows would start a browser: there only the texts that open nothing are tried.
+#ifndef _WIN32
 TEST_F(OpenerFixture, OpenAddressFromTheNinthByte) {
     EXPECT_EQ(OpenAddress("12345678https://a.example/"), PlatformWebOpenStarted);
     EXPECT_EQ(opened, (std::vector<std::string>{"https://a.example/"}));
-    opened.clear();
+}
+#endif
+
+TEST_F(OpenerFixture, ShortTextsOpenNothing) {
     struct Case {
         const char* text;
     } shortTexts[] = {{""}, {"1"}, {"1234567"}};
@@ -273,6 +278,8 @@ TEST_F(OpenerFixture, OpenAddressFromTheNinthByte) {
     EXPECT_TRUE(opened.empty());
 }
 
+// On Windows the alert is checked on a desktop (scripts/check-about-box-wine.sh).
+#ifndef _WIN32
 TEST_F(OpenerFixture, SecondPageAndMemoryAlert) {
     OpenMakerSecondPage();
     EXPECT_EQ(opened, (std::vector<std::string>{TW_WEB_SECOND_PAGE}));
@@ -280,6 +287,7 @@ TEST_F(OpenerFixture, SecondPageAndMemoryAlert) {
     EXPECT_EQ(ShowMemoryAlert(), TW_CONTROL_ALERT_BUTTON);
     EXPECT_EQ(dialogs, (std::vector<std::string>{"NOT_ENOUGH_MEMORY"}));
 }
+#endif
 
 OSErr TW_CDECL Advance() { return noErr; }
 

@@ -20,115 +20,9 @@
 #include "platform/Platform.h"
 #include "platform/win32/Win32Pictures.h"
 #include "shell/AboutBox.h"
+#include "tests/resources/wine/DialogProbe.h"
 
 namespace {
-
-int failures = 0;
-
-void Check(bool condition, const std::string& what) {
-    std::printf("%s %s\n", condition ? "ok  " : "FAIL", what.c_str());
-    std::fflush(stdout);
-    if (!condition) ++failures;
-}
-
-std::string Narrow(const std::wstring& text) {
-    std::string out;
-    for (wchar_t c : text) out += c == L'\n' ? std::string("\\n") : std::string(1, static_cast<char>(c));
-    return out;
-}
-
-std::wstring ItemText(HWND dialog, int control) {
-    wchar_t text[512] = {};
-    GetDlgItemTextW(dialog, control, text, 512);
-    return text;
-}
-
-// Our own process's top-level dialog with the title, waiting up to timeoutMs for it.
-HWND WaitForDialog(const char* title, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    do {
-        HWND window = nullptr;
-        while ((window = FindWindowExA(nullptr, window, "#32770", title)) != nullptr) {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process == GetCurrentProcessId() && IsWindowVisible(window)) return window;
-        }
-        Sleep(50);
-    } while (GetTickCount() - start < timeoutMs);
-    return nullptr;
-}
-
-int CountDialogs(const char* title) {
-    int count = 0;
-    HWND window = nullptr;
-    while ((window = FindWindowExA(nullptr, window, "#32770", title)) != nullptr) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == GetCurrentProcessId()) ++count;
-    }
-    return count;
-}
-
-// The window as it shows on the screen, as 24-bit rows (bottom-up, BMP order).
-struct Screenshot {
-    int width = 0, height = 0;
-    std::vector<unsigned char> bits;
-    const unsigned char* Pixel(int x, int y) const {  // top-down coordinates
-        const int stride = (width * 3 + 3) & ~3;
-        return &bits[(height - 1 - y) * stride + x * 3];
-    }
-};
-
-Screenshot Capture(HWND window) {
-    Screenshot shot;
-    RECT box;
-    if (!GetWindowRect(window, &box)) return shot;
-    shot.width = box.right - box.left;
-    shot.height = box.bottom - box.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = shot.width;
-    info.bmiHeader.biHeight = shot.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    void* pixels = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-    if (bitmap && pixels) {
-        HGDIOBJ previous = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, shot.width, shot.height, screen, box.left, box.top, SRCCOPY);
-        GdiFlush();
-        const int stride = (shot.width * 3 + 3) & ~3;
-        shot.bits.assign(static_cast<unsigned char*>(pixels), static_cast<unsigned char*>(pixels) + stride * shot.height);
-        SelectObject(memory, previous);
-    }
-    if (bitmap) DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return shot;
-}
-
-bool SaveBmp(const Screenshot& shot, const std::string& path) {
-    if (shot.bits.empty()) return false;
-    BITMAPFILEHEADER file = {};
-    BITMAPINFOHEADER header = {};
-    header.biSize = sizeof header;
-    header.biWidth = shot.width;
-    header.biHeight = shot.height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biSizeImage = static_cast<DWORD>(shot.bits.size());
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof header;
-    file.bfSize = file.bfOffBits + header.biSizeImage;
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return false;
-    std::fwrite(&file, sizeof file, 1, out);
-    std::fwrite(&header, sizeof header, 1, out);
-    std::fwrite(shot.bits.data(), 1, shot.bits.size(), out);
-    return std::fclose(out) == 0;
-}
 
 // Pixels of the logo's teal inside a rectangle given in the dialog's client coordinates.
 int TealPixels(const Screenshot& shot, HWND dialog, const RECT& client) {
@@ -146,11 +40,6 @@ int TealPixels(const Screenshot& shot, HWND dialog, const RECT& client) {
         }
     }
     return count;
-}
-
-void Settle(HWND dialog) {
-    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(700);
 }
 
 // One call on a thread of its own, so that this thread can work the dialog it shows.
@@ -176,7 +65,6 @@ DWORD WINAPI RunCall(void* argument) {
 
 HANDLE Start(Call* call) { return CreateThread(nullptr, 0, RunCall, call, 0, nullptr); }
 
-bool Finished(HANDLE thread, DWORD timeoutMs) { return WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0; }
 
 DWORD WINAPI Watchdog(void*) {
     Sleep(120000);
