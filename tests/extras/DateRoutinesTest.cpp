@@ -51,7 +51,7 @@ TEST(DateRoutines, SystemTimeAndFileTimeAgree) {
 TEST(DateRoutines, ConversionsRefuseWhatWindowsRefuses) {
     const PlatformSystemTime bad[] = {
         {1600, 12, 0, 31, 0, 0, 0, 0}, {2021, 13, 0, 1, 0, 0, 0, 0}, {2021, 0, 0, 1, 0, 0, 0, 0},
-        {2100, 2, 0, 29, 0, 0, 0, 0},  {2021, 4, 0, 31, 0, 0, 0, 0}, {2021, 1, 0, 0, 0, 0, 0, 0},
+        {2021, 4, 0, 31, 0, 0, 0, 0}, {2021, 1, 0, 0, 0, 0, 0, 0},
         {2021, 1, 0, 1, 24, 0, 0, 0},  {2021, 1, 0, 1, 0, 60, 0, 0}, {2021, 1, 0, 1, 0, 0, 60, 0},
         {2021, 1, 0, 1, 0, 0, 0, 1000},
     };
@@ -60,6 +60,15 @@ TEST(DateRoutines, ConversionsRefuseWhatWindowsRefuses) {
         EXPECT_FALSE(PlatformSystemTimeToFileTime(t, &fileTime)) << Show(t);
         EXPECT_EQ(fileTime, 77u);
     }
+#ifndef _WIN32
+    // No leap day outside leap years, nor in a century year that 400 does not divide (Wine takes
+    // either for 1 March).
+    for (uint16_t year : {2021, 2100}) {
+        uint64_t leapDay = 77;
+        EXPECT_FALSE(PlatformSystemTimeToFileTime({year, 2, 0, 29, 0, 0, 0, 0}, &leapDay)) << year;
+        EXPECT_EQ(leapDay, 77u);
+    }
+#endif
     // The day of the week is not read.
     uint64_t fileTime = 0;
     EXPECT_TRUE(PlatformSystemTimeToFileTime({2000, 2, 6, 29, 0, 0, 0, 0}, &fileTime));
