@@ -141,6 +141,9 @@ bool EndsWith(const std::string& s, const char* suffix) {
 std::string DescribeResult(int16_t result, const FilterHost& host) {
     switch (result) {
         case userCanceledErr:
+            // Modules report a failed allocation as a cancel, too.
+            if (!cancelRequested)
+                return "the module stopped the run (it reports running out of memory this way; try a smaller layer)";
             return "cancelled";
         case memFullErr:
             return "not enough memory";
@@ -405,7 +408,7 @@ int RunFill(const Options& o) {
                        "channel with transparent regions");
         else
             Error(DescribeResult(result, host));
-        return result == userCanceledErr ? kExitCancelled : kExitFailure;
+        return result == userCanceledErr && cancelRequested ? kExitCancelled : kExitFailure;
     }
     if (!WriteLayerImage(temp.file, outFormat, document, error)) {
         Error("cannot write " + out + ": " + error);

@@ -3,6 +3,7 @@
 // (a single sharp tap where the maps stretch too much), and the fill images are released.
 #include <initializer_list>
 
+#include "editions/e/FillAnalysis.h"
 #include "editions/e/StretchLimit.h"
 #include "engine/EditionHooks.h"
 #include "engine/ImagePyramid.h"
@@ -11,6 +12,8 @@
 #include "engine/RenderCells.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
+
+ImagePyramid* BuildOpacityMask(ImagePyramid* source) { return BuildEditionEOpacityMask(source); }
 
 void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
                const ImagePyramid* source, RenderContext* /*context*/, RenderCell* cell, JobRecord* /*job*/) {

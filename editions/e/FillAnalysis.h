@@ -25,6 +25,9 @@ constexpr float RidgeAngleThreshold = 2.0420353f;
 // Sweeps of each multigrid solve.
 constexpr int32_t FillSolveSweeps = 30;
 
+// Edition E's opacity mask of the layer (alpha at least AlphaThresholdOpaque), or null.
+ImagePyramid* BuildEditionEOpacityMask(ImagePyramid* source);
+
 // Whether layer pixel (x, y) of the source (read clamped) is opaque.
 bool IsOpaquePixel(const ImagePyramid* source, int32_t x, int32_t y, int32_t level);
 

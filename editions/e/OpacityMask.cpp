@@ -1,11 +1,11 @@
 // Edition E's opacity mask: 1.0 where the layer is opaque enough to count, else 0. The
-// edition's own steps do not read it; it is kept for the run like every edition's mask.
+// edition's own steps do not read it; it is kept for the run like every edition's mask. It has
+// a name of its own because the 32-bit module carries it beside its own mask builder.
 #include "editions/e/FillAnalysis.h"
-#include "engine/EditionHooks.h"
 #include "engine/ImagePyramid.h"
 #include "engine/PixelAccess.h"
 
-ImagePyramid* BuildOpacityMask(ImagePyramid* source) {
+ImagePyramid* BuildEditionEOpacityMask(ImagePyramid* source) {
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
     ImagePyramid* mask = CreateImagePyramid(w, h, PixelTypeGray8, TapEdgeClamp, false);

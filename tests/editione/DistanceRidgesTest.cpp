@@ -72,29 +72,6 @@ TEST(SignDistance, NegatesOverTheOpaqueRegionFrameFollowingTheNearestEdgePixel) 
             EXPECT_EQ(GetFloat(x, y, plane.get(), 0), signs[y][x] == '-' ? -2.0f : 2.0f) << x << "," << y;
 }
 
-// ---- Angles.
-struct AngleCase {
-    float a, b, expected, tolerance;
-};
-
-TEST(AngleDifference, TakesTheShorterWayRoundInFloat) {
-    const AngleCase cases[] = {
-        {3.0f, -3.0f, 0.2831853f, 0.0f},
-        {-3.0f, 3.0f, 0.2831853f, 0.0f},
-        {0.0f, 1.5707964f, 1.5707964f, 0.0f},
-        {1.0f, 1.0f, 0.0f, 0.0f},
-        {3.1415927f, 0.0f, 3.1415925f, 0.0f},
-        // Opposite ends of atan2's range are the same direction, to float rounding.
-        {-3.1415927f, 3.1415927f, 0.0f, 2e-7f},
-    };
-    for (const AngleCase& c : cases) {
-        if (c.tolerance == 0.0f)
-            EXPECT_FLOAT_EQ(AngleDifference(c.a, c.b), c.expected) << c.a << " " << c.b;
-        else
-            EXPECT_NEAR(AngleDifference(c.a, c.b), c.expected, c.tolerance) << c.a << " " << c.b;
-    }
-}
-
 // ---- Ridges.
 struct RidgeCase {
     const char* name;

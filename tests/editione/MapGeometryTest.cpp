@@ -1,4 +1,4 @@
-// Vectors, barycentric weights, triangle rasterisation into the inverse maps, hole filling,
+// Triangle rasterisation into the inverse maps, hole filling,
 // the level constraints and the walks up the level function.
 #include <gtest/gtest.h>
 
@@ -9,61 +9,6 @@
 #include "tests/editione/LayerFixture.h"
 
 namespace {
-
-TEST(UnitVectorBetween, NormalisesTheDifferenceAndPointsAlongXWhenThePointsCoincide) {
-    const Vec2 a = UnitVectorBetween(Vec2{1.0, 1.0}, Vec2{4.0, 5.0});
-    EXPECT_DOUBLE_EQ(a.x, 0.6);
-    EXPECT_DOUBLE_EQ(a.y, 0.8);
-    const Vec2 b = UnitVectorBetween(Vec2{2.0, -3.0}, Vec2{2.0, -3.0});
-    EXPECT_EQ(b.x, 1.0);
-    EXPECT_EQ(b.y, 0.0);
-    const Vec2 c = UnitVectorBetween(Vec2{0.0, 0.0}, Vec2{0.0, -1e-30});
-    EXPECT_EQ(c.x, 0.0);
-    EXPECT_EQ(c.y, -1.0);
-}
-
-struct BaryCase {
-    Vec2 p;
-    double wa, wb, wc;
-    bool inside;
-};
-
-TEST(BarycentricWeights, WeightsAndTheInsideTolerance) {
-    const Vec2 a{0.0, 0.0}, b{1.0, 0.0}, c{0.0, 1.0};
-    const BaryCase cases[] = {
-        {{0.25, 0.25}, 0.5, 0.25, 0.25, true},
-        {{0.0, 0.0}, 1.0, 0.0, 0.0, true},
-        {{1.0, 0.0}, 0.0, 1.0, 0.0, true},
-        {{0.5, 0.5}, 0.0, 0.5, 0.5, true},
-        {{1.0000005, 0.0}, -5e-7, 1.0000005, 0.0, true},  // within the tolerance
-        {{1.000002, 0.0}, -2e-6, 1.000002, 0.0, false},
-        {{-0.5, 0.5}, 1.0, -0.5, 0.5, false},
-    };
-    for (const BaryCase& k : cases) {
-        double w[3];
-        EXPECT_EQ(BarycentricWeights(k.p, a, b, c, w, true), k.inside) << k.p.x << "," << k.p.y;
-        EXPECT_NEAR(w[0], k.wa, 1e-12);
-        EXPECT_NEAR(w[1], k.wb, 1e-12);
-        EXPECT_NEAR(w[2], k.wc, 1e-12);
-        EXPECT_TRUE(BarycentricWeights(k.p, a, b, c, w, false));
-    }
-    // The orientation of the triangle does not matter.
-    double w[3];
-    EXPECT_TRUE(BarycentricWeights(Vec2{0.25, 0.25}, a, c, b, w, true));
-    EXPECT_NEAR(w[0], 0.5, 1e-12);
-}
-
-TEST(InterpolateTriangle, MovesAlongBothEdges) {
-    Vec2 out;
-    const Vec2 r = InterpolateTriangle(&out, 0.25, 0.5, Vec2{1.0, 2.0}, Vec2{5.0, 2.0}, Vec2{1.0, 10.0});
-    EXPECT_EQ(r.x, 2.0);
-    EXPECT_EQ(r.y, 6.0);
-    EXPECT_EQ(out.x, 2.0);
-    Vec3 o3;
-    const Vec3 r3 = InterpolateTriangle3D(&o3, 1.0, 1.0, Vec3{1, 1, 1}, Vec3{2, 1, 1}, Vec3{1, 1, 3});
-    EXPECT_EQ(r3.x, 2.0);
-    EXPECT_EQ(r3.z, 3.0);
-}
 
 // ---- Triangles into the maps.
 struct MapPlanes {

@@ -181,11 +181,16 @@ TEST_F(CommandLine, FailedOrCancelledRunsLeaveNoFile) {
         {"refuse", 1, "the layer cannot be filled"},
         {"fail-late", 1, "not enough memory"},
         {"interrupt", 130, "cancelled"},
+        // -128 without Ctrl-C: the module gave up (it reports a failed allocation as a cancel).
+        {"stop", 1, "the module stopped the run"},
     };
     for (const Case& c : cases) {
         Outcome o = Run(Fill("in.png", "out.png"), c.mode);
         EXPECT_EQ(o.status, c.status) << c.mode << ": " << o.output;
         EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
+        if (c.status == 1) {
+            EXPECT_EQ(o.output.find("cancelled"), std::string::npos) << o.output;
+        }
         o = Run(Fill("in.png", "keep.png"), c.mode);
         EXPECT_EQ(o.status, c.status);
     }

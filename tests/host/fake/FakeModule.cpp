@@ -3,6 +3,7 @@
 //   refuse            returns 1, as a module does after its own alert
 //   fail-late         writes its output, then returns memFullErr
 //   interrupt         raises SIGINT, then waits for abortProc to report it and returns -128
+//   stop              writes its output, then returns -128 unasked, as after a failed allocation
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,9 @@ TW_EXPORT void TW_CDECL PluginMain(int16_t selector, void* record, intptr_t*, in
     } else if (std::strcmp(m, "fail-late") == 0) {
         Invert(r, result);
         if (*result == 0) *result = memFullErr;
+    } else if (std::strcmp(m, "stop") == 0) {
+        Invert(r, result);
+        if (*result == 0) *result = userCanceledErr;
     } else if (std::strcmp(m, "interrupt") == 0) {
         std::raise(SIGINT);
         *result = 0;
