@@ -5,7 +5,8 @@
   holes.png      a photo-like landscape (sky, sun, hills, a field, trees) with irregular
                  holes punched through it;
   scratches.png  the same landscape with thin transparent scratches across it;
-  stripes.png    bold coloured stripes running at a slant, cut by a wavy transparent band.
+  stripes.png    bold coloured stripes running at a slant, cut by a wavy transparent band;
+  cropped.png    the landscape with a transparent band, about 70 pixels wide, along its right side.
 Standard library only. Usage: make-examples.py [OUTPUT_DIR]"""
 import math
 import os
@@ -137,6 +138,12 @@ def stripes(x, y):
     return c + (clamp(abs(y - centre) - 22 + 0.5),)
 
 
+def cropped_alpha(x, y):
+    """Opaque left of a gently wavy line about 70 pixels from the right side, anti-aliased."""
+    edge = WIDTH - 70 + 5 * math.sin(y / 23.0)
+    return clamp(edge - x + 0.5)
+
+
 def write_png(path, pixel):
     rows = bytearray()
     for y in range(HEIGHT):
@@ -159,6 +166,7 @@ def main():
     write_png(os.path.join(out, "holes.png"), lambda x, y: landscape(x, y) + (holes_alpha(x, y),))
     write_png(os.path.join(out, "scratches.png"), lambda x, y: landscape(x, y) + (scratch_alpha(x, y, scratches),))
     write_png(os.path.join(out, "stripes.png"), stripes)
+    write_png(os.path.join(out, "cropped.png"), lambda x, y: landscape(x, y) + (cropped_alpha(x, y),))
 
 
 if __name__ == "__main__":
