@@ -168,6 +168,7 @@ struct FilterHost::Impl {
         const int32_t call = ++host->log.abortCalls;
         const bool scripted = host->faults.abortFromCall > 0 && call >= host->faults.abortFromCall;
         const bool requested = host->cancelFlag && *host->cancelFlag != 0;
+        if (host->onAbortTest) host->onAbortTest();
         return (scripted || requested) ? 1 : 0;
     }
     static void TW_CDECL Progress(int32_t done, int32_t total) {
@@ -181,10 +182,12 @@ struct FilterHost::Impl {
         if (!host) return paramErr;
         const int32_t call = ++host->log.advanceCalls;
         host->CommitOutput();
-        if (host->faults.advanceState.Hits(call)) {
+        const bool cancelled = host->cancelFlag && *host->cancelFlag != 0;
+        if (host->faults.advanceState.Hits(call) || cancelled) {
+            const OSErr error = cancelled ? OSErr{userCanceledErr} : host->faults.advanceError;
             Release(host);
-            host->log.requests.push_back(Request(host, true, host->faults.advanceError));
-            return host->faults.advanceError;
+            host->log.requests.push_back(Request(host, true, error));
+            return error;
         }
         return host->Deliver(true);
     }
@@ -465,6 +468,7 @@ OSErr FilterHost::Deliver(bool fromAdvanceState) {
     }
     q.result = err;
     log.requests.push_back(q);
+    if (onAdvance) onAdvance(q);
     return err;
 }
 

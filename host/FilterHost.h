@@ -141,7 +141,11 @@ public:
     std::function<void(FilterRecord&)> adjustRecord;
     // Progress as the module reports it (after it is logged).
     std::function<void(int32_t done, int32_t total)> onProgress;
-    // abortProc also reports a cancel while this flag is set (Ctrl-C in the command line).
+    // Every abort test the module makes, and every request for regions (after it is answered).
+    std::function<void()> onAbortTest;
+    std::function<void(const AdvanceRequest&)> onAdvance;
+    // While this flag is set (Ctrl-C in the command line) abortProc reports a cancel and
+    // advanceState answers with one, as an editor does once the user has cancelled.
     const volatile std::sig_atomic_t* cancelFlag = nullptr;
 
     static FilterHost* Current();

@@ -1,5 +1,6 @@
 #include "host/ImageFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
@@ -11,33 +12,16 @@
 #include <png.h>
 #endif
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+const char kStoppedByCaller[] = "stopped";
+
 namespace {
-
-// A decoded file before it becomes a layer or a mask: interleaved channels (1 gray,
-// 2 gray+alpha, 3 RGB, 4 RGBA), 8 or 16 bits, samples as in the file.
-struct RawImage {
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t channels = 0;
-    int32_t bits = 8;
-    std::vector<uint16_t> samples;
-};
-
-// A row of a file's samples: one byte each at 8 bits, two bytes high first at 16, in PAM and
-// PNG alike.
-void UnpackRow(const uint8_t* row, size_t n, int32_t bits, uint16_t* out) {
-    for (size_t i = 0; i < n; ++i) out[i] = bits == 8 ? row[i] : static_cast<uint16_t>(row[2 * i] << 8 | row[2 * i + 1]);
-}
-void PackRow(const uint16_t* samples, size_t n, int32_t bits, uint8_t* row) {
-    for (size_t i = 0; i < n; ++i) {
-        if (bits == 8) {
-            row[i] = static_cast<uint8_t>(samples[i]);
-        } else {
-            row[2 * i] = static_cast<uint8_t>(samples[i] >> 8);
-            row[2 * i + 1] = static_cast<uint8_t>(samples[i]);
-        }
-    }
-}
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -47,7 +31,17 @@ FilePtr OpenForReading(const std::string& path, std::string& error) {
     return file;
 }
 
+// The file's size in bytes, or -1 when it cannot be told (a pipe).
+int64_t FileSize(std::FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    return size < 0 ? -1 : static_cast<int64_t>(size);
+}
+
 std::string SizeText(int64_t w, int64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+std::string MegabytesText(uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
 
 bool CheckSize(const std::string& path, int64_t w, int64_t h, int64_t maxSide, std::string& error) {
     if (w <= 0 || h <= 0) {
@@ -62,17 +56,77 @@ bool CheckSize(const std::string& path, int64_t w, int64_t h, int64_t maxSide, s
     return true;
 }
 
-bool AllocateSamples(RawImage& image, const std::string& path, std::string& error) {
-    const uint64_t count = static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height) *
-                           static_cast<uint64_t>(image.channels);
-    try {
-        if (count > SIZE_MAX / sizeof(uint16_t)) throw std::bad_alloc();
-        image.samples.assign(static_cast<size_t>(count), 0);
-    } catch (const std::bad_alloc&) {
-        error = path + " (" + SizeText(image.width, image.height) + " pixels) is too large to load into memory";
+// The layer must fit in memory before it is allocated: a header can claim any size.
+bool CheckMemory(const std::string& path, int64_t w, int64_t h, int32_t planes, int32_t bits, std::string& error) {
+    const uint64_t bytes = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * static_cast<uint64_t>(planes) *
+                           static_cast<uint64_t>(bits / 8);
+    const uint64_t available = MemoryAvailableToProgram();
+    if (bytes > available || bytes > SIZE_MAX / 2) {
+        error = path + " is " + SizeText(w, h) + " pixels, which need " + MegabytesText(bytes) +
+                " of memory; this program can get at most " + MegabytesText(available);
         return false;
     }
     return true;
+}
+
+bool MakeDocument(const std::string& path, int32_t w, int32_t h, bool rgb, int32_t bits, HostDocument& document,
+                  std::string& error) {
+    try {
+        document = MakeHostDocument(w, h, rgb, bits);
+    } catch (const std::bad_alloc&) {
+        error = path + " (" + SizeText(w, h) + " pixels) is too large to load into memory";
+        return false;
+    }
+    return true;
+}
+
+// File samples (one byte each at 8 bits, two bytes high first at 16) into one row of the layer.
+// Without alpha in the file the layer's alpha is full. raw16 keeps 16-bit file values as they are.
+void FileRowToLayer(const uint8_t* in, int32_t fileChannels, bool raw16, HostDocument& doc, int32_t y) {
+    const int32_t planes = doc.Planes();
+    uint8_t* row = doc.pixels.data() + static_cast<size_t>(y) * doc.RowBytes();
+    for (int32_t x = 0; x < doc.width; ++x)
+        for (int32_t p = 0; p < planes; ++p) {
+            const bool fromFile = p < fileChannels;
+            const size_t i = static_cast<size_t>(x) * planes + p;
+            const size_t f = static_cast<size_t>(x) * fileChannels + p;
+            if (doc.depth == 8) {
+                row[i] = fromFile ? in[f] : 255;
+            } else {
+                const uint32_t v = fromFile ? static_cast<uint32_t>(in[2 * f] << 8 | in[2 * f + 1]) : 65535u;
+                const uint16_t w = raw16 ? static_cast<uint16_t>(v) : FileToLayer16(v);
+                std::memcpy(row + 2 * i, &w, 2);
+            }
+        }
+}
+
+// One row of the layer as file samples: 8-bit layers at 8 bits, the others at 16.
+void LayerRowToFile(const HostDocument& doc, int32_t y, uint8_t* out) {
+    const size_t n = static_cast<size_t>(doc.width) * doc.Planes();
+    const uint8_t* row = doc.pixels.data() + static_cast<size_t>(y) * doc.RowBytes();
+    for (size_t i = 0; i < n; ++i) {
+        uint16_t v;
+        if (doc.depth == 8) {
+            out[i] = row[i];
+            continue;
+        }
+        if (doc.depth == 16) {
+            uint16_t s;
+            std::memcpy(&s, row + 2 * i, 2);
+            v = LayerToFile16(s);
+        } else {
+            float s;
+            std::memcpy(&s, row + 4 * i, 4);
+            const double clamped = std::isnan(s) ? 0.0 : std::fmin(std::fmax(static_cast<double>(s), 0.0), 1.0);
+            v = static_cast<uint16_t>(std::lround(clamped * 65535.0));
+        }
+        out[2 * i] = static_cast<uint8_t>(v >> 8);
+        out[2 * i + 1] = static_cast<uint8_t>(v);
+    }
+}
+
+size_t FileRowBytes(const HostDocument& doc) {
+    return static_cast<size_t>(doc.width) * doc.Planes() * (doc.depth == 8 ? 1 : 2);
 }
 
 // ---- PAM ----
@@ -108,7 +162,8 @@ bool ParseNumber(const std::string& text, int64_t& value) {
 }
 
 // Reads a P7 file whose magic has been checked; the file position is after "P7".
-bool ReadPam(std::FILE* f, const std::string& path, int64_t maxSide, RawImage& image, std::string& error) {
+bool ReadPam(std::FILE* f, int64_t fileSize, const std::string& path, int64_t maxSide, bool raw16,
+             HostDocument& document, std::string& error, const RowProgress& progress) {
     int64_t width = -1, height = -1, depth = -1, maxval = -1;
     std::string tupleType, token;
     const std::string broken = path + " is not a valid PAM file";
@@ -150,40 +205,52 @@ bool ReadPam(std::FILE* f, const std::string& path, int64_t maxSide, RawImage& i
         return false;
     }
     if (!CheckSize(path, width, height, maxSide, error)) return false;
-    image.width = static_cast<int32_t>(width);
-    image.height = static_cast<int32_t>(height);
-    image.channels = static_cast<int32_t>(depth);
-    image.bits = maxval == 255 ? 8 : 16;
-    if (!AllocateSamples(image, path, error)) return false;
-
-    const size_t bytesPerSample = image.bits / 8;
-    std::vector<uint8_t> row(static_cast<size_t>(image.width) * image.channels * bytesPerSample);
-    uint16_t* out = image.samples.data();
-    for (int32_t y = 0; y < image.height; ++y) {
+    const int32_t channels = static_cast<int32_t>(depth);
+    const int32_t bits = maxval == 255 ? 8 : 16;
+    const size_t rowBytes = static_cast<size_t>(width) * channels * (bits / 8);
+    // A PAM holds its samples as they are: a file too short for them is refused before they are allocated.
+    const long position = std::ftell(f);
+    if (fileSize >= 0 && position >= 0 &&
+        static_cast<uint64_t>(fileSize - position) < static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height)) {
+        error = path + " is truncated";
+        return false;
+    }
+    const bool rgb = channels >= 3;
+    if (!CheckMemory(path, width, height, rgb ? 4 : 2, bits, error)) return false;
+    if (!MakeDocument(path, static_cast<int32_t>(width), static_cast<int32_t>(height), rgb, bits, document, error))
+        return false;
+    document.flat = channels == 1 || channels == 3;
+    std::vector<uint8_t> row(rowBytes);
+    for (int32_t y = 0; y < document.height; ++y) {
         if (std::fread(row.data(), 1, row.size(), f) != row.size()) {
             error = path + " is truncated";
             return false;
         }
-        const size_t n = static_cast<size_t>(image.width) * image.channels;
-        UnpackRow(row.data(), n, image.bits, out);
-        out += n;
+        FileRowToLayer(row.data(), channels, raw16, document, y);
+        if (progress && !progress(y + 1, document.height)) {
+            error = kStoppedByCaller;
+            return false;
+        }
     }
     return true;
 }
 
-bool WritePam(std::FILE* f, const RawImage& image, std::string& error) {
-    const char* type = image.channels == 2 ? "GRAYSCALE_ALPHA" : "RGB_ALPHA";
-    if (std::fprintf(f, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n", image.width,
-                     image.height, image.channels, image.bits == 8 ? 255 : 65535, type) < 0) {
+bool WritePam(std::FILE* f, const HostDocument& doc, std::string& error, const RowProgress& progress) {
+    const char* type = doc.rgb ? "RGB_ALPHA" : "GRAYSCALE_ALPHA";
+    if (std::fprintf(f, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n", doc.width, doc.height,
+                     doc.Planes(), doc.depth == 8 ? 255 : 65535, type) < 0) {
         error = std::strerror(errno);
         return false;
     }
-    const size_t n = static_cast<size_t>(image.width) * image.channels;
-    std::vector<uint8_t> row(n * (image.bits / 8));
-    for (int32_t y = 0; y < image.height; ++y) {
-        PackRow(image.samples.data() + static_cast<size_t>(y) * n, n, image.bits, row.data());
+    std::vector<uint8_t> row(FileRowBytes(doc));
+    for (int32_t y = 0; y < doc.height; ++y) {
+        LayerRowToFile(doc, y, row.data());
         if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) {
             error = std::strerror(errno);
+            return false;
+        }
+        if (progress && !progress(y + 1, doc.height)) {
+            error = kStoppedByCaller;
             return false;
         }
     }
@@ -193,6 +260,11 @@ bool WritePam(std::FILE* f, const RawImage& image, std::string& error) {
 // ---- PNG ----
 
 #ifdef TW_HAVE_PNG
+
+// The largest ratio deflate reaches (258-byte matches at two bits each), with room for the
+// streams' own headers: compressed data shorter than this cannot hold the rows it claims.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+constexpr uint64_t kDeflateSlack = 1 << 16;
 
 struct PngContext {
     png_structp png = nullptr;
@@ -215,42 +287,121 @@ void PngError(png_structp png, png_const_charp message) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
+struct PngHeader {
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colourType = 0, interlace = 0;
+};
+
 // The libpng calls that may fail, each behind its own jump point; nothing with a destructor
 // lives in these frames.
-bool PngReadHeader(PngContext& c, std::FILE* f, png_uint_32& w, png_uint_32& h, int& bitDepth, int& colourType) {
+bool PngReadHeader(PngContext& c, std::FILE* f, PngHeader& h) {
     if (setjmp(png_jmpbuf(c.png))) return false;
     png_init_io(c.png, f);
     png_set_sig_bytes(c.png, 8);
     png_set_user_limits(c.png, 0x7fffffff, 0x7fffffff);  // sizes are checked by the caller
     png_read_info(c.png, c.info);
-    int interlace = 0;
-    png_get_IHDR(c.png, c.info, &w, &h, &bitDepth, &colourType, &interlace, nullptr, nullptr);
-    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(c.png);
-    if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(c.png);
+    png_get_IHDR(c.png, c.info, &h.width, &h.height, &h.bitDepth, &h.colourType, &h.interlace, nullptr, nullptr);
+    return true;
+}
+
+// The expansions that give every kind of PNG as gray+alpha or RGBA, alpha added when the file
+// has none. Returns the number of passes, 0 on failure.
+int PngSetExpansions(PngContext& c, const PngHeader& h, bool& hasAlpha, bool& rgb) {
+    if (setjmp(png_jmpbuf(c.png))) return 0;
+    hasAlpha = (h.colourType & PNG_COLOR_MASK_ALPHA) != 0;
+    rgb = (h.colourType & PNG_COLOR_MASK_COLOR) != 0;
+    if (h.colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(c.png);
+    if (h.colourType == PNG_COLOR_TYPE_GRAY && h.bitDepth < 8) png_set_expand_gray_1_2_4_to_8(c.png);
+    if (png_get_valid(c.png, c.info, PNG_INFO_tRNS)) {
+        png_set_tRNS_to_alpha(c.png);
+        hasAlpha = true;
+    }
+    if (!hasAlpha) png_set_add_alpha(c.png, 0xffff, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(c.png);
     png_read_update_info(c.png, c.info);
-    return true;
+    return passes;
 }
 
-bool PngReadRows(PngContext& c, png_bytepp rows) {
+struct PngRowsJob {
+    png_bytep base;
+    size_t rowBytes;
+    png_uint_32 height;
+    int passes;
+    const RowProgress* progress;
+    bool stopped;
+};
+
+bool PngReadRows(PngContext& c, PngRowsJob& job) {
     if (setjmp(png_jmpbuf(c.png))) return false;
-    png_read_image(c.png, rows);
-    png_read_end(c.png, nullptr);
+    const int64_t total = int64_t{job.passes} * job.height;
+    for (int pass = 0; pass < job.passes; ++pass)
+        for (png_uint_32 y = 0; y < job.height; ++y) {
+            png_read_row(c.png, job.base + job.rowBytes * y, nullptr);
+            if (*job.progress && !(*job.progress)(int64_t{pass} * job.height + y + 1, total)) {
+                job.stopped = true;
+                return true;
+            }
+        }
+    png_read_end(c.png, c.info);
     return true;
 }
 
-bool PngWriteAll(PngContext& c, std::FILE* f, const RawImage& image, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(c.png))) return false;
-    png_init_io(c.png, f);
-    png_set_IHDR(c.png, c.info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-                 image.bits, image.channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(c.png, c.info);
-    png_write_image(c.png, rows);
-    png_write_end(c.png, nullptr);
-    return true;
+void PngGetMetadata(PngContext& c, ImageMetadata& m) {
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(c.png, c.info, &name, &compression, &profile, &profileLength) & PNG_INFO_iCCP) {
+        m.hasIccProfile = true;
+        m.iccName = name ? name : "";
+        m.iccProfile.assign(profile, profile + profileLength);
+    }
+    int intent = 0;
+    if (png_get_sRGB(c.png, c.info, &intent) & PNG_INFO_sRGB) {
+        m.hasSrgb = true;
+        m.srgbIntent = intent;
+    }
+    png_fixed_point gamma = 0;
+    if (png_get_gAMA_fixed(c.png, c.info, &gamma) & PNG_INFO_gAMA) {
+        m.hasGamma = true;
+        m.gamma = gamma;
+    }
+    png_fixed_point x[8];
+    if (png_get_cHRM_fixed(c.png, c.info, &x[0], &x[1], &x[2], &x[3], &x[4], &x[5], &x[6], &x[7]) & PNG_INFO_cHRM) {
+        m.hasChromaticities = true;
+        for (int i = 0; i < 8; ++i) m.chromaticities[i] = x[i];
+    }
+    png_uint_32 rx = 0, ry = 0;
+    int unit = 0;
+    if (png_get_pHYs(c.png, c.info, &rx, &ry, &unit) & PNG_INFO_pHYs) {
+        m.hasPhysicalSize = true;
+        m.pixelsPerUnitX = rx;
+        m.pixelsPerUnitY = ry;
+        m.unit = unit;
+    }
+    png_textp text = nullptr;
+    int count = 0;
+    png_get_text(c.png, c.info, &text, &count);
+    for (int i = 0; i < count; ++i) {
+        ImageText t;
+        t.compression = text[i].compression;
+        t.key = text[i].key ? text[i].key : "";
+        if (text[i].text) t.text.assign(text[i].text, text[i].compression >= 1 ? text[i].itxt_length : text[i].text_length);
+        if (text[i].compression >= 1) {
+            t.language = text[i].lang ? text[i].lang : "";
+            t.translatedKey = text[i].lang_key ? text[i].lang_key : "";
+        }
+        m.texts.push_back(std::move(t));
+    }
+#ifdef PNG_eXIf_SUPPORTED
+    png_bytep exif = nullptr;
+    png_uint_32 exifLength = 0;
+    if (png_get_eXIf_1(c.png, c.info, &exifLength, &exif) & PNG_INFO_eXIf) m.exif.assign(exif, exif + exifLength);
+#endif
 }
 
-bool ReadPng(std::FILE* f, const std::string& path, int64_t maxSide, RawImage& image, std::string& error) {
+bool ReadPng(std::FILE* f, int64_t fileSize, const std::string& path, int64_t maxSide, bool raw16,
+             HostDocument& document, std::string& error, ImageMetadata* metadata, const RowProgress& progress) {
     PngContext c;
     c.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &c, &PngError, &PngWarning);
     if (c.png) c.info = png_create_info_struct(c.png);
@@ -258,61 +409,163 @@ bool ReadPng(std::FILE* f, const std::string& path, int64_t maxSide, RawImage& i
         error = "out of memory reading " + path;
         return false;
     }
-    png_uint_32 w = 0, h = 0;
-    int bitDepth = 0, colourType = 0;
-    if (!PngReadHeader(c, f, w, h, bitDepth, colourType)) {
-        error = path + " is a broken PNG file (" + c.message + ")";
+    const std::string broken = path + " is a broken PNG file (";
+    PngHeader h;
+    if (!PngReadHeader(c, f, h)) {
+        error = broken + c.message + ")";
         return false;
     }
-    switch (colourType) {
-        case PNG_COLOR_TYPE_GRAY:
-            image.channels = 1;
-            break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
-            image.channels = 2;
-            break;
-        case PNG_COLOR_TYPE_RGB:
-            image.channels = 3;
-            break;
-        case PNG_COLOR_TYPE_RGB_ALPHA:
-            image.channels = 4;
-            break;
-        default:
-            error = path + " is a palette PNG; save it as RGBA (or gray+alpha) first";
-            return false;
+    if (!CheckSize(path, h.width, h.height, maxSide, error)) return false;
+    // Compressed data that cannot hold the rows the header claims: a corrupt or cut header.
+    const uint64_t bitsPerPixel = static_cast<uint64_t>(h.bitDepth) * png_get_channels(c.png, c.info);
+    const uint64_t rawBytes = (static_cast<uint64_t>(h.width) * bitsPerPixel + 7) / 8 * h.height;
+    if (fileSize >= 0 && rawBytes > static_cast<uint64_t>(fileSize) * kDeflateMaxRatio + kDeflateSlack) {
+        error = path + " is truncated or broken: its " + std::to_string(fileSize) + " bytes cannot hold the " +
+                SizeText(h.width, h.height) + " pixels its header claims";
+        return false;
     }
-    if (!CheckSize(path, w, h, maxSide, error)) return false;
-    image.width = static_cast<int32_t>(w);
-    image.height = static_cast<int32_t>(h);
-    image.bits = bitDepth == 16 ? 16 : 8;
-    if (!AllocateSamples(image, path, error)) return false;
-
+    bool hasAlpha = false, rgb = false;
+    const int passes = PngSetExpansions(c, h, hasAlpha, rgb);
+    if (passes == 0) {
+        error = broken + c.message + ")";
+        return false;
+    }
+    const int32_t bits = h.bitDepth == 16 ? 16 : 8;
+    if (!CheckMemory(path, h.width, h.height, rgb ? 4 : 2, bits, error)) return false;
+    const int32_t w = static_cast<int32_t>(h.width), ht = static_cast<int32_t>(h.height);
+    if (!MakeDocument(path, w, ht, rgb, bits, document, error)) return false;
+    document.flat = !hasAlpha;
     const size_t rowBytes = png_get_rowbytes(c.png, c.info);
-    std::vector<uint8_t> pixels;
-    std::vector<png_bytep> rows;
-    try {
-        pixels.resize(rowBytes * h);
-        rows.resize(h);
-    } catch (const std::bad_alloc&) {
-        error = path + " (" + SizeText(w, h) + " pixels) is too large to load into memory";
+    if (rowBytes != document.RowBytes()) {
+        error = broken + "unexpected row size)";
         return false;
     }
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + rowBytes * y;
-    if (!PngReadRows(c, rows.data())) {
-        error = path + " is a broken PNG file (" + c.message + ")";
+    // The rows are read in place; 16-bit samples (high byte first) are rescaled afterwards.
+    PngRowsJob job{document.pixels.data(), rowBytes, h.height, passes, &progress, false};
+    if (!PngReadRows(c, job)) {
+        error = broken + c.message + ")";
         return false;
     }
-    const size_t n = static_cast<size_t>(w) * image.channels;
-    uint16_t* out = image.samples.data();
-    for (png_uint_32 y = 0; y < h; ++y) {
-        UnpackRow(rows[y], n, image.bits, out);
-        out += n;
+    if (job.stopped) {
+        error = kStoppedByCaller;
+        return false;
+    }
+    if (bits == 16) {
+        const size_t n = document.pixels.size() / 2;
+        uint8_t* p = document.pixels.data();
+        for (size_t i = 0; i < n; ++i, p += 2) {
+            const uint32_t v = static_cast<uint32_t>(p[0] << 8 | p[1]);
+            const uint16_t s = raw16 ? static_cast<uint16_t>(v) : FileToLayer16(v);
+            std::memcpy(p, &s, 2);
+        }
+    }
+    if (metadata) PngGetMetadata(c, *metadata);
+    return true;
+}
+
+void PngWriteToNothing(png_structp, png_bytep, png_size_t) {}
+void PngFlushNothing(png_structp) {}
+
+bool PngSetHeader(PngContext& c, const HostDocument& doc) {
+    if (setjmp(png_jmpbuf(c.png))) return false;
+    // libpng's own default refuses sides over a million pixels; the layer's limit is the caller's.
+    png_set_user_limits(c.png, 0x7fffffff, 0x7fffffff);
+    png_set_IHDR(c.png, c.info, static_cast<png_uint_32>(doc.width), static_cast<png_uint_32>(doc.height),
+                 doc.depth == 8 ? 8 : 16, doc.rgb ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_GRAY_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    return true;
+}
+
+// Each chunk on its own: one libpng refuses (a profile that does not suit the colour type)
+// is left out and the others kept.
+bool PngSetChunk(PngContext& c, const ImageMetadata& m, int which) {
+    if (setjmp(png_jmpbuf(c.png))) return false;
+    switch (which) {
+        case 0:
+            if (m.hasIccProfile)
+                png_set_iCCP(c.png, c.info, m.iccName.empty() ? "ICC profile" : m.iccName.c_str(), 0,
+                             m.iccProfile.data(), static_cast<png_uint_32>(m.iccProfile.size()));
+            break;
+        case 1:
+            if (m.hasSrgb) png_set_sRGB(c.png, c.info, m.srgbIntent);
+            break;
+        case 2:
+            if (m.hasGamma) png_set_gAMA_fixed(c.png, c.info, m.gamma);
+            break;
+        case 3:
+            if (m.hasChromaticities) {
+                const int32_t* x = m.chromaticities;
+                png_set_cHRM_fixed(c.png, c.info, x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+            }
+            break;
+        case 4:
+            if (m.hasPhysicalSize) png_set_pHYs(c.png, c.info, m.pixelsPerUnitX, m.pixelsPerUnitY, m.unit);
+            break;
+        case 5:
+#ifdef PNG_eXIf_SUPPORTED
+            if (!m.exif.empty())
+                png_set_eXIf_1(c.png, c.info, static_cast<png_uint_32>(m.exif.size()),
+                               const_cast<png_bytep>(m.exif.data()));
+#endif
+            break;
     }
     return true;
 }
 
-bool WritePng(std::FILE* f, const RawImage& image, std::string& error) {
-    PngContext c;
+bool PngSetTexts(PngContext& c, png_textp texts, int count) {
+    if (setjmp(png_jmpbuf(c.png))) return false;
+    png_set_text(c.png, c.info, texts, count);
+    return true;
+}
+
+void PngSetMetadata(PngContext& c, const ImageMetadata& m) {
+    for (int which = 0; which < 6; ++which) PngSetChunk(c, m, which);
+    if (m.texts.empty()) return;
+    std::vector<png_text> texts(m.texts.size());
+    for (size_t i = 0; i < m.texts.size(); ++i) {
+        const ImageText& t = m.texts[i];
+        png_text& p = texts[i];
+        p.compression = t.compression;
+        p.key = const_cast<png_charp>(t.key.c_str());
+        p.text = const_cast<png_charp>(t.text.c_str());
+        p.text_length = t.compression >= 1 ? 0 : t.text.size();
+        p.itxt_length = t.compression >= 1 ? t.text.size() : 0;
+        p.lang = t.compression >= 1 ? const_cast<png_charp>(t.language.c_str()) : nullptr;
+        p.lang_key = t.compression >= 1 ? const_cast<png_charp>(t.translatedKey.c_str()) : nullptr;
+    }
+    PngSetTexts(c, texts.data(), static_cast<int>(texts.size()));
+}
+
+struct PngWriteJob {
+    const HostDocument* doc;
+    png_bytep row;
+    const RowProgress* progress;
+    bool stopped;
+};
+
+bool PngWriteRows(PngContext& c, PngWriteJob& job) {
+    if (setjmp(png_jmpbuf(c.png))) return false;
+    png_write_info(c.png, c.info);
+    for (int32_t y = 0; y < job.doc->height; ++y) {
+        LayerRowToFile(*job.doc, y, job.row);
+        png_write_row(c.png, job.row);
+        if (*job.progress && !(*job.progress)(y + 1, job.doc->height)) {
+            job.stopped = true;
+            return true;
+        }
+    }
+    png_write_end(c.png, nullptr);
+    return true;
+}
+
+bool PngCheckHeader(PngContext& c) {
+    if (setjmp(png_jmpbuf(c.png))) return false;
+    png_set_write_fn(c.png, nullptr, &PngWriteToNothing, &PngFlushNothing);
+    png_write_info(c.png, c.info);
+    return true;
+}
+
+bool MakePngWriter(PngContext& c, std::string& error) {
     c.writing = true;
     c.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &c, &PngError, &PngWarning);
     if (c.png) c.info = png_create_info_struct(c.png);
@@ -320,16 +573,27 @@ bool WritePng(std::FILE* f, const RawImage& image, std::string& error) {
         error = "out of memory";
         return false;
     }
-    const size_t n = static_cast<size_t>(image.width) * image.channels;
-    const size_t rowBytes = n * (image.bits / 8);
-    std::vector<uint8_t> pixels(rowBytes * image.height);
-    std::vector<png_bytep> rows(image.height);
-    for (int32_t y = 0; y < image.height; ++y) {
-        rows[y] = pixels.data() + rowBytes * y;
-        PackRow(image.samples.data() + n * y, n, image.bits, rows[y]);
-    }
-    if (!PngWriteAll(c, f, image, rows.data())) {
+    return true;
+}
+
+bool WritePng(std::FILE* f, const HostDocument& doc, std::string& error, const ImageMetadata* metadata,
+              const RowProgress& progress) {
+    PngContext c;
+    if (!MakePngWriter(c, error)) return false;
+    if (!PngSetHeader(c, doc)) {
         error = c.message;
+        return false;
+    }
+    if (metadata) PngSetMetadata(c, *metadata);
+    std::vector<uint8_t> row(FileRowBytes(doc));
+    png_init_io(c.png, f);
+    PngWriteJob job{&doc, row.data(), &progress, false};
+    if (!PngWriteRows(c, job)) {
+        error = c.message;
+        return false;
+    }
+    if (job.stopped) {
+        error = kStoppedByCaller;
         return false;
     }
     return true;
@@ -338,17 +602,20 @@ bool WritePng(std::FILE* f, const RawImage& image, std::string& error) {
 #endif  // TW_HAVE_PNG
 
 // Opens a file and decodes it by its signature.
-bool ReadRaw(const std::string& path, int64_t maxSide, RawImage& image, ImageFormat& format, std::string& error) {
+bool ReadImage(const std::string& path, int64_t maxSide, bool raw16, HostDocument& document, ImageFormat& format,
+               std::string& error, ImageMetadata* metadata, const RowProgress& progress) {
     FilePtr file = OpenForReading(path, error);
     if (!file) return false;
+    const int64_t fileSize = FileSize(file.get());
     uint8_t magic[8] = {};
     const size_t got = std::fread(magic, 1, sizeof magic, file.get());
     static const uint8_t kPngMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (got == 8 && std::memcmp(magic, kPngMagic, 8) == 0) {
         format = ImageFormat::Png;
 #ifdef TW_HAVE_PNG
-        return ReadPng(file.get(), path, maxSide, image, error);
+        return ReadPng(file.get(), fileSize, path, maxSide, raw16, document, error, metadata, progress);
 #else
+        (void)metadata;
         error = path + " is a PNG image; this build reads PAM images only (P7, GRAYSCALE_ALPHA or RGB_ALPHA)";
         return false;
 #endif
@@ -357,7 +624,7 @@ bool ReadRaw(const std::string& path, int64_t maxSide, RawImage& image, ImageFor
         (magic[2] == '\n' || magic[2] == ' ' || magic[2] == '\r' || magic[2] == '\t')) {
         format = ImageFormat::Pam;
         std::fseek(file.get(), 2, SEEK_SET);
-        return ReadPam(file.get(), path, maxSide, image, error);
+        return ReadPam(file.get(), fileSize, path, maxSide, raw16, document, error, progress);
     }
 #ifdef TW_HAVE_PNG
     error = path + " is not a PNG image (nor a PAM image)";
@@ -377,44 +644,48 @@ bool PngSupported() {
 #endif
 }
 
-bool ReadLayerImage(const std::string& path, int64_t maxSide, HostDocument& document, ImageFormat& format,
-                    std::string& error) {
-    RawImage image;
-    if (!ReadRaw(path, maxSide, image, format, error)) return false;
-    const bool flat = image.channels == 1 || image.channels == 3;
-    const int32_t fileChannels = image.channels;
-    try {
-        document = MakeHostDocument(image.width, image.height, fileChannels >= 3, image.bits);
-    } catch (const std::bad_alloc&) {
-        error = path + " (" + SizeText(image.width, image.height) + " pixels) is too large to load into memory";
-        return false;
-    }
-    document.flat = flat;
-    // A file without alpha becomes an opaque layer: the file's samples, then full alpha.
-    const int32_t planes = document.Planes();
-    const size_t pixelCount = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    const uint32_t fileFull = image.bits == 8 ? 255u : 65535u;
-    for (size_t p = 0; p < pixelCount; ++p) {
-        for (int32_t c = 0; c < planes; ++c) {
-            const uint32_t v = c < fileChannels ? image.samples[p * fileChannels + c] : fileFull;
-            const size_t i = p * planes + c;
-            if (image.bits == 8) {
-                document.pixels[i] = static_cast<uint8_t>(v);
-            } else {
-                const uint16_t w = FileToLayer16(v);
-                std::memcpy(document.pixels.data() + 2 * i, &w, 2);
+uint64_t MemoryAvailableToProgram() {
+    uint64_t available = UINT64_MAX;
+#ifdef _WIN32
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (GlobalMemoryStatusEx(&status)) available = std::min<uint64_t>(status.ullTotalPageFile, status.ullTotalVirtual);
+#else
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+        uint64_t total = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+        // Swap counts too: the kernel lets a program use it.
+        if (std::FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, meminfo)) {
+                unsigned long long kb = 0;
+                if (std::sscanf(line, "SwapTotal: %llu kB", &kb) == 1) total += kb * 1024ull;
             }
+            std::fclose(meminfo);
         }
+        available = total;
     }
-    return true;
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limit;
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            available = std::min<uint64_t>(available, static_cast<uint64_t>(limit.rlim_cur));
+    }
+#endif
+    return available;
+}
+
+bool ReadLayerImage(const std::string& path, int64_t maxSide, HostDocument& document, ImageFormat& format,
+                    std::string& error, ImageMetadata* metadata, const RowProgress& progress) {
+    return ReadImage(path, maxSide, false, document, format, error, metadata, progress);
 }
 
 bool ReadMaskImage(const std::string& path, int32_t width, int32_t height, std::vector<uint8_t>& mask,
                    std::string& error) {
-    RawImage image;
+    HostDocument image;
     ImageFormat format;
-    if (!ReadRaw(path, INT32_MAX, image, format, error)) return false;
-    if (image.channels > 2) {
+    if (!ReadImage(path, INT32_MAX, true, image, format, error, nullptr, {})) return false;
+    if (image.rgb) {
         error = "the mask " + path + " must be a grayscale image";
         return false;
     }
@@ -424,40 +695,39 @@ bool ReadMaskImage(const std::string& path, int32_t width, int32_t height, std::
         return false;
     }
     mask.resize(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < mask.size(); ++i) {
-        const uint32_t v = image.samples[i * image.channels];  // the gray channel; alpha is ignored
-        mask[i] = static_cast<uint8_t>(image.bits == 8 ? v : (v * 255u + 32767u) / 65535u);
-    }
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            // The gray channel as in the file; alpha is ignored.
+            const uint32_t v = static_cast<uint32_t>(image.Sample(x, y, 0));
+            mask[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(image.depth == 8 ? v : (v * 255u + 32767u) / 65535u);
+        }
     return true;
 }
 
-bool WriteLayerImage(std::FILE* file, ImageFormat format, const HostDocument& document, std::string& error) {
-    RawImage image;
-    image.width = document.width;
-    image.height = document.height;
-    image.channels = document.Planes();
-    image.bits = document.depth == 8 ? 8 : 16;
-    if (!AllocateSamples(image, "the result", error)) return false;
-    const size_t count = image.samples.size();
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = document.pixels.data() + i * document.SampleBytes();
-        if (document.depth == 8) {
-            image.samples[i] = *p;
-        } else if (document.depth == 16) {
-            uint16_t v;
-            std::memcpy(&v, p, 2);
-            image.samples[i] = LayerToFile16(v);
-        } else {
-            float v;
-            std::memcpy(&v, p, 4);
-            const double clamped = std::isnan(v) ? 0.0 : std::fmin(std::fmax(static_cast<double>(v), 0.0), 1.0);
-            image.samples[i] = static_cast<uint16_t>(std::lround(clamped * 65535.0));
-        }
-    }
-    if (format == ImageFormat::Pam) return WritePam(file, image, error);
+bool CheckLayerWritable(ImageFormat format, const HostDocument& document, std::string& error) {
+    if (format == ImageFormat::Pam) return true;
 #ifdef TW_HAVE_PNG
-    return WritePng(file, image, error);
+    PngContext c;
+    if (!MakePngWriter(c, error)) return false;
+    if (!PngSetHeader(c, document) || !PngCheckHeader(c)) {
+        error = std::string("a PNG cannot hold this layer (") + c.message + ")";
+        return false;
+    }
+    return true;
 #else
+    (void)document;
+    error = "this build writes PAM images only";
+    return false;
+#endif
+}
+
+bool WriteLayerImage(std::FILE* file, ImageFormat format, const HostDocument& document, std::string& error,
+                     const ImageMetadata* metadata, const RowProgress& progress) {
+    if (format == ImageFormat::Pam) return WritePam(file, document, error, progress);
+#ifdef TW_HAVE_PNG
+    return WritePng(file, document, error, metadata, progress);
+#else
+    (void)metadata;
     error = "this build writes PAM images only";
     return false;
 #endif

@@ -3,29 +3,34 @@
 //
 //   tarnwell fill [--edition d|e|f | --module PATH] [--mask MASK] [--depth 8|16|32] [--quiet] IN OUT
 //   tarnwell about [--edition d|e|f | --module PATH]
+//
+// Exit status: 0 done, 1 failed, 2 refused command line, 3 out of memory, 130 cancelled
+// (Ctrl-C); SIGTERM and SIGHUP end the program as those signals do, leaving no file behind.
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/FilterHost.h"
 #include "host/HostModule.h"
 #include "host/ImageFiles.h"
+#include "host/OutputFile.h"
+#include "host/RunProgress.h"
 
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
-#include <process.h>
-#include <sys/stat.h>
 #include <windows.h>
 #else
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -36,43 +41,205 @@ constexpr int64_t kMaxSide = 2000000;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitOutOfMemory = 3;
 constexpr int kExitCancelled = 130;
 
 const char kUsage[] =
     "usage: tarnwell fill [--edition d|e|f | --module PATH] [--mask MASK] [--depth 8|16|32] [--quiet] IN OUT\n"
     "       tarnwell about [--edition d|e|f | --module PATH]\n"
+    "       tarnwell --help\n"
     "\n"
     "fill   fills the transparent areas of IN and writes the result to OUT.\n"
 #ifdef TW_HAVE_PNG
-    "       IN is a gray+alpha or RGBA image, 8 or 16 bits, as PNG or PAM (P7);\n"
-    "       OUT is written as PAM when its name ends in .pam, as PNG when it ends in .png,\n"
-    "       otherwise in the format of IN.\n"
+    "       IN is a PNG (any colour type; transparency from its alpha channel or its\n"
+    "       transparent colour) or a PAM (P7) image, 8 or 16 bits. OUT is written as PNG or\n"
+    "       PAM as its name ends in .png or .pam; a PNG keeps IN's colour profile, gamma,\n"
+    "       chromaticities, physical size and text.\n"
 #else
-    "       IN is a gray+alpha or RGBA PAM image (P7, maxval 255 or 65535); OUT is written as PAM.\n"
+    "       IN is a gray+alpha or RGBA PAM image (P7, maxval 255 or 65535); OUT is written as PAM\n"
+    "       and its name ends in .pam.\n"
 #endif
     "       --mask MASK  limits the fill to a selection: a gray image of the same size\n"
     "                    (255 selected, 0 not selected).\n"
     "       --depth N    runs the filter on the layer at N bits per channel (8, 16 or 32);\n"
     "                    the result is written at 8 bits for 8, else at 16 bits.\n"
     "       --quiet      shows no progress bar.\n"
+    "       Ctrl-C stops the run and leaves OUT as it was; a second Ctrl-C quits at once.\n"
     "about  shows the module's about box.\n"
     "\n"
-    "--edition picks the module built next to this program (default: e); --module names a module file.\n";
+    "--edition picks the module built next to this program (default: e); --module names a module file.\n"
+    "Exit status: 0 done, 1 failed, 2 wrong command line, 3 out of memory, 130 cancelled.\n";
 
-volatile std::sig_atomic_t cancelRequested = 0;
-char tempPathForSignal[4096] = {};
+// ---- Signals: the handler only sets flags; the program acts on them. ----
 
-extern "C" void OnInterrupt(int) {
-    if (cancelRequested) {
-        // A second Ctrl-C: the module did not stop; leave at once, without a partial file.
-        if (tempPathForSignal[0]) std::remove(tempPathForSignal);
-        std::_Exit(kExitCancelled);
+volatile std::sig_atomic_t cancelRequested = 0;    // read by the module's abort test
+volatile std::sig_atomic_t interruptCount = 0;     // Ctrl-C presses, up to 2
+volatile std::sig_atomic_t terminatingSignal = 0;  // SIGTERM or SIGHUP
+
+extern "C" void OnSignal(int sig) {
+#ifdef _WIN32
+    std::signal(sig, &OnSignal);  // the C runtime resets a handler on every signal
+#endif
+    if (sig == SIGINT) {
+        if (interruptCount < 2) interruptCount = interruptCount + 1;
+    } else {
+        terminatingSignal = sig;
     }
     cancelRequested = 1;
-    std::signal(SIGINT, &OnInterrupt);
 }
 
-void Error(const std::string& message) { std::fprintf(stderr, "tarnwell: %s\n", message.c_str()); }
+void InstallSignalHandlers() {
+#ifdef _WIN32
+    std::signal(SIGINT, &OnSignal);
+#else
+    struct sigaction action {};
+    action.sa_handler = &OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+#endif
+}
+
+// The output being written, shared with the watcher, which removes its temporary file before
+// the program ends on a signal. The mutex keeps that from racing the rename.
+std::mutex outputMutex;
+OutputFile* liveOutput = nullptr;
+
+// Ends the program as the signal does by default, with outputMutex held.
+[[noreturn]] void DieOfSignal(int sig) {
+    if (liveOutput && !liveOutput->TemporaryPath().empty()) std::remove(liveOutput->TemporaryPath().c_str());
+    std::fflush(stderr);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    std::_Exit(128 + sig);
+}
+
+// ---- The console: messages, the progress bar, and the watcher that acts on signals. ----
+
+std::mutex consoleMutex;
+bool barOnScreen = false;
+std::atomic<bool> stoppingAnnounced{false};
+
+void ClearBarLocked() {
+    if (!barOnScreen) return;
+    std::fprintf(stderr, "\r%79s\r", "");
+    barOnScreen = false;
+}
+
+void Message(const std::string& text) {
+    std::lock_guard<std::mutex> lock(consoleMutex);
+    ClearBarLocked();
+    std::fprintf(stderr, "tarnwell: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+void Error(const std::string& message) { Message(message); }
+
+void AnnounceStopping() {
+    if (!stoppingAnnounced.exchange(true)) Message("stopping; press Ctrl-C again to quit at once");
+}
+
+bool StderrIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+std::string ElapsedText(std::chrono::steady_clock::duration d) {
+    const long long s = std::chrono::duration_cast<std::chrono::seconds>(d).count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+    return text;
+}
+
+// Runs beside the filter: draws the bar a few times a second, so that it moves (and its
+// spinner turns) while the module reports nothing, and acts on the signal flags at once,
+// whatever the module is doing.
+class Watcher {
+public:
+    Watcher(const RunProgress& progress, bool showBar) : progress_(progress), showBar_(showBar) {
+        thread_ = std::thread([this] { Loop(); });
+    }
+    ~Watcher() { Stop(false); }
+    // Stops the watcher; a finished run gets its bar drawn full.
+    void Stop(bool finished) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopped_) return;
+            stopped_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        std::lock_guard<std::mutex> lock(consoleMutex);
+        if (finished && showBar_) {
+            Draw(ProgressSnapshot{RunStage::Done, 1.0});
+            std::fputc('\n', stderr);
+            barOnScreen = false;
+        } else {
+            ClearBarLocked();
+        }
+        std::fflush(stderr);
+    }
+
+private:
+    void Loop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopped_) {
+            lock.unlock();
+            ActOnSignals();
+            if (showBar_) {
+                std::lock_guard<std::mutex> console(consoleMutex);
+                Draw(progress_.Snapshot());
+            }
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopped_; });
+        }
+    }
+
+    static void ActOnSignals() {
+        if (const int sig = terminatingSignal) {
+            std::lock_guard<std::mutex> lock(outputMutex);
+            DieOfSignal(sig);
+        }
+        if (interruptCount >= 2) {
+            // The module has not stopped yet: quit without it, leaving no partial file.
+            std::lock_guard<std::mutex> lock(outputMutex);
+            if (liveOutput && !liveOutput->TemporaryPath().empty())
+                std::remove(liveOutput->TemporaryPath().c_str());
+            Message("cancelled");
+            std::_Exit(kExitCancelled);
+        }
+        if (interruptCount == 1) AnnounceStopping();
+    }
+
+    // With consoleMutex held.
+    void Draw(const ProgressSnapshot& s) {
+        static const char kSpinner[] = "|/-\\";
+        const int percent = static_cast<int>(s.fraction * 100.0);
+        char bar[31];
+        const int filled = static_cast<int>(s.fraction * 30.0);
+        for (int i = 0; i < 30; ++i) bar[i] = i < filled ? '#' : '.';
+        bar[30] = '\0';
+        const std::string elapsed = ElapsedText(std::chrono::steady_clock::now() - started_);
+        std::fprintf(stderr, "\r%-10s [%s] %3d%% %6s %c", RunStageName(s.stage), bar, percent, elapsed.c_str(),
+                     s.stage == RunStage::Done ? ' ' : kSpinner[tick_++ % 4]);
+        std::fflush(stderr);
+        barOnScreen = true;
+    }
+
+    const RunProgress& progress_;
+    const bool showBar_;
+    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    unsigned tick_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopped_ = false;
+    std::thread thread_;
+};
+
+// ---- Finding and loading the module. ----
 
 std::string ExecutableDirectory() {
 #ifdef _WIN32
@@ -130,6 +297,17 @@ bool FindModule(const std::string& edition, std::string& path) {
     return false;
 }
 
+// A module named without a folder is a file in the current one: the system's loader would
+// search its library path for it instead.
+std::string ModulePathAsFile(const std::string& path) {
+#ifdef _WIN32
+    if (path.find_first_of("\\/:") == std::string::npos) return ".\\" + path;
+#else
+    if (path.find('/') == std::string::npos) return "./" + path;
+#endif
+    return path;
+}
+
 bool EndsWith(const std::string& s, const char* suffix) {
     const size_t n = std::strlen(suffix);
     if (s.size() < n) return false;
@@ -138,20 +316,28 @@ bool EndsWith(const std::string& s, const char* suffix) {
     return true;
 }
 
-std::string DescribeResult(int16_t result, const FilterHost& host) {
+// What a module's result word means to the user, and the exit status it gives.
+std::string DescribeResult(int16_t result, const FilterHost& host, int& status) {
+    status = kExitFailure;
     switch (result) {
         case userCanceledErr:
-            // Modules report a failed allocation as a cancel, too.
-            if (!cancelRequested)
-                return "the module stopped the run (it reports running out of memory this way; try a smaller layer)";
-            return "cancelled";
+            // The module's answer to a cancel, and to an allocation that failed during the run.
+            if (cancelRequested) {
+                status = kExitCancelled;
+                return "cancelled";
+            }
+            status = kExitOutOfMemory;
+            return "the module ran out of memory";
         case memFullErr:
+            status = kExitOutOfMemory;
             return "not enough memory";
         case 1:
             return "the layer cannot be filled";
         case 3:
+            status = kExitOutOfMemory;
             return "not enough memory for the filter's buffers";
         case 999:
+            status = kExitOutOfMemory;
             return "not enough memory for the image";
         case filterBadParameters:
             return "the module found its settings missing (error -30100)";
@@ -170,94 +356,6 @@ std::string DescribeResult(int16_t result, const FilterHost& host) {
     }
 }
 
-// Draws a progress bar on stderr when it is a terminal.
-struct ProgressBar {
-    bool enabled = false;
-    int shown = -1;
-    void Update(int32_t done, int32_t total) {
-        if (!enabled || total <= 0) return;
-        const int64_t clamped = done < 0 ? 0 : done > total ? total : done;
-        const int percent = static_cast<int>(clamped * 100 / total);
-        if (percent == shown) return;
-        shown = percent;
-        char bar[41];
-        const int filled = percent * 40 / 100;
-        for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
-        bar[40] = '\0';
-        std::fprintf(stderr, "\rfilling [%s] %3d%%", bar, percent);
-        std::fflush(stderr);
-    }
-    void End() {
-        if (enabled && shown >= 0) std::fputc('\n', stderr);
-    }
-};
-
-bool StderrIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
-}
-
-// The output goes to a new file next to OUT, renamed over OUT once it is complete.
-struct TempOutput {
-    std::string path;
-    std::FILE* file = nullptr;
-
-    bool Create(const std::string& out) {
-        static unsigned counter = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-#ifdef _WIN32
-            const int pid = _getpid();
-#else
-            const int pid = static_cast<int>(getpid());
-#endif
-            path = out + ".tmp" + std::to_string(pid) + "-" + std::to_string(counter++);
-#ifdef _WIN32
-            const int fd = _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-            if (fd >= 0) file = _fdopen(fd, "wb");
-#else
-            const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
-            if (fd >= 0) file = fdopen(fd, "wb");
-#endif
-            if (file) {
-                std::snprintf(tempPathForSignal, sizeof tempPathForSignal, "%s", path.c_str());
-                return true;
-            }
-            if (fd >= 0 || errno != EEXIST) break;
-        }
-        Error("cannot write " + out + ": " + std::strerror(errno));
-        path.clear();
-        return false;
-    }
-    bool Commit(const std::string& out) {
-        const bool closed = std::fclose(file) == 0;
-        file = nullptr;
-        if (!closed) {
-            Error("cannot write " + out + ": " + std::strerror(errno));
-            return false;
-        }
-#ifdef _WIN32
-        const bool renamed = MoveFileExA(path.c_str(), out.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-        const bool renamed = std::rename(path.c_str(), out.c_str()) == 0;
-#endif
-        if (!renamed) {
-            Error("cannot write " + out + ": " + std::strerror(errno));
-            return false;
-        }
-        path.clear();
-        tempPathForSignal[0] = '\0';
-        return true;
-    }
-    ~TempOutput() {
-        if (file) std::fclose(file);
-        if (!path.empty()) std::remove(path.c_str());
-        tempPathForSignal[0] = '\0';
-    }
-};
-
 struct Options {
     std::string command;
     std::string edition = "e";
@@ -265,6 +363,7 @@ struct Options {
     std::string mask;
     int32_t depth = 0;  // 0: the file's
     bool quiet = false;
+    bool help = false;
     std::vector<std::string> files;
 };
 
@@ -308,6 +407,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.depth = std::atoi(value.c_str());
         } else if (arg == "--quiet" || arg == "-q") {
             o.quiet = true;
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
         } else if (arg == "--") {
             for (++i; i < argc; ++i) o.files.push_back(argv[i]);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -325,7 +426,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 }
 
 bool LoadModule(const Options& o, HostModule& module) {
-    std::string path = o.module;
+    std::string path = o.module.empty() ? std::string() : ModulePathAsFile(o.module);
     if (path.empty() && !FindModule(o.edition, path)) return false;
     std::string error;
     if (!module.Load(path, error)) {
@@ -345,12 +446,58 @@ int RunAbout(const Options& o) {
     HostDocument none;
     FilterHost host(none);
     host.SetEntry(module.Entry());
+    // The module shows its about box on the console's error stream; asked for, it is output.
+    std::fflush(stdout);
+    std::fflush(stderr);
+#ifdef _WIN32
+    const int savedStderr = _dup(2);
+    _dup2(1, 2);
+#else
+    const int savedStderr = dup(2);
+    dup2(1, 2);
+#endif
     const int16_t result = host.RunAbout();
+    std::fflush(stderr);
+#ifdef _WIN32
+    _dup2(savedStderr, 2);
+    _close(savedStderr);
+#else
+    dup2(savedStderr, 2);
+    close(savedStderr);
+#endif
     if (result != noErr) {
-        Error(DescribeResult(result, host));
-        return kExitFailure;
+        int status;
+        Error(DescribeResult(result, host, status));
+        return status;
     }
     return 0;
+}
+
+// The temporary output under outputMutex, removed on every way out of the fill.
+struct GuardedOutput {
+    OutputFile file;
+    bool Create(const std::string& out, std::string& error) {
+        std::lock_guard<std::mutex> lock(outputMutex);
+        liveOutput = &file;
+        return file.Create(out, error);
+    }
+    bool Commit(std::string& error) {
+        std::lock_guard<std::mutex> lock(outputMutex);
+        return file.Commit(error);
+    }
+    ~GuardedOutput() {
+        std::lock_guard<std::mutex> lock(outputMutex);
+        file.Discard();
+        liveOutput = nullptr;
+    }
+};
+
+// A layer with no pixel of any opacity has no colour for the module to carry in.
+bool HasNoOpaquePixel(const HostDocument& doc) {
+    for (int32_t y = 0; y < doc.height; ++y)
+        for (int32_t x = 0; x < doc.width; ++x)
+            if (doc.Sample(x, y, doc.AlphaPlane()) > 0) return false;
+    return true;
 }
 
 int RunFill(const Options& o) {
@@ -361,16 +508,53 @@ int RunFill(const Options& o) {
     const std::string& in = o.files[0];
     const std::string& out = o.files[1];
 
-    HostDocument document;
-    ImageFormat inFormat;
+    // Refusals that need nothing read.
+    ImageFormat outFormat = ImageFormat::Pam;
+    if (EndsWith(out, ".png") && PngSupported()) {
+        outFormat = ImageFormat::Png;
+    } else if (!EndsWith(out, ".pam")) {
+        Error("cannot write " + out + ": " +
+              (PngSupported() ? "name the output .png or .pam, the formats this tool writes"
+                              : "name the output .pam, the format this build writes"));
+        return kExitUsage;
+    }
+    if (SameExistingFile(in, out) || (!o.mask.empty() && SameExistingFile(o.mask, out))) {
+        Error(out + " is the input itself; write the result to another file");
+        return kExitUsage;
+    }
+
+    InstallSignalHandlers();
+    RunProgress progress;
+    Watcher watcher(progress, !o.quiet && StderrIsTerminal());
+    // What a cancel or a signal ends the run with; the output guard removes the temporary file.
+    auto stopped = [] {
+        if (const int sig = terminatingSignal) {
+            std::lock_guard<std::mutex> lock(outputMutex);
+            DieOfSignal(sig);
+        }
+        AnnounceStopping();
+        Error("cancelled");
+        return kExitCancelled;
+    };
+    auto keepGoing = [&progress](int64_t done, int64_t total) {
+        progress.StageDone(static_cast<double>(done) / static_cast<double>(total));
+        return cancelRequested == 0;
+    };
+
+    // The output's temporary file first, so that an unwritable folder fails before the run.
+    GuardedOutput output;
     std::string error;
-    if (!ReadLayerImage(in, kMaxSide, document, inFormat, error)) {
+    if (!output.Create(out, error)) {
         Error(error);
         return kExitFailure;
     }
-    ImageFormat outFormat = EndsWith(out, ".pam") ? ImageFormat::Pam : EndsWith(out, ".png") ? ImageFormat::Png : inFormat;
-    if (outFormat == ImageFormat::Png && !PngSupported()) {
-        Error("this build writes PAM images only; name the output .pam");
+
+    HostDocument document;
+    ImageFormat inFormat;
+    ImageMetadata metadata;
+    if (!ReadLayerImage(in, kMaxSide, document, inFormat, error, &metadata, keepGoing)) {
+        if (cancelRequested) return stopped();
+        Error(error);
         return kExitFailure;
     }
     if (!o.mask.empty() && !ReadMaskImage(o.mask, document.width, document.height, document.mask, error)) {
@@ -382,54 +566,77 @@ int RunFill(const Options& o) {
             document = ConvertHostDocumentDepth(document, o.depth);
         } catch (const std::bad_alloc&) {
             Error(in + " is too large to run at " + std::to_string(o.depth) + " bits");
-            return kExitFailure;
+            return kExitOutOfMemory;
         }
+    }
+    if (!CheckLayerWritable(outFormat, document, error)) {
+        Error("cannot write " + out + ": " + error);
+        return kExitFailure;
     }
     HostModule module;
     if (!LoadModule(o, module)) return kExitFailure;
-
-    // Claim the output's temporary file first, so that an unwritable folder fails before the run.
-    TempOutput temp;
-    if (!temp.Create(out)) return kExitFailure;
+    if (cancelRequested) return stopped();
+    const bool noColour = HasNoOpaquePixel(document);
 
     FilterHost host(document);
     host.SetEntry(module.Entry());
     host.cancelFlag = &cancelRequested;
-    ProgressBar bar;
-    bar.enabled = !o.quiet && StderrIsTerminal();
-    host.onProgress = [&bar](int32_t done, int32_t total) { bar.Update(done, total); };
-
-    std::signal(SIGINT, &OnInterrupt);
+    progress.SetWorkArea(int64_t{document.width} * document.height);
+    progress.Enter(RunStage::Loading);
+    host.onProgress = [&progress](int32_t done, int32_t total) { progress.OnModuleProgress(done, total); };
+    host.onAbortTest = [&progress] { progress.OnAbortTest(); };
+    host.onAdvance = [&progress](const AdvanceRequest& request) { progress.OnAdvance(request); };
     const int16_t result = host.RunFilter();
-    bar.End();
+    if (cancelRequested) return stopped();
     if (result != noErr) {
+        watcher.Stop(false);
+        int status = kExitFailure;
         if (result == 1 && document.flat)
             Error(in + " has no alpha channel, so it is a background the filter cannot fill; give it an alpha "
                        "channel with transparent regions");
         else
-            Error(DescribeResult(result, host));
-        return result == userCanceledErr && cancelRequested ? kExitCancelled : kExitFailure;
+            Error(DescribeResult(result, host, status));
+        return status;
     }
-    if (!WriteLayerImage(temp.file, outFormat, document, error)) {
+
+    progress.Enter(RunStage::Writing);
+    if (!WriteLayerImage(output.file.File(), outFormat, document, error, &metadata, keepGoing)) {
+        if (cancelRequested) return stopped();
         Error("cannot write " + out + ": " + error);
         return kExitFailure;
     }
-    if (!temp.Commit(out)) return kExitFailure;
-    std::signal(SIGINT, SIG_DFL);
+    if (cancelRequested) return stopped();
+    if (!output.Commit(error)) {
+        Error(error);
+        return kExitFailure;
+    }
+    watcher.Stop(true);
+    if (noColour)
+        Error("warning: " + in + " has no opaque pixel to take colour from; the filled layer carries no colour of it");
     return 0;
+}
+
+bool WantsHelp(int argc, char** argv) {
+    if (argc < 2) return false;
+    const std::string first = argv[1];
+    return first == "--help" || first == "-h" || first == "help";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    if (WantsHelp(argc, argv)) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
+    }
+    if (options.help && (options.command == "fill" || options.command == "about")) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     if (options.command == "fill") return RunFill(options);
     if (options.command == "about") return RunAbout(options);

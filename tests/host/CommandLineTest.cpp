@@ -10,10 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <functional>
 
 #include "host/ImageFiles.h"
+#include "tests/host/ToolProcess.h"
 
 namespace {
 
@@ -27,9 +32,9 @@ struct Outcome {
 struct CommandLine : ::testing::Test {
     fs::path dir;
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) /
-              ("tw_cli_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = fs::path(::testing::TempDir()) / ("tw_cli_" + std::to_string(getpid()) + "_" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -179,16 +184,16 @@ TEST_F(CommandLine, FailedOrCancelledRunsLeaveNoFile) {
         const char* message;
     } cases[] = {
         {"refuse", 1, "the layer cannot be filled"},
-        {"fail-late", 1, "not enough memory"},
+        {"fail-late", 3, "not enough memory"},
         {"interrupt", 130, "cancelled"},
         // -128 without Ctrl-C: the module gave up (it reports a failed allocation as a cancel).
-        {"stop", 1, "the module stopped the run"},
+        {"stop", 3, "the module ran out of memory"},
     };
     for (const Case& c : cases) {
         Outcome o = Run(Fill("in.png", "out.png"), c.mode);
         EXPECT_EQ(o.status, c.status) << c.mode << ": " << o.output;
         EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
-        if (c.status == 1) {
+        if (c.status != 130) {
             EXPECT_EQ(o.output.find("cancelled"), std::string::npos) << o.output;
         }
         o = Run(Fill("in.png", "keep.png"), c.mode);
@@ -206,5 +211,192 @@ TEST_F(CommandLine, EditionModulesAreFoundNextToTheProgram) {
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_TRUE(fs::exists(P("out.pam")));
 }
+
+// A PNG put together chunk by chunk, for headers no encoder would write.
+std::string PngBytes(uint32_t width, uint32_t height, const std::string& rawRows) {
+    auto chunk = [](std::string& png, const char* kind, const std::string& data) {
+        auto be32 = [&png](uint32_t v) {
+            for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<char>(v >> s));
+        };
+        be32(static_cast<uint32_t>(data.size()));
+        const std::string body = std::string(kind, 4) + data;
+        png += body;
+        be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    std::string ihdr;
+    for (uint32_t v : {width, height})
+        for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<char>(v >> s));
+    ihdr += std::string("\x08\x06\0\0\0", 5);  // 8-bit RGBA
+    uLongf packedSize = compressBound(static_cast<uLong>(rawRows.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(rawRows.data()),
+             static_cast<uLong>(rawRows.size()));
+    packed.resize(packedSize);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One use of the command line: what is on disk before, the command, and what the user must
+// see: the exit status, a message (on standard error, or output for help and about), the files
+// left in the folder (no temporary file among them) and anything else to check on them.
+struct UseCase {
+    const char* name;
+    std::function<void(CommandLine&)> setup;
+    std::function<std::vector<std::string>(CommandLine&)> args;
+    const char* fakeMode;
+    int status;
+    const char* message;
+    bool messageOnStdout;
+    std::vector<std::string> files;
+    std::function<void(CommandLine&)> check;
+    bool runInFolder = false;
+};
+
+std::vector<std::string> FillArgs(CommandLine& t, const std::string& in, const std::string& out) {
+    return {"fill", "--module", TW_FAKE_MODULE_PATH, t.P(in), t.P(out)};
+}
+
+const char kOldOutput[] = "the user's old file";
+
+void Usual(CommandLine& t) {
+    t.WriteLayer("in.png", Layer(8));
+    t.WriteText("keep.png", kOldOutput);
+}
+
+void ExpectUntouched(CommandLine& t) {
+    EXPECT_EQ(ReadBytes(t.P("keep.png")), kOldOutput);
+}
+
+void ExpectFilledImage(const std::string& path, int32_t width) {
+    HostDocument out;
+    ImageFormat format;
+    std::string error;
+    ASSERT_TRUE(ReadLayerImage(path, 2000000, out, format, error)) << error;
+    EXPECT_EQ(out.width, width);
+    EXPECT_EQ(out.Sample(0, 0, out.AlphaPlane()), out.FullScale());
+}
+
+class CommandLineUses : public CommandLine, public ::testing::WithParamInterface<UseCase> {};
+
+TEST_P(CommandLineUses, BehaveAsTheUserExpects) {
+    const UseCase& c = GetParam();
+    c.setup(*this);
+    std::string inBefore;
+    if (fs::exists(P("in.png"))) inBefore = ReadBytes(P("in.png"));
+    const ToolResult r = RunTool(c.args(*this), {std::string("TW_FAKE_MODULE=") + c.fakeMode},
+                                 c.runInFolder ? dir.string() : std::string());
+    EXPECT_EQ(r.exitStatus, c.status) << r.err;
+    const std::string& stream = c.messageOnStdout ? r.out : r.err;
+    EXPECT_NE(stream.find(c.message), std::string::npos) << "stdout: " << r.out << "\nstderr: " << r.err;
+    if (c.messageOnStdout) {
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(Files(), c.files);
+    if (!inBefore.empty()) {
+        EXPECT_EQ(ReadBytes(P("in.png")), inBefore) << "the input changed";
+    }
+    if (c.check) c.check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, CommandLineUses,
+    ::testing::Values(
+        UseCase{"SamePathForInputAndOutput", Usual, [](CommandLine& t) { return FillArgs(t, "in.png", "in.png"); },
+                "invert", 2, "is the input itself", false, {"in.png", "keep.png"}, nullptr},
+        UseCase{"OutputIsALinkToTheInput",
+                [](CommandLine& t) {
+                    Usual(t);
+                    fs::create_symlink(t.P("in.png"), t.P("alias.png"));
+                },
+                [](CommandLine& t) { return FillArgs(t, "in.png", "alias.png"); }, "invert", 2,
+                "is the input itself", false, {"alias.png", "in.png", "keep.png"}, nullptr},
+        UseCase{"OutputNamedForAnotherFormat", Usual,
+                [](CommandLine& t) { return FillArgs(t, "in.png", "out.jpg"); }, "invert", 2,
+                "name the output .png or .pam", false, {"in.png", "keep.png"}, nullptr},
+        UseCase{"ModuleOutOfMemory", Usual, [](CommandLine& t) { return FillArgs(t, "in.png", "keep.png"); },
+                "out-of-memory", 3, "the module ran out of memory", false, {"in.png", "keep.png"},
+                ExpectUntouched},
+        UseCase{"LayerWithoutAnyOpaquePixel",
+                [](CommandLine& t) { t.WriteLayer("in.png", MakeHostDocument(4, 3, true, 8)); },
+                [](CommandLine& t) { return FillArgs(t, "in.png", "out.png"); }, "invert", 0,
+                "has no opaque pixel to take colour from", false, {"in.png", "out.png"},
+                [](CommandLine& t) { ExpectFilledImage(t.P("out.png"), 4); }},
+        UseCase{"HelpForFill", [](CommandLine&) {}, [](CommandLine&) { return std::vector<std::string>{"fill", "--help"}; },
+                "invert", 0, "usage: tarnwell fill", true, {}, nullptr},
+        UseCase{"HelpForAbout", [](CommandLine&) {},
+                [](CommandLine&) { return std::vector<std::string>{"about", "-h"}; }, "invert", 0,
+                "tarnwell about", true, {}, nullptr},
+        UseCase{"AboutOnStandardOutput", [](CommandLine&) {},
+                [](CommandLine&) {
+                    return std::vector<std::string>{"about", "--module", TW_MODULE_DIR "/tarnwell-e.so"};
+                },
+                "invert", 0, "Tarnwell", true, {}, nullptr},
+        UseCase{"ModuleNamedWithoutAFolder",
+                [](CommandLine& t) {
+                    Usual(t);
+                    fs::copy_file(TW_FAKE_MODULE_PATH, t.P("fake.so"));
+                },
+                [](CommandLine&) { return std::vector<std::string>{"fill", "--module", "fake.so", "in.png", "out.png"}; },
+                "invert", 0, "", false, {"fake.so", "in.png", "keep.png", "out.png"},
+                [](CommandLine& t) { ExpectFilledImage(t.P("out.png"), 7); }, true},
+        UseCase{"HeaderClaimsFarMoreThanTheData",
+                [](CommandLine& t) { t.WriteText("huge.png", PngBytes(25000, 25000, std::string(1000, '\0'))); },
+                [](CommandLine& t) { return FillArgs(t, "huge.png", "out.png"); }, "invert", 1,
+                "cannot hold the 25000 x 25000 pixels", false, {"huge.png"}, nullptr},
+        UseCase{"WidthOverTheLimitIsASizeError",
+                [](CommandLine& t) { t.WriteText("wide.png", PngBytes(0x7fffffff, 1, std::string(100, '\0'))); },
+                [](CommandLine& t) { return FillArgs(t, "wide.png", "out.png"); }, "invert", 1,
+                "at most 2000000 pixels a side", false, {"wide.png"}, nullptr},
+        UseCase{"HeightOverTheLimitIsASizeError",
+                [](CommandLine& t) { t.WriteText("tall.png", PngBytes(1, 0x7fffffff, std::string(100, '\0'))); },
+                [](CommandLine& t) { return FillArgs(t, "tall.png", "out.png"); }, "invert", 1,
+                "at most 2000000 pixels a side", false, {"tall.png"}, nullptr},
+        UseCase{"TheWidestLayerIsReadAndWritten",
+                [](CommandLine& t) { t.WriteText("wide.png", PngBytes(2000000, 1, std::string(1 + 8000000, '\0'))); },
+                [](CommandLine& t) { return FillArgs(t, "wide.png", "out.png"); }, "invert", 0, "", false,
+                {"out.png", "wide.png"}, [](CommandLine& t) { ExpectFilledImage(t.P("out.png"), 2000000); }},
+        UseCase{"ReplacedOutputKeepsItsPermissions",
+                [](CommandLine& t) {
+                    Usual(t);
+                    fs::permissions(t.P("keep.png"), fs::perms::owner_read | fs::perms::owner_write);
+                },
+                [](CommandLine& t) { return FillArgs(t, "in.png", "keep.png"); }, "invert", 0, "", false,
+                {"in.png", "keep.png"},
+                [](CommandLine& t) {
+                    EXPECT_EQ(fs::status(t.P("keep.png")).permissions() & fs::perms::all,
+                              fs::perms::owner_read | fs::perms::owner_write);
+                    ExpectFilledImage(t.P("keep.png"), 7);
+                }},
+        UseCase{"OutputLinkHasItsTargetWritten",
+                [](CommandLine& t) {
+                    Usual(t);
+                    fs::create_symlink("keep.png", t.P("link.png"));
+                },
+                [](CommandLine& t) { return FillArgs(t, "in.png", "link.png"); }, "invert", 0, "", false,
+                {"in.png", "keep.png", "link.png"},
+                [](CommandLine& t) {
+                    EXPECT_TRUE(fs::is_symlink(t.P("link.png")));
+                    ExpectFilledImage(t.P("keep.png"), 7);
+                }},
+        UseCase{"DanglingOutputLinkCreatesItsTarget",
+                [](CommandLine& t) {
+                    Usual(t);
+                    fs::create_symlink("new.png", t.P("link.png"));
+                },
+                [](CommandLine& t) { return FillArgs(t, "in.png", "link.png"); }, "invert", 0, "", false,
+                {"in.png", "keep.png", "link.png", "new.png"},
+                [](CommandLine& t) {
+                    EXPECT_TRUE(fs::is_symlink(t.P("link.png")));
+                    ExpectFilledImage(t.P("new.png"), 7);
+                }}),
+    [](const ::testing::TestParamInfo<UseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

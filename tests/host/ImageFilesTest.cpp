@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/ImageFiles.h"
 
@@ -234,8 +237,6 @@ INSTANTIATE_TEST_SUITE_P(
                     return TempPath("text.png");
                 },
                 "is not a PNG image"},
-        Refusal{"palette", [] { return WriteSimplePng("palette.png", PNG_FORMAT_RGB_COLORMAP, 4, 4); },
-                "palette"},
         Refusal{"wide", [] { return WriteWidePng("wide.png", 2000001); },
                 "at most 2000000 pixels a side"},
         Refusal{"tallpam",
@@ -302,6 +303,340 @@ TEST(ImageFiles, TheLargestSizeIsAccepted) {
     EXPECT_TRUE(ReadLayerImage(path, 2000000, doc, format, error)) << error;
     EXPECT_EQ(doc.width, 2000000);
     std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Every colour type of PNG, read as the layer it means ----
+
+struct PngKind {
+    const char* name;
+    int colourType;
+    int bitDepth;
+    bool transparentColour;  // a tRNS chunk
+    bool interlaced;
+};
+
+int FileChannels(int colourType) {
+    switch (colourType) {
+        case PNG_COLOR_TYPE_GRAY:
+        case PNG_COLOR_TYPE_PALETTE:
+            return 1;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        default:
+            return 4;
+    }
+}
+
+constexpr int kW = 5, kH = 4;
+
+// The file's sample of channel c at (x, y), at its bit depth (a palette index for palettes).
+uint32_t FileSample(const PngKind& k, int x, int y, int c) {
+    const uint32_t max = (1u << k.bitDepth) - 1;
+    if (k.colourType == PNG_COLOR_TYPE_PALETTE) return static_cast<uint32_t>(x + y * kW) % std::min(max + 1, 6u);
+    return static_cast<uint32_t>((x * 5 + y * 7 + c * 3) * 2654435761u >> 7) % (max + 1);
+}
+
+// Palette entry i: colour (40 i, 20 i + 5, 255 - 30 i); with tRNS entry 1 is clear and entry 2 half.
+png_color PaletteEntry(int i) {
+    return png_color{static_cast<png_byte>(40 * i), static_cast<png_byte>(20 * i + 5), static_cast<png_byte>(255 - 30 * i)};
+}
+const png_byte kPaletteAlpha[] = {255, 0, 128};
+
+// The transparent colour of a tRNS chunk: the samples of pixel (1, 0).
+std::string WriteKindPng(const PngKind& k, const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "libpng refused " << k.name;
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return path;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, kW, kH, k.bitDepth, k.colourType,
+                 k.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[6];
+    for (int i = 0; i < 6; ++i) palette[i] = PaletteEntry(i);
+    if (k.colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, std::min(6, 1 << k.bitDepth));
+    png_color_16 colour{};
+    if (k.transparentColour) {
+        if (k.colourType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_tRNS(png, info, kPaletteAlpha, 3, nullptr);
+        } else {
+            colour.gray = static_cast<png_uint_16>(FileSample(k, 1, 0, 0));
+            colour.red = static_cast<png_uint_16>(FileSample(k, 1, 0, 0));
+            colour.green = static_cast<png_uint_16>(FileSample(k, 1, 0, 1));
+            colour.blue = static_cast<png_uint_16>(FileSample(k, 1, 0, 2));
+            png_set_tRNS(png, info, nullptr, 0, &colour);
+        }
+    }
+    png_write_info(png, info);
+    if (k.bitDepth < 8) png_set_packing(png);
+    const int channels = FileChannels(k.colourType);
+    const int bytes = k.bitDepth == 16 ? 2 : 1;
+    std::vector<png_byte> rows(static_cast<size_t>(kW * kH * channels * bytes));
+    std::vector<png_bytep> pointers(kH);
+    for (int y = 0; y < kH; ++y) {
+        pointers[y] = rows.data() + static_cast<size_t>(y) * kW * channels * bytes;
+        for (int x = 0; x < kW; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const uint32_t v = FileSample(k, x, y, c);
+                png_bytep s = pointers[y] + (x * channels + c) * bytes;
+                if (bytes == 2) {
+                    s[0] = static_cast<png_byte>(v >> 8);
+                    s[1] = static_cast<png_byte>(v);
+                } else {
+                    s[0] = static_cast<png_byte>(v);
+                }
+            }
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return path;
+}
+
+// A file sample on the layer's scale: 0..255 for depths up to 8, 0..32768 for 16.
+double LayerValue(const PngKind& k, uint32_t v) {
+    if (k.bitDepth == 16) return FileToLayer16(v);
+    return v * 255.0 / ((1u << k.bitDepth) - 1);
+}
+
+class PngKinds : public ::testing::TestWithParam<PngKind> {};
+
+TEST_P(PngKinds, ReadAsTheLayerTheyMean) {
+    const PngKind k = GetParam();
+    const std::string path = WriteKindPng(k, TempPath("kind.png"));
+    HostDocument doc;
+    ImageFormat format;
+    std::string error;
+    ASSERT_TRUE(ReadLayerImage(path, 2000000, doc, format, error)) << error;
+    std::remove(path.c_str());
+    const bool palette = k.colourType == PNG_COLOR_TYPE_PALETTE;
+    const bool fileAlpha = (k.colourType & PNG_COLOR_MASK_ALPHA) != 0;
+    EXPECT_EQ(doc.rgb, (k.colourType & PNG_COLOR_MASK_COLOR) != 0);
+    EXPECT_EQ(doc.depth, k.bitDepth == 16 ? 16 : 8);
+    EXPECT_EQ(doc.flat, !fileAlpha && !k.transparentColour) << "only a file without any alpha is a background";
+    const int colours = doc.ColourPlanes();
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            double alpha = doc.FullScale();
+            for (int c = 0; c < colours; ++c) {
+                double expected;
+                if (palette) {
+                    const png_color e = PaletteEntry(static_cast<int>(FileSample(k, x, y, 0)));
+                    expected = c == 0 ? e.red : c == 1 ? e.green : e.blue;
+                } else {
+                    expected = LayerValue(k, FileSample(k, x, y, c));
+                }
+                EXPECT_EQ(doc.Sample(x, y, c), expected) << x << "," << y << " plane " << c;
+            }
+            if (fileAlpha) {
+                alpha = LayerValue(k, FileSample(k, x, y, colours));
+            } else if (k.transparentColour && palette) {
+                const uint32_t i = FileSample(k, x, y, 0);
+                alpha = i < 3 ? kPaletteAlpha[i] : 255;
+            } else if (k.transparentColour) {
+                bool same = true;
+                for (int c = 0; c < colours; ++c) same = same && FileSample(k, x, y, c) == FileSample(k, 1, 0, c);
+                if (same) alpha = 0;
+            }
+            EXPECT_EQ(doc.Sample(x, y, doc.AlphaPlane()), alpha) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, PngKinds,
+    ::testing::Values(PngKind{"Gray1", PNG_COLOR_TYPE_GRAY, 1, false, false},
+                      PngKind{"Gray2WithTransparentColour", PNG_COLOR_TYPE_GRAY, 2, true, false},
+                      PngKind{"Gray4", PNG_COLOR_TYPE_GRAY, 4, false, false},
+                      PngKind{"Gray8WithTransparentColour", PNG_COLOR_TYPE_GRAY, 8, true, false},
+                      PngKind{"Gray16WithTransparentColour", PNG_COLOR_TYPE_GRAY, 16, true, false},
+                      PngKind{"Rgb8", PNG_COLOR_TYPE_RGB, 8, false, false},
+                      PngKind{"Rgb8WithTransparentColour", PNG_COLOR_TYPE_RGB, 8, true, false},
+                      PngKind{"Rgb16WithTransparentColour", PNG_COLOR_TYPE_RGB, 16, true, false},
+                      PngKind{"Palette8", PNG_COLOR_TYPE_PALETTE, 8, false, false},
+                      PngKind{"Palette4WithTransparency", PNG_COLOR_TYPE_PALETTE, 4, true, false},
+                      PngKind{"Palette8WithTransparency", PNG_COLOR_TYPE_PALETTE, 8, true, false},
+                      PngKind{"GrayAlpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+                      PngKind{"Rgba16Interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, true},
+                      PngKind{"Gray8WithTransparentColourInterlaced", PNG_COLOR_TYPE_GRAY, 8, true, true},
+                      PngKind{"Palette2Interlaced", PNG_COLOR_TYPE_PALETTE, 2, false, true}),
+    [](const ::testing::TestParamInfo<PngKind>& info) { return std::string(info.param.name); });
+
+// ---- The colour and descriptive chunks go from the input to the output ----
+
+// A small profile libpng accepts: a header (display class, RGB, D50 white), the media white
+// point and a private tag of varied bytes (libpng refuses profiles that compress too well).
+std::vector<uint8_t> SmallIccProfile() {
+    std::vector<uint8_t> p(376, 0);
+    auto put32 = [&p](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) p[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    put32(0, 376);
+    put32(8, 0x02100000);
+    std::memcpy(&p[12], "mntrRGB XYZ ", 12);
+    std::memcpy(&p[36], "acsp", 4);
+    put32(68, 0x0000F6D6);
+    put32(72, 0x00010000);
+    put32(76, 0x0000D32D);
+    put32(128, 2);
+    std::memcpy(&p[132], "wtpt", 4);
+    put32(136, 156);
+    put32(140, 20);
+    std::memcpy(&p[144], "zzzz", 4);
+    put32(148, 176);
+    put32(152, 200);
+    std::memcpy(&p[156], "XYZ ", 4);
+    put32(164, 0x0000F6D6);
+    put32(168, 0x00010000);
+    put32(172, 0x0000D32D);
+    uint32_t state = 12345;
+    for (size_t i = 176; i < 376; ++i) {
+        state = state * 1103515245u + 12345u;
+        p[i] = static_cast<uint8_t>(state >> 16);
+    }
+    return p;
+}
+
+struct ChunkFile {
+    std::vector<uint8_t> icc;
+    png_fixed_point gamma = 0;
+    png_fixed_point chrm[8] = {};
+    png_uint_32 physX = 0, physY = 0;
+    int physUnit = -1;
+    std::vector<std::pair<std::string, std::string>> texts;  // key, text
+    std::vector<int> compressions;
+};
+
+// Reads the chunks of a PNG file with libpng itself.
+ChunkFile ReadChunks(const std::string& path) {
+    ChunkFile out;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "libpng cannot read " << path;
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return out;
+    }
+    png_init_io(png, f);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_charp name;
+    int compression;
+    png_bytep profile;
+    png_uint_32 length;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length)) out.icc.assign(profile, profile + length);
+    png_get_gAMA_fixed(png, info, &out.gamma);
+    png_fixed_point* c = out.chrm;
+    png_get_cHRM_fixed(png, info, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
+    png_get_pHYs(png, info, &out.physX, &out.physY, &out.physUnit);
+    png_textp text;
+    int count = 0;
+    png_get_text(png, info, &text, &count);
+    for (int i = 0; i < count; ++i) {
+        out.texts.emplace_back(text[i].key, text[i].text);
+        out.compressions.push_back(text[i].compression);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return out;
+}
+
+TEST(PngChunks, ColourAndTextChunksAreKept) {
+    const std::string in = TempPath("chunks-in.png");
+    {
+        std::FILE* f = std::fopen(in.c_str(), "wb");
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+        png_init_io(png, f);
+        png_set_IHDR(png, info, 3, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        const std::vector<uint8_t> icc = SmallIccProfile();
+        png_set_iCCP(png, info, "our display", 0, icc.data(), static_cast<png_uint_32>(icc.size()));
+        png_set_gAMA_fixed(png, info, 45455);
+        png_set_cHRM_fixed(png, info, 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000);
+        png_set_pHYs(png, info, 11811, 11811, PNG_RESOLUTION_METER);
+        png_text texts[3] = {};
+        texts[0].compression = PNG_TEXT_COMPRESSION_NONE;
+        texts[0].key = const_cast<char*>("Title");
+        texts[0].text = const_cast<char*>("A vase");
+        texts[1].compression = PNG_TEXT_COMPRESSION_zTXt;
+        texts[1].key = const_cast<char*>("Comment");
+        texts[1].text = const_cast<char*>("long and compressed");
+        texts[2].compression = PNG_ITXT_COMPRESSION_NONE;
+        texts[2].key = const_cast<char*>("Author");
+        texts[2].text = const_cast<char*>("Zoë");
+        texts[2].lang = const_cast<char*>("en");
+        texts[2].lang_key = const_cast<char*>("Author");
+        png_set_text(png, info, texts, 3);
+        png_write_info(png, info);
+        std::vector<png_byte> row(3 * 4, 200);
+        for (int y = 0; y < 2; ++y) png_write_row(png, row.data());
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+    }
+    HostDocument doc;
+    ImageFormat format;
+    ImageMetadata metadata;
+    std::string error;
+    ASSERT_TRUE(ReadLayerImage(in, 2000000, doc, format, error, &metadata)) << error;
+    const std::string out = TempPath("chunks-out.png");
+    std::FILE* f = std::fopen(out.c_str(), "wb");
+    ASSERT_TRUE(WriteLayerImage(f, ImageFormat::Png, doc, error, &metadata)) << error;
+    std::fclose(f);
+
+    const ChunkFile a = ReadChunks(in), b = ReadChunks(out);
+    EXPECT_EQ(a.icc, SmallIccProfile());
+    EXPECT_EQ(b.icc, SmallIccProfile());
+    EXPECT_EQ(b.gamma, 45455);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(b.chrm[i], a.chrm[i]) << i;
+    EXPECT_EQ(b.chrm[2], 64000);
+    EXPECT_EQ(b.physX, 11811u);
+    EXPECT_EQ(b.physUnit, PNG_RESOLUTION_METER);
+    EXPECT_EQ(b.texts, a.texts);
+    EXPECT_EQ(b.compressions, a.compressions);
+    EXPECT_EQ(b.texts.size(), 3u);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+// Reading and writing stop between rows when asked, with a message the caller knows.
+TEST(ImageFiles, ReadingAndWritingStopWhenAsked) {
+    const HostDocument doc = Gradient(40, 30, true, 16);
+    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Pam}) {
+        const std::string path = TempPath("stop");
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::string error;
+        int64_t rows = 0;
+        EXPECT_FALSE(WriteLayerImage(f, format, doc, error, nullptr, [&](int64_t done, int64_t total) {
+            EXPECT_EQ(total, 30);
+            rows = done;
+            return done < 10;
+        }));
+        std::fclose(f);
+        EXPECT_EQ(error, kStoppedByCaller);
+        EXPECT_EQ(rows, 10);
+        Write(path, format, doc);
+        HostDocument back;
+        ImageFormat read;
+        EXPECT_FALSE(ReadLayerImage(path, 2000000, back, read, error, nullptr,
+                                    [](int64_t done, int64_t) { return done < 5; }));
+        EXPECT_EQ(error, kStoppedByCaller);
+        std::remove(path.c_str());
+    }
 }
 
 }  // namespace

@@ -4,6 +4,13 @@
 //   fail-late         writes its output, then returns memFullErr
 //   interrupt         raises SIGINT, then waits for abortProc to report it and returns -128
 //   stop              writes its output, then returns -128 unasked, as after a failed allocation
+//   out-of-memory     returns -128 without any cancel, as a module whose allocation failed
+//   interrupt-stuck   raises SIGINT, then never asks the host anything again
+//   term-in-run       raises SIGTERM, then waits for abortProc to report it and returns -128
+//   interrupt-at-finish, term-at-finish
+//                     inverts, and raises the signal in finish: after the run, before the output
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -54,10 +61,15 @@ void Invert(FilterRecord& r, int16_t* result) {
 }  // namespace
 
 TW_EXPORT void TW_CDECL PluginMain(int16_t selector, void* record, intptr_t*, int16_t* result) {
-    if (selector != filterSelectorStart) return;
-    FilterRecord& r = *static_cast<FilterRecord*>(record);
     const char* mode = std::getenv("TW_FAKE_MODULE");
     const char* m = mode ? mode : "invert";
+    if (selector == filterSelectorFinish) {
+        if (std::strcmp(m, "interrupt-at-finish") == 0) std::raise(SIGINT);
+        if (std::strcmp(m, "term-at-finish") == 0) std::raise(SIGTERM);
+        return;
+    }
+    if (selector != filterSelectorStart) return;
+    FilterRecord& r = *static_cast<FilterRecord*>(record);
     if (std::strcmp(m, "refuse") == 0) {
         *result = 1;
     } else if (std::strcmp(m, "fail-late") == 0) {
@@ -66,6 +78,15 @@ TW_EXPORT void TW_CDECL PluginMain(int16_t selector, void* record, intptr_t*, in
     } else if (std::strcmp(m, "stop") == 0) {
         Invert(r, result);
         if (*result == 0) *result = userCanceledErr;
+    } else if (std::strcmp(m, "out-of-memory") == 0) {
+        *result = userCanceledErr;
+    } else if (std::strcmp(m, "interrupt-stuck") == 0) {
+        std::raise(SIGINT);
+        for (;;) pause();
+    } else if (std::strcmp(m, "term-in-run") == 0) {
+        std::raise(SIGTERM);
+        while (!r.abortProc()) pause();
+        *result = userCanceledErr;
     } else if (std::strcmp(m, "interrupt") == 0) {
         std::raise(SIGINT);
         *result = 0;
