@@ -65,7 +65,8 @@ run_probe() {
   for bmp in "$dir"/*.bmp; do
     [[ -f $bmp ]] && python3 scripts/bmp_to_png.py "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
   done
-  echo "   screenshots: $(cd "$dir" && ls ./*.png 2>/dev/null | tr '\n' ' ')"
+  shots=("$dir"/*.png)
+  [[ -f ${shots[0]} ]] && printf '   screenshot: %s\n' "${shots[@]#"$root"/}"
 }
 
 for module in "$win"/modules/*.8bf; do

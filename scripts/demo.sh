@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the native release and runs one edition's module on the
-# sample image shipped in the repo through the tarnwell command line:
+# Installs what the native build needs, builds the native release and runs one edition's
+# module on the sample image shipped in the repo through the tarnwell command line:
 #   scripts/demo.sh [d|e|f]   (edition E by default)  ->  out/sample-filled.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 edition=${1:-e}
 [[ $edition =~ ^[def]$ ]] || { echo "usage: scripts/demo.sh [d|e|f]" >&2; exit 2; }
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh native
 bash scripts/build.sh release
 
 tool=build/host/tarnwell

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need, when one is missing.
+# Installs the Debian packages that are missing:
+#   scripts/install-deps.sh          everything the builds and the tests need (scripts/test.sh)
+#   scripts/install-deps.sh native   the native build only: the tarnwell tool and its modules
+#                                    (scripts/demo.sh)
 # Safe to run again: when everything is present it changes nothing and asks no registry.
 set -euo pipefail
+
+scope=${1:-all}
+[[ $scope == all || $scope == native ]] || { echo "usage: scripts/install-deps.sh [native]" >&2; exit 2; }
 
 packages=(
   cmake ninja-build g++ pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-  googletest  # its sources, compiled with the cross compilers for the Windows test programs
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine64 xvfb
 )
+if [[ $scope == all ]]; then
+  packages+=(
+    googletest  # its sources, compiled with the cross compilers for the Windows test programs
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+    binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+    wine64 xvfb
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -18,7 +28,7 @@ for p in "${packages[@]}"; do
   [[ $status == "install ok installed" ]] || missing+=("$p")
 done
 # The 64-bit Wine loader is all we run; the 32-bit Wine cannot run on these machines.
-[[ -x /usr/lib/wine/wine64 ]] || missing+=(wine64)
+[[ $scope == native || -x /usr/lib/wine/wine64 ]] || missing+=(wine64)
 
 if ((${#missing[@]} == 0)); then
   echo "install-deps: all packages present"
@@ -34,5 +44,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
 # wine32- keeps apt from bringing in the 32-bit Wine through wine64's recommendations.
+keep_out=()
+[[ $scope == all ]] && keep_out=(wine32-)
 "${sudo[@]}" apt-get install -y -q -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
-  "${missing[@]}" wine32- </dev/null
+  "${missing[@]}" "${keep_out[@]}" </dev/null

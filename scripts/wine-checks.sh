@@ -122,5 +122,41 @@ else
   check "fill the stripes example with edition D, Windows against native" fill_png d docs/examples/stripes.png
 fi
 
+# The Windows tool tells a user the same as the native one where both can act alike (PAM
+# files): the same exit status and the same message, the files' paths aside.
+if [[ -f $win/host/tarnwell.exe && -n $native ]]; then
+  msg=$win/wine-messages
+  rm -rf "$msg" && mkdir -p "$msg"
+  python3 scripts/pam-tools.py make "$msg"
+  printf 'P7\nWIDTH 3\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n' >"$msg/clear.pam"
+  head -c 24 /dev/zero >>"$msg/clear.pam"
+  printf 'P7\nWIDTH 40\nHEIGHT 40\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\nabc' >"$msg/short.pam"
+  printf 'P7\nWIDTH 2000001\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n' >"$msg/wide.pam"
+  # same_message IN OUT: both tools on the same files; the status and stderr must match.
+  same_message() {
+    local in=$msg/$1 out=$msg/$2 nrc=0 wrc=0
+    timeout 300 "$native" fill --edition e --quiet "$in" "$out" 2>"$msg/native.txt" || nrc=$?
+    [[ $out == "$in" ]] || rm -f "$out"
+    timeout 300 "$wine" "$win/host/tarnwell.exe" fill --edition e --quiet "$(winpath "$in")" \
+      "$(winpath "$msg")\\$2" 2>"$msg/windows.txt" || wrc=$?
+    [[ $out == "$in" ]] || rm -f "$out"
+    python3 - "$msg" "$(winpath "$msg")" "$nrc" "$wrc" <<'PY'
+import sys
+folder, winfolder, nrc, wrc = sys.argv[1:]
+native = open(folder + "/native.txt", encoding="utf-8", errors="replace").read().replace(folder + "/", "DIR/")
+windows = open(folder + "/windows.txt", encoding="utf-8", errors="replace").read().replace("\r", "")
+windows = windows.replace(winfolder + "\\", "DIR/")
+print("native  (%s): %s" % (nrc, native.strip()))
+print("windows (%s): %s" % (wrc, windows.strip()))
+sys.exit(0 if native == windows and nrc == wrc and native else 1)
+PY
+  }
+  check "the same message: a missing input" same_message missing.pam out.pam
+  check "the same message: input and output the same file" same_message rgba8.pam rgba8.pam
+  check "the same message: a truncated layer" same_message short.pam out.pam
+  check "the same message: a layer over the size limit" same_message wide.pam out.pam
+  check "the same message: a layer without any opaque pixel" same_message clear.pam out.pam
+fi
+
 echo "wine-checks: $passed passed, $failed failed"
 ((failed == 0))
