@@ -17,18 +17,16 @@
 #include <unistd.h>
 #endif
 
+#ifndef _WIN32
 namespace {
 
 std::string Folder(const std::string& path) {
-#ifdef _WIN32
-    const size_t slash = path.find_last_of("\\/");
-#else
     const size_t slash = path.rfind('/');
-#endif
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 }  // namespace
+#endif
 
 std::string ResolveOutputTarget(const std::string& path) {
 #ifdef _WIN32
