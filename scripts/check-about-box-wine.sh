@@ -66,7 +66,7 @@ run_probe() {
     [[ -f $bmp ]] && python3 scripts/bmp_to_png.py "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
   done
   shots=("$dir"/*.png)
-  [[ -f ${shots[0]} ]] && printf '   screenshot: %s\n' "${shots[@]#"$root"/}"
+  [[ ! -f ${shots[0]} ]] || printf '   screenshot: %s\n' "${shots[@]#"$root"/}"
 }
 
 for module in "$win"/modules/*.8bf; do
