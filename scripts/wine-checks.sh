@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows builds under wine64: the platform layer's Windows side; the GoogleTest
 # suites built as Windows programs (tests/gtest/*.exe, the native suites' sources against the
-# Windows C runtime); each 64-bit module loaded and driven through the selectors; and the
+# Windows C runtime); the colour conversions over a fixed grid, compared with the native
+# build's output; each 64-bit module loaded and driven through the selectors; and the
 # Windows tarnwell.exe filling small layers with each 64-bit module, its output compared with
 # the native tarnwell's. The machines run no 32-bit programs, so only the 64-bit loader is
 # used; the 32-bit module is checked by scripts/check-modules.sh and its edition runs here in
@@ -56,6 +57,27 @@ fi
 for t in "$root"/build-win32/tests/gtest/*.exe; do
   [[ -f $t ]] && echo "== wine: not run (i386, no 32-bit programs on this machine): build-win32/tests/gtest/$(basename "$t")"
 done
+
+# The colour conversions over a fixed grid from one source, built natively and for Windows:
+# the two outputs must agree bit for bit (the float maths and the two C runtimes' sines,
+# cosines, arc tangents and square roots).
+native_grid=${TW_NATIVE_COLOUR_GRID:-}
+for candidate in build-asan/tests/engine/colour/ColourGrid build/tests/engine/colour/ColourGrid; do
+  [[ -z $native_grid && -x $candidate ]] && native_grid=$root/$candidate
+done
+compare_colour_grid() {
+  local out=$win/colour-grid
+  mkdir -p "$out"
+  timeout 300 "$native_grid" >"$out/native.txt" &&
+    timeout 300 "$wine" "$win/tests/wine/ColourGrid.exe" | tr -d '\r' >"$out/windows.txt" &&
+    cmp "$out/native.txt" "$out/windows.txt"
+}
+if [[ -f $win/tests/wine/ColourGrid.exe && -n $native_grid ]]; then
+  check "colour conversions over a grid, Windows against native" compare_colour_grid
+else
+  echo "FAILED: wine: the colour grid comparison needs $win/tests/wine/ColourGrid.exe and a native build of ColourGrid"
+  failed=$((failed + 1))
+fi
 
 modules=()
 for m in "$win"/modules/*.8bf; do [[ -f $m ]] && modules+=("$(winpath "$m")"); done

@@ -20,6 +20,20 @@ int32_t TruncSaturated(float x) {
     return static_cast<int32_t>(x);
 }
 
+// The float functions of the C runtimes differ in the last bit for some arguments; evaluated
+// in double and rounded once to float, they give the same float on every platform.
+float FloatCos(float v) {
+    return static_cast<float>(std::cos(static_cast<double>(v)));
+}
+
+float FloatSin(float v) {
+    return static_cast<float>(std::sin(static_cast<double>(v)));
+}
+
+float FloatAtan(float v) {
+    return static_cast<float>(std::atan(static_cast<double>(v)));
+}
+
 int32_t Clamp(int32_t v, int32_t low, int32_t high) {
     return v < low ? low : (v > high ? high : v);
 }
@@ -187,14 +201,14 @@ LutTriple LabToRgb(int32_t L, int32_t a, int32_t b, LabScale scale) {
 }
 
 CartesianVector PolarToCartesian(float angle, float radius) {
-    return {std::cos(angle) * radius, std::sin(angle) * radius};
+    return {FloatCos(angle) * radius, FloatSin(angle) * radius};
 }
 
 float PositiveAngle(float x, float y) {
     if (y == 0.0f) {
         return x > 0.0f ? ThreeHalvesPi : HalfPi;
     }
-    const float t = std::atan(x / y);
+    const float t = FloatAtan(x / y);
     if (y > 0.0f) {
         return t + Pi;
     }
