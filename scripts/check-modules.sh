@@ -24,6 +24,8 @@ mathlib_routines=(
   Vec2Add3 Cross3 NormalizeInPlace3 NormalizeInPlace3FWide Reflect3F                     # vectors
   ComplexMultiply ComplexDivide ComplexSqrt ComplexAcos ComplexCayley                    # complex numbers
   MultiplyMatrix4 InvertMatrix4 InvertMatrix3F SolveMatrix3 Det4 OrientedMatrixFromVector   # matrices
+  InterpolateTriangleUW BarycentricCoordinates2 OnOppositeSides                            # triangles
+  ClassifySegments IntersectSegmentsXY PointSegmentDistance3 ClosestPointOnSegment3T Circumcircle LineCrossingParameter  # segments
 )
 # A few of edition F's extra routines (extras/), which no entry point reaches.
 extras_routines=(
