@@ -25,6 +25,7 @@ mathlib_routines=(
   ComplexMultiply ComplexDivide ComplexSqrt ComplexAcos ComplexCayley                    # complex numbers
   MultiplyMatrix4 InvertMatrix4 InvertMatrix3F SolveMatrix3 Det4 OrientedMatrixFromVector   # matrices
   InterpolateTriangleUW BarycentricCoordinates2 OnOppositeSides                            # triangles
+  PositiveAngleDouble PseudoAngle FastAtan2 InitialBearing SphereUVFromDir PolarFromXY    # angles, spheres
   ClassifySegments IntersectSegmentsXY PointSegmentDistance3 ClosestPointOnSegment3T Circumcircle LineCrossingParameter  # segments
 )
 # A few of edition F's extra routines (extras/), which no entry point reaches.

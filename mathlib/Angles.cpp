@@ -1,0 +1,116 @@
+#include "mathlib/Angles.h"
+
+#include <cmath>
+
+#include "engine/colour/ColourMaths.h"
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kInvTwoPi = 0.15915494309189535;
+constexpr double kInvPi = 0.3183098861837907;
+}  // namespace
+
+double Atan2XY(double x, double y) { return std::atan2(y, x); }
+
+void SinCos(double a, double* s, double* c) {
+    *s = std::sin(a);
+    *c = std::cos(a);
+}
+
+double PositiveAngleDouble(double x, double y) {
+    if (y == 0.0) return x > 0.0 ? 4.71238898038469 : kPi / 2.0;
+    const double a = std::atan(x / y);
+    const int q = (x >= 0.0 ? 1 : 0) + (y >= 0.0 ? 2 : 0);
+    if (q == 1) return (a + kPi) + kPi;
+    if (q == 0) return (a - kPi) + kPi;
+    return a + kPi;
+}
+
+double SignedAngleAt(double x0, double y0, double xc, double yc, double x1, double y1) {
+    double d = PositiveAngleDouble(x0 - xc, y0 - yc) - PositiveAngleDouble(x1 - xc, y1 - yc);
+    for (int i = 0; i < 2 && d > kPi; ++i) d -= kTwoPi;
+    for (int i = 0; i < 2 && d < -kPi; ++i) d += kTwoPi;
+    return d;
+}
+
+float PseudoAngle(float x, float y) {
+    constexpr float Q = 0.7853982f;
+    if (x == 0.0f && y == 0.0f) return 0.0f;
+    const float X = std::fabs(x), Y = std::fabs(y);
+    if (x > 0.0f) {
+        if (y > 0.0f) return Y > X ? ((1.0f - X / Y) + 1.0f) * Q : (Y / X + 0.0f) * Q;
+        return Y > X ? (X / Y + 6.0f) * Q : ((1.0f - Y / X) + 7.0f) * Q;
+    }
+    if (y > 0.0f) return Y > X ? (X / Y + 2.0f) * Q : ((1.0f - Y / X) + 3.0f) * Q;
+    return Y > X ? ((1.0f - X / Y) + 5.0f) * Q : (Y / X + 4.0f) * Q;
+}
+
+double FastAtanCore(double r) { return (0.97239411 - r * 0.19194795 * r) * r; }
+
+double FastAtan2(double y, double x) {
+    const double A = std::fabs(y), B = std::fabs(x);
+    // atan2(0, 0) is 0: the ratio 0 / 0 would make it NaN.
+    const double r = (A == 0.0 && B == 0.0) ? 0.0 : (A > B ? B / A : A / B);
+    double p = FastAtanCore(r);
+    if (A > B) p = kPi / 2.0 - p;
+    if (x < 0.0) p = kPi - p;
+    return std::copysign(p, y);
+}
+
+double InitialBearing(double lon1, double lat1, double lon2, double lat2) {
+    const double d = lon2 - lon1;
+    const double theta = std::atan2(std::cos(lat2) * std::sin(d),
+                                    std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(d));
+    return theta - kTwoPi * std::floor(theta * kInvTwoPi);
+}
+
+Vec3 SphereDirFromUV(double u, double v) {
+    const double y = std::sin((v - 0.5) * -kPi);
+    const double r = std::sqrt(1.0 - y * y);
+    const float phi = static_cast<float>((u - 0.5) * kTwoPi);
+    const double s = static_cast<float>(std::sin(phi)), c = static_cast<float>(std::cos(phi));
+    return Vec3{s * r, y, c * r};
+}
+
+void SphereDirFromUVOut(double u, double v, Vec3* out) { *out = SphereDirFromUV(u, v); }
+
+void SphereDirFromUVF(float u, float v, Vec3F* out) {
+    const float y = std::sin((v - 0.5f) * -static_cast<float>(kPi));
+    const float r = std::sqrt(1.0f - y * y);
+    const float phi = (u - 0.5f) * static_cast<float>(kTwoPi);
+    *out = Vec3F{std::sin(phi) * r, y, std::cos(phi) * r};
+}
+
+Vec3 SphereDirFromLonLat(double lon, double lat) {
+    return SphereDirFromUV(lon * kInvTwoPi, (lat + kPi / 2.0) * kInvPi);
+}
+
+void SphereUVFromDir(Vec3* dir, double* u, double* v) {
+    const double y = dir->y;
+    if (y > 0.8) {
+        if (y > 1.0) dir->y = 1.0;
+        *v = std::acos(dir->x * 0.0 + dir->y + dir->z * 0.0) * kInvPi;
+    } else if (y < -0.8) {
+        if (y < -1.0) dir->y = -1.0;
+        *v = 1.0 - std::acos(dir->x * 0.0 - dir->y + dir->z * 0.0) * kInvPi;
+    } else {
+        *v = std::acos(y) * kInvPi;
+    }
+    double uu = (std::atan2(dir->x, dir->z) + kPi) * kInvTwoPi;
+    if (uu > 1.0) uu -= 1.0;
+    *u = uu;
+}
+
+Vec2 SphereLonLatFromDir(double x, double y, double z) {
+    Vec3 copy{x, y, z};
+    double u, v;
+    SphereUVFromDir(&copy, &u, &v);
+    return Vec2{u * kTwoPi, (v - 0.5) * kPi};
+}
+
+void PolarFromXY(float x, float y, float* angle, float* length) {
+    *angle = PositiveAngle(x, y);
+    const float s = x * x + y * y;
+    *length = static_cast<float>(std::sqrt(static_cast<double>(s)));
+}
