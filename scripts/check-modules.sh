@@ -26,6 +26,7 @@ mathlib_routines=(
   MultiplyMatrix4 InvertMatrix4 InvertMatrix3F SolveMatrix3 Det4 OrientedMatrixFromVector   # matrices
   InterpolateTriangleUW BarycentricCoordinates2 OnOppositeSides                            # triangles
   PositiveAngleDouble PseudoAngle FastAtan2 InitialBearing SphereUVFromDir PolarFromXY    # angles, spheres
+  PlaneFromPoints PlaneSide IntersectPlanes IntersectThreePlanesF ClosestPointsOfLines NormalAt  # planes, lines
   ClassifySegments IntersectSegmentsXY PointSegmentDistance3 ClosestPointOnSegment3T Circumcircle LineCrossingParameter  # segments
 )
 # A few of edition F's extra routines (extras/), which no entry point reaches.
