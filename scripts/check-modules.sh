@@ -27,6 +27,7 @@ mathlib_routines=(
   InterpolateTriangleUW BarycentricCoordinates2 OnOppositeSides                            # triangles
   PositiveAngleDouble PseudoAngle FastAtan2 InitialBearing SphereUVFromDir PolarFromXY    # angles, spheres
   PlaneFromPoints PlaneSide IntersectPlanes IntersectThreePlanesF ClosestPointsOfLines NormalAt  # planes, lines
+  AxisAngleMatrix4 RotationBetweenF RotationBetweenStableF RotationFromTo RotateToward RotateAboutY  # rotations
   ClassifySegments IntersectSegmentsXY PointSegmentDistance3 ClosestPointOnSegment3T Circumcircle LineCrossingParameter  # segments
 )
 # A few of edition F's extra routines (extras/), which no entry point reaches.
