@@ -35,4 +35,15 @@ inline HostDocument MakeSmoothLayer(int32_t w, int32_t h, bool rgb, int32_t dept
     return doc;
 }
 
+// An opaque object with a hole, a soft rim and a scratch, transparent around it: the opacity of the
+// whole-run tests of every edition.
+inline double ObjectWithHoles(int32_t w, int32_t h, int32_t x, int32_t y) {
+    const double px = x + 0.5, py = y + 0.5;
+    const double e = std::hypot((px - w * 0.45) / (w * 0.38), (py - h * 0.5) / (h * 0.36));
+    double a = std::fmin(1.0, std::fmax(0.0, (1.0 - e) * 10.0));
+    if (std::hypot(px - w * 0.6, py - h * 0.43) < std::fmin(w, h) * 0.11) a = 0.0;
+    if (std::fabs(px - 0.7 * py - w * 0.2) < 1.2) a = 0.0;
+    return a;
+}
+
 }  // namespace host_test

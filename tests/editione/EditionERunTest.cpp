@@ -20,16 +20,6 @@ HostDocument MakeLayer(int32_t w, int32_t h, bool rgb, int32_t depth, double (*o
     return host_test::MakeSmoothLayer(w, h, rgb, depth, {11.0, 7.0, 13.0}, opacity);
 }
 
-// An opaque object with a hole and a soft rim, a scratch across it, transparent around it.
-double ObjectWithHoles(int32_t w, int32_t h, int32_t x, int32_t y) {
-    const double px = x + 0.5, py = y + 0.5;
-    const double e = std::hypot((px - w * 0.45) / (w * 0.38), (py - h * 0.5) / (h * 0.36));
-    double a = std::fmin(1.0, std::fmax(0.0, (1.0 - e) * 10.0));
-    if (std::hypot(px - w * 0.6, py - h * 0.43) < std::fmin(w, h) * 0.11) a = 0.0;
-    if (std::fabs(px - 0.7 * py - w * 0.2) < 1.2) a = 0.0;
-    return a;
-}
-
 struct RunResult {
     HostDocument doc;
     int16_t result;
@@ -54,7 +44,7 @@ class EditionERun : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(EditionERun, EveryPixelComesOutOpaqueAndTheFillImagesAreReleased) {
     const DepthCase c = GetParam();
-    const HostDocument before = MakeLayer(150, 110, c.rgb, c.depth, &ObjectWithHoles);
+    const HostDocument before = MakeLayer(150, 110, c.rgb, c.depth, &host_test::ObjectWithHoles);
     const RunResult run = RunE(before);
     ASSERT_EQ(run.result, noErr);
     const HostDocument& doc = run.doc;

@@ -32,16 +32,6 @@ RunResult RunF(HostDocument doc, PluginEntryProc entry = &PluginMain) {
     return run;
 }
 
-// An opaque object with a hole, a soft rim and a scratch, transparent around it.
-double ObjectWithHoles(int32_t w, int32_t h, int32_t x, int32_t y) {
-    const double px = x + 0.5, py = y + 0.5;
-    const double e = std::hypot((px - w * 0.45) / (w * 0.38), (py - h * 0.5) / (h * 0.36));
-    double a = std::fmin(1.0, std::fmax(0.0, (1.0 - e) * 10.0));
-    if (std::hypot(px - w * 0.6, py - h * 0.43) < std::fmin(w, h) * 0.11) a = 0.0;
-    if (std::fabs(px - 0.7 * py - w * 0.2) < 1.2) a = 0.0;
-    return a;
-}
-
 struct DepthCase {
     bool rgb;
     int32_t depth;
@@ -52,7 +42,7 @@ class EditionFRun : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(EditionFRun, EverySelectedPixelComesOutOpaqueAndTheFillImagesAreReleased) {
     const DepthCase c = GetParam();
-    HostDocument before = host_test::MakeSmoothLayer(150, 110, c.rgb, c.depth, {11.0, 7.0, 13.0}, &ObjectWithHoles);
+    HostDocument before = host_test::MakeSmoothLayer(150, 110, c.rgb, c.depth, {11.0, 7.0, 13.0}, &host_test::ObjectWithHoles);
     if (c.masked) {
         before.mask.assign(static_cast<size_t>(before.width) * before.height, 0);
         for (int32_t y = 0; y < before.height; ++y)
