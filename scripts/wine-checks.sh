@@ -142,6 +142,9 @@ else
   done
   # Edition D's own example: edges running on across a band, where marches are long.
   check "fill the stripes example with edition D, Windows against native" fill_png d docs/examples/stripes.png
+  # Edition F's own example: the landscape mirrored across its cut edge; the blur's six batches
+  # run on Windows threads there.
+  check "fill the cropped example with edition F, Windows against native" fill_png f docs/examples/cropped.png
 fi
 
 # The Windows tool tells a user the same as the native one where both can act alike (PAM
