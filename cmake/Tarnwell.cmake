@@ -22,8 +22,8 @@ endif()
 
 set(TW_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
 
-# Sources shared by every edition: the host bridge and the engine. Each module compiles
-# them with its edition's settings (record sizes, thresholds).
+# Sources shared by every edition: the host bridge, compiled by each module with its
+# edition's settings, and the engine, compiled once for all of them (tw_engine).
 macro(tw_collect_shared_sources)
   file(GLOB TW_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/*.cpp)
   file(GLOB_RECURSE TW_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*.cpp)
@@ -35,7 +35,24 @@ macro(tw_collect_shared_sources)
     file(GLOB TW_EXTRAS_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/extras/win32/*.cpp)
     list(APPEND TW_EXTRAS_SOURCES ${TW_EXTRAS_WIN32_SOURCES})
   endif()
+  tw_add_engine()
 endmacro()
+
+# The engine: an object library (every module carries all of it, reached or not) whose
+# include path holds only the engine and the layers below it, so that an include of
+# shell/, host/ or editions/ from an engine file cannot compile.
+function(tw_add_engine)
+  set(include_root ${CMAKE_BINARY_DIR}/layers/engine)
+  file(MAKE_DIRECTORY ${include_root})
+  foreach(layer engine platform pluginapi)
+    if(NOT EXISTS ${include_root}/${layer})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${layer} ${include_root}/${layer} SYMBOLIC)
+    endif()
+  endforeach()
+  add_library(tw_engine OBJECT ${TW_ENGINE_SOURCES})
+  target_include_directories(tw_engine PRIVATE ${include_root})
+  set_target_properties(tw_engine PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
 
 # The file name of an edition's module.
 function(tw_module_name ed out)
@@ -59,7 +76,7 @@ function(tw_add_edition ed)
   cmake_parse_arguments(ARG "TEST_ONLY" "" "" ${ARGN})
   string(TOUPPER ${ed} ED)
   file(GLOB ed_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/editions/${ed}/*.cpp)
-  set(sources ${TW_SHELL_SOURCES} ${TW_ENGINE_SOURCES} ${ed_sources})
+  set(sources ${TW_SHELL_SOURCES} ${ed_sources})
   if(ed STREQUAL "f")
     # Compiled into the object library, never a static archive: the module is linked from
     # objects, so it carries these routines although no entry point reaches them.
@@ -72,9 +89,13 @@ function(tw_add_edition ed)
   if(EXISTS ${CMAKE_SOURCE_DIR}/editions/${ed}/edition.cmake)
     include(${CMAKE_SOURCE_DIR}/editions/${ed}/edition.cmake)
   endif()
+  # The engine's objects, less the ones the edition replaces.
+  set(replaced "^$")
   foreach(r IN LISTS TW_REPLACED)
-    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${r})
+    string(REGEX REPLACE "[.]" "[.]" r ${r})
+    string(APPEND replaced "|/${r}[.]o(bj)?$")
   endforeach()
+  set(engine_objects "$<FILTER:$<TARGET_OBJECTS:tw_engine>,EXCLUDE,${replaced}>")
   foreach(x IN LISTS TW_EXTRA_SOURCES)
     list(APPEND sources ${CMAKE_SOURCE_DIR}/${x})
   endforeach()
@@ -83,12 +104,13 @@ function(tw_add_edition ed)
   target_include_directories(tw_core_${ed} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_definitions(tw_core_${ed} PUBLIC TW_EDITION_${ED}=1 TW_EDITION_NAME="${ED}"
                              TW_WEB_ADDRESS="${TW_WEB_ADDRESS}" TW_WEB_SECOND_PAGE="${TW_WEB_SECOND_PAGE}")
-  target_link_libraries(tw_core_${ed} PUBLIC tw_platform)
+  # Whatever links the edition's shared code gets the engine's objects with it.
+  target_link_libraries(tw_core_${ed} PUBLIC tw_platform "${engine_objects}")
   # A module exports PluginMain and nothing else.
   set_target_properties(tw_core_${ed} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
   tw_module_name(${ed} module_name)
-  add_library(tarnwell_${ed} SHARED $<TARGET_OBJECTS:tw_core_${ed}>)
+  add_library(tarnwell_${ed} SHARED $<TARGET_OBJECTS:tw_core_${ed}> "${engine_objects}")
   target_link_libraries(tarnwell_${ed} PRIVATE tw_platform)
   set_target_properties(tarnwell_${ed} PROPERTIES
     OUTPUT_NAME "${module_name}" PREFIX ""

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/MemoryRoutines.h"
 #include "shell/AboutBox.h"
 #include "shell/HostRecordAccess.h"
-#include "shell/MemoryRoutines.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/OutputComposition.h"
 #include "shell/PluginEntry.h"

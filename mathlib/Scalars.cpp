@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/TilePlan.h"
+#include "engine/jobs/TilePlan.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "engine/BlendCompositor.h"
-#include "engine/RenderCells.h"
-#include "engine/TilePlan.h"
+#include "engine/colour/BlendCompositor.h"
+#include "engine/jobs/TilePlan.h"
+#include "engine/render/RenderCells.h"
 #include "shell/HostRecordAccess.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"

@@ -6,39 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/jobs/TilePlan.h"
 #include "pluginapi/PluginApi.h"
-
-struct JobRecord;
-struct JobTemplate;
-
-// The host's buffers of one tile, filled from the host's record just before the tile is
-// written so that the pixel loop reads no host field.
-struct PixelFormat {
-    uint8_t editable;             // the layer's transparency can be edited
-    int16_t planes;
-    int16_t inHiPlane;
-    int16_t inLoPlane;
-    void* inData;
-    void* outData;
-    int16_t inLayerPlanes;        // index of the transparency sample in an input and an output pixel
-    int32_t inRowBytes;
-    int32_t outRowBytes;
-    uint8_t fewerThanThreePlanes;
-    uint8_t eightBit;
-    uint8_t hasMask;
-    uint8_t sixteenBit;
-    uint8_t thirtyTwoBit;
-    uint8_t floatOutput;          // colours are stored as floats, uncapped above 1.0
-    VRect outRect;
-    void* maskData;
-    int32_t maskRowBytes;
-    uint32_t hostSignature;
-    int16_t outPixelStride;       // samples per output pixel
-    int32_t alphaFullScale;       // 255, 32768 or 1
-    float colourScale;            // 255.0, 32768.0 or 1.0
-    float invAlphaFullScale;
-    float invColourScale;
-};
 
 // The 8-bit planar target of a preview pass: plane p of pixel (x, y) is the byte at
 // data + p * planeStride + y * rowStride + x.

@@ -1,9 +1,10 @@
 #include "shell/RunDriver.h"
 
-#include "engine/ColourBleed.h"
-#include "engine/EditionHooks.h"
-#include "engine/TileRenderJob.h"
+#include "engine/fields/ColourBleed.h"
+#include "engine/render/EditionHooks.h"
+#include "engine/render/TileRenderJob.h"
 #include "shell/HostRecordAccess.h"
+#include "shell/JobHostServices.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/PendingSteps.h"
 #include "shell/RunServices.h"
@@ -41,7 +42,8 @@ void RunFilter(uint32_t runMode, void* argument) {
     // render batch write nothing, and the fill images must still be released and the host's
     // rectangles given back.
     PrepareFill(data);
-    RunRenderPass(argument);
+    const RunSettings run = CurrentRunSettings();
+    RunRenderPass(argument, run, ShellJobHost());
     EndProgressPhases();
     ReleaseFillImages(data);
     RestoreWorkingRect(savedRect);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/MemoryRoutines.h"
 #include "shell/HostRecordAccess.h"
-#include "shell/MemoryRoutines.h"
 #include "shell/ModuleGlobals.h"
 
 namespace {

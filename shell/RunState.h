@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/ImagePyramid.h"
+#include "engine/pyramid/ImagePyramid.h"
 #include "pluginapi/PluginApi.h"
 #include "shell/RunServices.h"
 

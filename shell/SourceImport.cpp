@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/ImagePyramid.h"
-#include "engine/PyramidBuild.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PyramidBuild.h"
 #include "shell/HostRecordAccess.h"
+#include "shell/JobHostServices.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 
@@ -71,6 +72,18 @@ void ConvertTile(const TileEntry& tile, const uint8_t* in, int32_t inRowBytes, c
 
 }  // namespace
 
+int32_t SourcePixelType() {
+    if (Is32BitImage()) return PixelTypeRgbaFloat;
+    if (Is16BitImage()) return PixelTypeRgba16;
+    return PixelTypeRgba8;
+}
+
+bool InitSourcePyramid(int32_t width, int32_t height, PluginData* data) {
+    return InitImagePyramid(&data->sourceImage, width, height, SourcePixelType(), TapEdgeClamp, false);
+}
+
+ImagePyramid* SourcePyramid() { return pluginData ? &pluginData->sourceImage : nullptr; }
+
 void EnsureSourceLoaded(PluginData* data) {
     if (parameterBlock->sourceLoaded) return;
     // The rectangle stored at prepare fixes the size, whatever the host's record says now.
@@ -85,7 +98,7 @@ void EnsureSourceLoaded(PluginData* data) {
 
 void LoadSource(PluginData* data) {
     if (!LoadSourceTiles(&data->sourceImage)) return;
-    BuildPyramid(&data->sourceImage);
+    BuildPyramid(&data->sourceImage, ShellJobHost());
     parameterBlock->sourceLoaded = 1;
 }
 

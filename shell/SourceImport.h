@@ -10,6 +10,13 @@
 struct ImagePyramid;
 struct PluginData;
 
+// The source image of the run, held in place in the PluginData block.
+// Pixel type for the host's depth: float, 16-bit or 8-bit RGBA.
+int32_t SourcePixelType();
+bool InitSourcePyramid(int32_t width, int32_t height, PluginData* data);
+// The source image of the current PluginData block (null without one).
+ImagePyramid* SourcePyramid();
+
 // Makes the source image of the stored filter rectangle's size and loads the layer into it,
 // unless this start has loaded it already. A source image that cannot be allocated ends the
 // run with ResultSourceImageFailed.

@@ -7,8 +7,10 @@
 #include "host/FilterHost.h"
 
 struct ImagePyramid;
+struct JobHost;
 struct JobRecord;
 struct PluginData;
+struct RunSettings;
 
 extern "C" void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
 
@@ -74,10 +76,10 @@ void __wrap__Z18EnsureSourceLoadedP10PluginData(PluginData* data) {
     Timed t(StageImport);  // the build of the levels inside it is taken off by the reports
     __real__Z18EnsureSourceLoadedP10PluginData(data);
 }
-void __real__Z12BuildPyramidP12ImagePyramid(ImagePyramid* image);
-void __wrap__Z12BuildPyramidP12ImagePyramid(ImagePyramid* image) {
+void __real__Z12BuildPyramidP12ImagePyramidRK7JobHost(ImagePyramid* image, const JobHost& host);
+void __wrap__Z12BuildPyramidP12ImagePyramidRK7JobHost(ImagePyramid* image, const JobHost& host) {
     Timed t(StageBuild);
-    __real__Z12BuildPyramidP12ImagePyramid(image);
+    __real__Z12BuildPyramidP12ImagePyramidRK7JobHost(image, host);
 }
 void __real__Z14BuildFillFieldP12ImagePyramid(ImagePyramid* source);
 void __wrap__Z14BuildFillFieldP12ImagePyramid(ImagePyramid* source) {
@@ -94,11 +96,13 @@ void __wrap__Z18BleedPyramidColourP12ImagePyramidi(ImagePyramid* image, int32_t 
     Timed t(StageBleed);
     __real__Z18BleedPyramidColourP12ImagePyramidi(image, rounds);
 }
-void __real__Z13RunRenderPassPv(void* argument);
-void __wrap__Z13RunRenderPassPv(void* argument) {
+void __real__Z13RunRenderPassPvRK11RunSettingsRK7JobHost(void* argument, const RunSettings& run,
+                                                         const JobHost& host);
+void __wrap__Z13RunRenderPassPvRK11RunSettingsRK7JobHost(void* argument, const RunSettings& run,
+                                                         const JobHost& host) {
     Timed t(StageRender);
     inRenderPass = true;
-    __real__Z13RunRenderPassPv(argument);
+    __real__Z13RunRenderPassPvRK11RunSettingsRK7JobHost(argument, run, host);
     inRenderPass = false;
 }
 void __real__Z14RenderJobEntryP9JobRecordi(JobRecord* job, int32_t kind);

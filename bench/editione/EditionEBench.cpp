@@ -20,12 +20,12 @@
 
 #include "bench/common/RunStages.h"
 #include "editions/e/FillAnalysis.h"
-#include "engine/DistanceTransform.h"
-#include "engine/EditionHooks.h"
-#include "engine/FrameOperators.h"
-#include "engine/ImagePyramid.h"
-#include "engine/MultigridSolver.h"
-#include "engine/PixelAccess.h"
+#include "engine/fields/DistanceTransform.h"
+#include "engine/fields/FrameOperators.h"
+#include "engine/fields/MultigridSolver.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/render/EditionHooks.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 

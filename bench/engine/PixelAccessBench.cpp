@@ -2,8 +2,8 @@
 // the accessors, for each source pixel type and for the float planes of the fill methods.
 #include <benchmark/benchmark.h>
 
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
 
 namespace {
 

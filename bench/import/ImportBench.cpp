@@ -5,11 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/ImagePyramid.h"
-#include "engine/PyramidBuild.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PyramidBuild.h"
 #include "host/FilterHost.h"
 #include "platform/Platform.h"
 #include "shell/HostRecordAccess.h"
+#include "shell/JobHostServices.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 #include "shell/SourceImport.h"
@@ -99,7 +100,7 @@ void BuildOnly(benchmark::State& state) {
     PlatformSetProcessorCountOverride(threads);
     Run run(Layer(depth));
     run.Load();
-    for (auto _ : state) BuildPyramid(&run.data->sourceImage);
+    for (auto _ : state) BuildPyramid(&run.data->sourceImage, ShellJobHost());
     Report(state, depth, threads);
     PlatformSetProcessorCountOverride(0);
 }

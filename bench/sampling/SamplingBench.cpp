@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/AnisotropicSampler.h"
-#include "engine/ColourBleed.h"
-#include "engine/ImagePyramid.h"
-#include "engine/LanczosTable.h"
-#include "engine/PixelAccess.h"
+#include "engine/fields/ColourBleed.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/sampling/AnisotropicSampler.h"
+#include "engine/sampling/LanczosTable.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "engine/DistanceTransform.h"
-#include "engine/FrameOperators.h"
-#include "engine/ImagePyramid.h"
-#include "engine/MultigridSolver.h"
-#include "engine/PixelAccess.h"
+#include "engine/fields/DistanceTransform.h"
+#include "engine/fields/FrameOperators.h"
+#include "engine/fields/MultigridSolver.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
 
 namespace {
 

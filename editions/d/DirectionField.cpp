@@ -4,12 +4,12 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "engine/EditionHooks.h"
-#include "engine/FrameOperators.h"
-#include "engine/ImagePyramid.h"
-#include "engine/MultigridSolver.h"
-#include "engine/PixelAccess.h"
-#include "engine/PyramidBuild.h"
+#include "engine/fields/FrameOperators.h"
+#include "engine/fields/MultigridSolver.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/pyramid/PyramidBuild.h"
+#include "engine/render/EditionHooks.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 

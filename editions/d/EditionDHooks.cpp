@@ -7,10 +7,10 @@
 #include <initializer_list>
 
 #include "editions/d/DirectionField.h"
-#include "engine/CornerHookServices.h"
-#include "engine/EditionHooks.h"
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/render/CornerHookServices.h"
+#include "engine/render/EditionHooks.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 

@@ -3,9 +3,9 @@
 // five-point cross. The block is cell-centred while the prolongation injects at (2X, 2Y), so a
 // coarse level sits half a fine pixel up and to the left of where the prolongation puts it
 // back; the edition's fill was made with that shift.
-#include "engine/FrameOperators.h"
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/fields/FrameOperators.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Edition D's opacity mask: 1.0 where the layer is at least a tenth opaque, else 0. The march
 // ends on it.
 #include "editions/d/DirectionField.h"
-#include "engine/EditionHooks.h"
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/render/EditionHooks.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 

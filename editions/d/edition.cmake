@@ -2,8 +2,8 @@
 # reductions, and carries neither the distance transform, nor the line filters, nor the rank
 # equaliser. Its colour bleed is the engine's, with the thresholds of its EditionSettings.cpp.
 set(TW_REPLACED
-  engine/JobDispatch.cpp
-  engine/MultigridReduce.cpp
-  engine/DistanceTransform.cpp
+  engine/jobs/JobDispatch.cpp
+  engine/fields/MultigridReduce.cpp
+  engine/fields/DistanceTransform.cpp
   engine/filters/LineFilters.cpp
   engine/filters/RankEqualiser.cpp)

@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "editions/e/FillAnalysis.h"
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
-#include "engine/PyramidBuild.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/pyramid/PyramidBuild.h"
 
 bool IsOpaquePixel(const ImagePyramid* source, int32_t x, int32_t y, int32_t level) {
     float colour[4];

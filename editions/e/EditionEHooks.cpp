@@ -5,11 +5,11 @@
 
 #include "editions/e/FillAnalysis.h"
 #include "editions/e/StretchLimit.h"
-#include "engine/EditionHooks.h"
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
-#include "engine/PixelEvaluation.h"
-#include "engine/RenderCells.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/render/EditionHooks.h"
+#include "engine/render/PixelEvaluation.h"
+#include "engine/render/RenderCells.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 

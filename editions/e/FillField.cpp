@@ -2,12 +2,12 @@
 #include <initializer_list>
 
 #include "editions/e/FillAnalysis.h"
-#include "engine/DistanceTransform.h"
-#include "engine/EditionHooks.h"
-#include "engine/FrameOperators.h"
-#include "engine/ImagePyramid.h"
-#include "engine/MultigridSolver.h"
-#include "engine/PyramidBuild.h"
+#include "engine/fields/DistanceTransform.h"
+#include "engine/fields/FrameOperators.h"
+#include "engine/fields/MultigridSolver.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PyramidBuild.h"
+#include "engine/render/EditionHooks.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 

@@ -2,8 +2,9 @@
 // edition's own steps do not read it; it is kept for the run like every edition's mask. It has
 // a name of its own because the 32-bit module carries it beside its own mask builder.
 #include "editions/e/FillAnalysis.h"
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/render/EditionHooks.h"
 
 ImagePyramid* BuildEditionEOpacityMask(ImagePyramid* source) {
     const int32_t w = source->levelWidth[0];

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "editions/e/FillAnalysis.h"
-#include "engine/FrameOperators.h"
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
-#include "engine/PyramidBuild.h"
+#include "engine/fields/FrameOperators.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/pyramid/PyramidBuild.h"
 
 namespace {
 

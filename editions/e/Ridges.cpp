@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "editions/e/FillAnalysis.h"
-#include "engine/FrameOperators.h"
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
-#include "engine/PyramidBuild.h"
+#include "engine/fields/FrameOperators.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/pyramid/PyramidBuild.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "editions/e/StretchLimit.h"
 
-#include "engine/AnisotropicSampler.h"
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/sampling/AnisotropicSampler.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 

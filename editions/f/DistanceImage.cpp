@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "editions/f/MirrorFill.h"
-#include "engine/DistanceTransform.h"
-#include "engine/EditionHooks.h"
-#include "engine/ImagePyramid.h"
-#include "engine/JobRunner.h"
-#include "engine/PixelAccess.h"
+#include "engine/fields/DistanceTransform.h"
+#include "engine/jobs/JobRunner.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/render/EditionHooks.h"
+#include "shell/JobHostServices.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 
@@ -78,7 +79,7 @@ void BoxBlur3(ImagePyramid* image, int32_t level, const VRect& rect, float size)
         params.radiusBefore = passes[i].before;
         params.radiusAfter = passes[i].after;
         // RunJob returns when every job of the pass has finished.
-        RunJob(passes[i].kind, passes[i].planMode, params);
+        RunJob(passes[i].kind, passes[i].planMode, params, ShellJobHost());
     }
 }
 

@@ -2,9 +2,9 @@
 // on the distance image ends, every pixel is sampled at the centre of its corners' sources
 // over the footprint they span, and every sample is made opaque.
 #include "editions/f/MirrorFill.h"
-#include "engine/CornerHookServices.h"
-#include "engine/EditionHooks.h"
-#include "engine/RenderCells.h"
+#include "engine/render/CornerHookServices.h"
+#include "engine/render/EditionHooks.h"
+#include "engine/render/RenderCells.h"
 
 float CellSourceU(int32_t x, int32_t y, const RenderContext* context) { return CellAt(context, x, y)->srcU; }
 float CellSourceV(int32_t x, int32_t y, const RenderContext* context) { return CellAt(context, x, y)->srcV; }

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "editions/f/MirrorFill.h"
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 

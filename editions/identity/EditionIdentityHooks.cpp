@@ -1,8 +1,8 @@
 // The identity edition: every corner is its own source, so the render pass reproduces the
 // bled source image. It has no fill analysis.
 #include "editions/identity/IdentityTestSeams.h"
-#include "engine/CornerHookServices.h"
-#include "engine/EditionHooks.h"
+#include "engine/render/CornerHookServices.h"
+#include "engine/render/EditionHooks.h"
 #include "shell/PendingSteps.h"
 
 namespace {

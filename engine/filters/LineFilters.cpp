@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
-#include "engine/TilePlan.h"
-#include "shell/MemoryRoutines.h"
+#include "engine/jobs/TilePlan.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "platform/MemoryRoutines.h"
 
 namespace {
 

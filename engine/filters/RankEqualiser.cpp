@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
-#include "shell/MemoryRoutines.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "platform/MemoryRoutines.h"
 
 namespace {
 

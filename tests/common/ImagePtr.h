@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/ImagePyramid.h"
+#include "engine/pyramid/ImagePyramid.h"
 
 struct ImageDeleter {
     void operator()(ImagePyramid* image) const { DestroyImagePyramid(&image); }

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "engine/RenderCells.h"
-#include "engine/TilePlan.h"
-#include "shell/MemoryRoutines.h"
+#include "engine/jobs/TilePlan.h"
+#include "engine/render/RenderCells.h"
+#include "platform/MemoryRoutines.h"
 
 namespace render_test {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/FrameOperators.h"
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/fields/FrameOperators.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
 #include "tests/common/ImagePtr.h"
 
 namespace editiond_test {

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "editions/d/DirectionField.h"
-#include "engine/EditionHooks.h"
-#include "engine/PyramidBuild.h"
+#include "engine/pyramid/PyramidBuild.h"
+#include "engine/render/EditionHooks.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 #include "tests/editiond/DFixture.h"

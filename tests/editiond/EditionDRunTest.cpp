@@ -261,14 +261,14 @@ std::set<std::string> DefinedFunctions(const std::string& files, bool hidden) {
 
 // The built module carries edition D's own routines and none of the engine files it leaves
 // out: no global function defined by the distance transform, the line filters or the rank
-// equaliser as the engine compiles them (for edition E).
+// equaliser as the engine compiles them for every module.
 TEST(EditionDModule, CarriesNoneOfTheRoutinesItLeavesOut) {
     const std::set<std::string> module = DefinedFunctions("'" TW_MODULE_DIR "/tarnwell-d.so'", true);
     ASSERT_FALSE(module.empty());
     for (const char* own : {"MarchToOpaque(float, float, float*, float*)", "DispatchJob(JobRecord*, int)",
                             "ReduceWeightedLevel(ImagePyramid*, ImagePyramid*, int, VRect*)"})
         EXPECT_EQ(module.count(own), 1u) << own;
-    FILE* find = popen("find '" TW_BINARY_DIR "/CMakeFiles/tw_core_e.dir/engine' -name DistanceTransform.cpp.o "
+    FILE* find = popen("find '" TW_BINARY_DIR "/CMakeFiles/tw_engine.dir/engine' -name DistanceTransform.cpp.o "
                        "-o -name LineFilters.cpp.o -o -name RankEqualiser.cpp.o",
                        "r");
     ASSERT_NE(find, nullptr);

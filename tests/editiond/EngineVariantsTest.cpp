@@ -5,14 +5,15 @@
 #include <cstring>
 
 #include "editions/d/DirectionField.h"
-#include "engine/ColourBleed.h"
-#include "engine/EditionHooks.h"
 #include "engine/EditionSettings.h"
-#include "engine/JobRunner.h"
-#include "engine/PyramidBuild.h"
+#include "engine/fields/ColourBleed.h"
+#include "engine/jobs/JobRunner.h"
+#include "engine/pyramid/PyramidBuild.h"
+#include "engine/render/EditionHooks.h"
+#include "shell/JobHostServices.h"
 #include "shell/RunState.h"
 #include "tests/editiond/DFixture.h"
-#include "tests/sampling/SamplingFixtures.h"
+#include "tests/engine/sampling/SamplingFixtures.h"
 
 namespace {
 
@@ -185,6 +186,8 @@ TEST(EditionDDispatch, RunsOnlyTheTwoReductionKinds) {
     JobParams params{};
     InitJobParams(&params, nullptr);
     params.region = VRect{1, 2, 9, 10};
+    const RunSettings run = CurrentRunSettings();  // the working rectangle comes with the batch
+    params.run = &run;
     struct Case {
         int32_t kind;
         bool special;

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/EditionHooks.h"
-#include "engine/FrameOperators.h"
+#include "engine/fields/FrameOperators.h"
+#include "engine/render/EditionHooks.h"
 #include "host/FilterHost.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"

@@ -6,11 +6,11 @@
 #include <limits>
 
 #include "editions/d/DirectionField.h"
-#include "engine/AnisotropicSampler.h"
-#include "engine/EditionHooks.h"
-#include "engine/PixelEvaluation.h"
-#include "engine/PyramidBuild.h"
-#include "engine/RenderCells.h"
+#include "engine/pyramid/PyramidBuild.h"
+#include "engine/render/EditionHooks.h"
+#include "engine/render/PixelEvaluation.h"
+#include "engine/render/RenderCells.h"
+#include "engine/sampling/AnisotropicSampler.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 #include "tests/common/TileJob.h"

@@ -9,7 +9,7 @@
 #include "editions/e/FillAnalysis.h"
 #include "editions/e/FillGeometry.h"
 #include "editions/e/StretchLimit.h"
-#include "engine/AnisotropicSampler.h"
+#include "engine/sampling/AnisotropicSampler.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 #include "tests/editione/LayerFixture.h"

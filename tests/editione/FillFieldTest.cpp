@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "editions/e/FillAnalysis.h"
-#include "engine/DistanceTransform.h"
-#include "engine/EditionHooks.h"
-#include "engine/FrameOperators.h"
-#include "shell/MemoryRoutines.h"
+#include "engine/fields/DistanceTransform.h"
+#include "engine/fields/FrameOperators.h"
+#include "engine/render/EditionHooks.h"
+#include "platform/MemoryRoutines.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 #include "tests/editione/LayerFixture.h"

@@ -1,7 +1,7 @@
 // The release of edition E's images.
 #include <gtest/gtest.h>
 
-#include "engine/EditionHooks.h"
+#include "engine/render/EditionHooks.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 #include "tests/editione/LayerFixture.h"

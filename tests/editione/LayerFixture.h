@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
 #include "tests/common/ImagePtr.h"
 
 // An 8-bit RGBA layer: '#' opaque, '.' transparent, a digit d alpha d (0..9 of 255), 'h'

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/JobRunner.h"
+#include "engine/jobs/JobRunner.h"
 #include "tests/editionf/FFixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "editions/f/MirrorFill.h"
-#include "engine/EditionHooks.h"
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+#include "engine/render/EditionHooks.h"
 #include "platform/Platform.h"
 #include "tests/common/ImagePtr.h"
 #include "tests/shell/RecordFixture.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/JobRunner.h"
+#include "engine/jobs/JobRunner.h"
 #include "host/FilterHost.h"
 #include "tests/editionf/FFixture.h"
 

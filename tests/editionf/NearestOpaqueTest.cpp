@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/RenderCells.h"
+#include "engine/render/RenderCells.h"
 #include "tests/editionf/FFixture.h"
 
 namespace {

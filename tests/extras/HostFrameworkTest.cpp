@@ -7,7 +7,7 @@
 
 #include "extras/HostFramework.h"
 #include "extras/RecordGetters.h"
-#include "shell/MemoryRoutines.h"
+#include "platform/MemoryRoutines.h"
 #include "shell/OutputComposition.h"
 #include "tests/extras/HostFixture.h"
 #include "tests/shell/RecordFixture.h"

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/TilePlan.h"
+#include "engine/jobs/TilePlan.h"
 #include "extras/RunRecordAccessors.h"
-#include "shell/MemoryRoutines.h"
+#include "platform/MemoryRoutines.h"
+#include "shell/OutputComposition.h"
 #include "tests/shell/RecordFixture.h"
 
 namespace {

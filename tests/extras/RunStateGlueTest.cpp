@@ -13,7 +13,7 @@
 #include "platform/Platform.h"
 #include "resources/ModuleResources.h"
 #include "shell/HostRecordAccess.h"
-#include "shell/MemoryRoutines.h"
+#include "platform/MemoryRoutines.h"
 #include "tests/extras/HostFixture.h"
 #include "tests/shell/RecordFixture.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
 #include "host/FilterHost.h"
 #include "host/ImageFiles.h"
 

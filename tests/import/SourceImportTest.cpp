@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
 #include "host/FilterHost.h"
 #include "host/ImageFiles.h"
+#include "platform/MemoryRoutines.h"
 #include "platform/Platform.h"
 #include "shell/HostRecordAccess.h"
-#include "shell/MemoryRoutines.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/PendingSteps.h"
 #include "shell/RunState.h"

@@ -8,7 +8,7 @@
 
 #include "host/HostDocument.h"
 #include "shell/RunState.h"
-#include "tests/runner/ReferenceReduction.h"
+#include "tests/engine/pyramid/ReferenceReduction.h"
 
 // A layer whose samples tell their pixel and plane apart; 32-bit samples run past 1.0.
 inline double PatternSample(int32_t x, int32_t y, int32_t p, int32_t depth) {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/TilePlan.h"
+#include "engine/jobs/TilePlan.h"
 #include "mathlib/Scalars.h"
 #include "tests/mathlib/FloatBits.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/FilterHost.h"
+#include "platform/MemoryRoutines.h"
 #include "platform/Platform.h"
-#include "shell/MemoryRoutines.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/PendingSteps.h"
 #include "shell/RunState.h"

@@ -1,8 +1,8 @@
 // The run buffers, the row buffer, the host region of a pass and the saved host state.
 #include <gtest/gtest.h>
 
+#include "platform/MemoryRoutines.h"
 #include "shell/HostRecordAccess.h"
-#include "shell/MemoryRoutines.h"
 #include "tests/shell/RecordFixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/BlendCompositor.h"
-#include "engine/RenderCells.h"
-#include "engine/TilePlan.h"
+#include "engine/colour/BlendCompositor.h"
+#include "engine/jobs/TilePlan.h"
+#include "engine/render/RenderCells.h"
 #include "shell/HostRecordAccess.h"
 #include "shell/OutputComposition.h"
 #include "tests/shell/RecordFixture.h"

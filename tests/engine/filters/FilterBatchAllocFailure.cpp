@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/JobRunner.h"
-#include "engine/RenderCells.h"
+#include "engine/jobs/JobRunner.h"
+#include "shell/JobHostServices.h"
+#include "engine/render/RenderCells.h"
 #include "tests/engine/filters/LineFilterTestKit.h"
 #include "tests/shell/RecordFixture.h"
 
@@ -84,18 +85,18 @@ TEST_F(FilterBatchAllocFailure, OneLineBufferFailingCancelsTheBatch) {
             const bool rows = kind == JobKindBoxRows || kind == JobKindGaussianRows;
             PlatformSetProcessorCountOverride(processors);
             refuseSize = kLineBufferBytes;
-            RunJob(kind, rows ? TilePlanRowBands : TilePlanColumnBands, Params());
+            RunJob(kind, rows ? TilePlanRowBands : TilePlanColumnBands, Params(), ShellJobHost());
             EXPECT_EQ(refused, 1);
             EXPECT_EQ(GetResult(), userCanceledErr);
             EXPECT_EQ(failedStep, StepCodeJobRunnerFailed);
-            EXPECT_EQ(runCancelled, 1);
-            EXPECT_EQ(jobsFinished, jobsStarted);
+            EXPECT_EQ(jobBatch.runCancelled, 1);
+            EXPECT_EQ(jobBatch.jobsFinished, jobBatch.jobsStarted);
             // The failed job's band of 64 lines stays as it was; with one worker, everything.
             const int32_t unchanged = UnchangedLines(before, rows);
             EXPECT_GE(unchanged, 64);
             if (processors == 1) {
                 EXPECT_EQ(unchanged, rows ? 200 : 300);
-                EXPECT_EQ(jobsStarted, 1);
+                EXPECT_EQ(jobBatch.jobsStarted, 1);
             }
         }
     }
@@ -105,12 +106,12 @@ TEST_F(FilterBatchAllocFailure, OneLineBufferFailingCancelsTheBatch) {
 TEST_F(FilterBatchAllocFailure, LaterBatchesCancelThemselves) {
     PlatformSetProcessorCountOverride(1);
     refuseSize = kLineBufferBytes;
-    RunJob(JobKindBoxRows, TilePlanRowBands, Params());
+    RunJob(JobKindBoxRows, TilePlanRowBands, Params(), ShellJobHost());
     ASSERT_EQ(GetResult(), userCanceledErr);
-    RunJob(JobKindBoxColumns, TilePlanColumnBands, Params());
-    EXPECT_EQ(runCancelled, 1);
-    EXPECT_EQ(jobsStarted, 1);
-    EXPECT_LT(jobsStarted, jobsTotal);
+    RunJob(JobKindBoxColumns, TilePlanColumnBands, Params(), ShellJobHost());
+    EXPECT_EQ(jobBatch.runCancelled, 1);
+    EXPECT_EQ(jobBatch.jobsStarted, 1);
+    EXPECT_LT(jobBatch.jobsStarted, jobBatch.jobsTotal);
     EXPECT_EQ(GetResult(), userCanceledErr);
 }
 
@@ -118,9 +119,9 @@ TEST_F(FilterBatchAllocFailure, LaterBatchesCancelThemselves) {
 // no-op, as does a job with no image at all.
 TEST_F(FilterBatchAllocFailure, WithoutFailureNothingIsReported) {
     PlatformSetProcessorCountOverride(3);
-    RunJob(JobKindBoxRows, TilePlanRowBands, Params());
+    RunJob(JobKindBoxRows, TilePlanRowBands, Params(), ShellJobHost());
     EXPECT_EQ(GetResult(), noErr);
-    EXPECT_EQ(runCancelled, 0);
+    EXPECT_EQ(jobBatch.runCancelled, 0);
     EXPECT_EQ(refused, 0);
 
     const std::vector<Pixel> before = AllPixels(image.get());
@@ -134,9 +135,9 @@ TEST_F(FilterBatchAllocFailure, WithoutFailureNothingIsReported) {
 
     JobParams params = Params();
     params.filterImage = nullptr;
-    RunJob(JobKindBoxRows, TilePlanRowBands, params);
+    RunJob(JobKindBoxRows, TilePlanRowBands, params, ShellJobHost());
     EXPECT_EQ(GetResult(), noErr);
-    EXPECT_EQ(runCancelled, 0);
+    EXPECT_EQ(jobBatch.runCancelled, 0);
 }
 
 }  // namespace

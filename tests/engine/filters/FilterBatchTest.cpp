@@ -6,7 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/JobRunner.h"
+#include "engine/jobs/JobRunner.h"
+#include "shell/JobHostServices.h"
 #include "engine/filters/RankEqualiser.h"
 #include "tests/engine/filters/LineFilterTestKit.h"
 #include "tests/shell/RecordFixture.h"
@@ -47,10 +48,10 @@ struct FilterBatch : LockedBlocksFixture {
     // Runs one batch and checks that it ended as a success.
     void Run(int32_t processors, int32_t kind, int32_t planMode, const JobParams& params) {
         PlatformSetProcessorCountOverride(processors);
-        RunJob(kind, planMode, params);
+        RunJob(kind, planMode, params, ShellJobHost());
         EXPECT_EQ(GetResult(), noErr);
-        EXPECT_EQ(runCancelled, 0);
-        EXPECT_EQ(jobsFinished, jobsTotal);
+        EXPECT_EQ(jobBatch.runCancelled, 0);
+        EXPECT_EQ(jobBatch.jobsFinished, jobBatch.jobsTotal);
     }
 };
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
 #include "engine/filters/LineFilters.h"
 #include "tests/common/ImagePtr.h"
 

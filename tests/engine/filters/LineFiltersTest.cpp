@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/TilePlan.h"
+#include "engine/jobs/TilePlan.h"
 #include "tests/engine/filters/LineFilterTestKit.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/ImagePyramid.h"
-#include "engine/PixelAccess.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
 #include "engine/filters/RankEqualiser.h"
 #include "tests/common/ImagePtr.h"
 

@@ -1,0 +1,202 @@
+#include "engine/fields/FrameOperators.h"
+
+#include <algorithm>
+
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+
+namespace {
+
+bool HasLevel(const ImagePyramid* image, int32_t level) {
+    return image && image->tileTable && level >= 0 && level <= image->lastLevel;
+}
+
+// Each corner from the two side pixels beside it.
+void FillCornerMeans(int32_t w, int32_t h, ImagePyramid* image, int32_t level) {
+    auto get = [&](int32_t x, int32_t y) { return GetFloat(x, y, image, level); };
+    SetFloat(0, 0, image, level, (get(0, 1) + get(1, 0)) * 0.5f);
+    SetFloat(0, h + 1, image, level, (get(1, h + 1) + get(0, h)) * 0.5f);
+    SetFloat(w + 1, 0, image, level, (get(w + 1, 1) + get(w, 0)) * 0.5f);
+    SetFloat(w + 1, h + 1, image, level, (get(w, h + 1) + get(w + 1, h)) * 0.5f);
+}
+
+// Mean of two pixels: their float sum, halved in double.
+inline float Mean2(float a, float b) { return static_cast<float>(static_cast<double>(a + b) * 0.5); }
+
+}  // namespace
+
+ImagePyramid* CreateFramedPlane(int32_t width, int32_t height) {
+    return CreateImagePyramid(width, height, PixelTypeGrayFloat, TapEdgeClamp, true);
+}
+
+ImagePyramid* CreateFramedPlaneLike(const ImagePyramid* image) {
+    if (!image) return nullptr;
+    const int32_t frame = image->framed ? 2 : 0;
+    return CreateFramedPlane(image->levelWidth[0] - frame, image->levelHeight[0] - frame);
+}
+
+void FillFrame(int32_t w, int32_t h, int32_t borderMode, ImagePyramid* image, int32_t level) {
+    if (!HasLevel(image, level)) return;
+    auto get = [&](int32_t x, int32_t y) { return GetFloat(x, y, image, level); };
+    auto set = [&](int32_t x, int32_t y, float value) { SetFloat(x, y, image, level, value); };
+    // Sides first (left and right columns, then top and bottom rows), corners last.
+    switch (borderMode) {
+        case BorderModePeriodic:
+            for (int32_t y = 1; y <= h; ++y) {
+                set(0, y, get(w, y));
+                set(w + 1, y, get(1, y));
+            }
+            for (int32_t x = 1; x <= w; ++x) {
+                set(x, 0, get(x, h));
+                set(x, h + 1, get(x, 1));
+            }
+            FillCornerMeans(w, h, image, level);
+            break;
+        case BorderModeReplicate:
+            for (int32_t y = 1; y <= h; ++y) {
+                set(0, y, get(1, y));
+                set(w + 1, y, get(w, y));
+            }
+            for (int32_t x = 1; x <= w; ++x) {
+                set(x, 0, get(x, 1));
+                set(x, h + 1, get(x, h));
+            }
+            FillCornerMeans(w, h, image, level);
+            break;
+        case BorderModeZero:
+            for (int32_t y = 1; y <= h; ++y) {
+                set(0, y, 0.0f);
+                set(w + 1, y, 0.0f);
+            }
+            for (int32_t x = 1; x <= w; ++x) {
+                set(x, 0, 0.0f);
+                set(x, h + 1, 0.0f);
+            }
+            FillCornerMeans(w, h, image, level);
+            break;
+        case BorderModeExtrapolate:
+            for (int32_t y = 1; y <= h; ++y) {
+                set(0, y, 2.0f * get(1, y) - get(2, y));
+                set(w + 1, y, 2.0f * get(w, y) - get(w - 1, y));
+            }
+            for (int32_t x = 1; x <= w; ++x) {
+                set(x, 0, 2.0f * get(x, 1) - get(x, 2));
+                set(x, h + 1, 2.0f * get(x, h) - get(x, h - 1));
+            }
+            // Corners continue the top and bottom rows.
+            set(0, 0, 2.0f * get(1, 0) - get(2, 0));
+            set(w + 1, 0, 2.0f * get(w, 0) - get(w - 1, 0));
+            set(0, h + 1, 2.0f * get(1, h + 1) - get(2, h + 1));
+            set(w + 1, h + 1, 2.0f * get(w, h + 1) - get(w - 1, h + 1));
+            break;
+        case BorderModeZeroSides:
+            for (int32_t y = 1; y <= h; ++y) {
+                set(0, y, 0.0f);
+                set(w + 1, y, 0.0f);
+            }
+            for (int32_t x = 1; x <= w; ++x) {
+                set(x, 0, get(x, 1));
+                set(x, h + 1, get(x, h));
+            }
+            set(0, 0, 0.0f);
+            set(w + 1, 0, 0.0f);
+            set(0, h + 1, 0.0f);
+            set(w + 1, h + 1, 0.0f);
+            FillCornerMeans(w, h, image, level);
+            break;
+        case BorderModeZeroTopBottom:
+            for (int32_t y = 1; y <= h; ++y) {
+                set(0, y, get(1, y));
+                set(w + 1, y, get(w, y));
+            }
+            for (int32_t x = 1; x <= w; ++x) {
+                set(x, 0, 0.0f);
+                set(x, h + 1, 0.0f);
+            }
+            set(0, 0, 0.0f);
+            set(w + 1, 0, 0.0f);
+            set(0, h + 1, 0.0f);
+            set(w + 1, h + 1, 0.0f);
+            break;
+        default:  // BorderModeCornersOnly and every unlisted code
+            FillCornerMeans(w, h, image, level);
+            break;
+    }
+}
+
+void FillFrameAtLevel(int32_t borderMode, ImagePyramid* image, int32_t level) {
+    if (!HasLevel(image, level)) return;
+    FillFrame(image->levelWidth[level] - 2, image->levelHeight[level] - 2, borderMode, image, level);
+}
+
+void ClipRectToLevel(const ImagePyramid* image, int32_t level, VRect* rect) {
+    rect->top = std::max(rect->top, 0);
+    rect->left = std::max(rect->left, 0);
+    rect->bottom = std::min(rect->bottom, image->levelHeight[level]);
+    rect->right = std::min(rect->right, image->levelWidth[level]);
+}
+
+float ScaledReduceFactor(int32_t kind) {
+    switch (kind) {
+        case 1: return 0.5f;
+        case 2: return 0.25f;
+        case 3: return 0.125f;
+        case 4: return 2.0f;
+        default: return 0.25f;
+    }
+}
+
+void BuildScaledLevels(ImagePyramid* image, int32_t firstLevel, int32_t kind, int32_t borderMode) {
+    if (!HasLevel(image, firstLevel)) return;
+    FillFrameAtLevel(borderMode, image, firstLevel);
+    for (int32_t level = firstLevel; level < image->lastLevel; ++level) {
+        VRect rect = LevelRect(image, level + 1);
+        ReduceScaledLevel(image, level, &rect, kind, borderMode);
+    }
+}
+
+void ReduceWeightedFramed(ImagePyramid* weights, ImagePyramid* values, int32_t level, int32_t borderMode) {
+    FillFrameAtLevel(borderMode, values, level);
+    FillFrameAtLevel(BorderModeZero, weights, level);
+    if (!HasLevel(weights, level + 1) || !HasLevel(values, level + 1)) return;
+    VRect rect = LevelRect(weights, level + 1);
+    ReduceWeightedLevel(weights, values, level, &rect);
+    FillFrameAtLevel(borderMode, values, level + 1);
+    FillFrameAtLevel(BorderModeZero, weights, level + 1);
+}
+
+void BuildWeightedLevels(ImagePyramid* weights, ImagePyramid* values, int32_t firstLevel, int32_t borderMode) {
+    if (!HasLevel(weights, firstLevel) || !HasLevel(values, firstLevel)) return;
+    for (int32_t level = firstLevel; level < weights->lastLevel; ++level) {
+        ReduceWeightedFramed(weights, values, level, borderMode);
+    }
+}
+
+void ProlongLevel(ImagePyramid* image, int32_t level, int32_t borderMode) {
+    if (!HasLevel(image, level) || !HasLevel(image, level + 1)) return;
+    const int32_t coarse = level + 1;
+    const int32_t width = image->levelWidth[level];
+    const int32_t height = image->levelHeight[level];
+    FillFrameAtLevel(borderMode, image, coarse);
+    // Inject the coarse pixels at even positions, fill the odd columns of those rows, then
+    // every odd row from the rows above and below it. Reads clamp, so a last odd column or
+    // row reads itself on the far side.
+    for (int32_t y = 0; y < height; y += 2) {
+        for (int32_t x = 0; x < width; x += 2) {
+            SetFloatUnchecked(x, y, image, level, GetFloat(x / 2, y / 2, image, coarse));
+        }
+        for (int32_t x = 1; x < width; x += 2) {
+            SetFloatUnchecked(x, y, image, level,
+                              Mean2(GetFloat(x - 1, y, image, level), GetFloat(x + 1, y, image, level)));
+        }
+    }
+    if (height >= 2) {
+        for (int32_t y = 1; y < height; y += 2) {
+            for (int32_t x = 0; x < width; ++x) {
+                SetFloatUnchecked(x, y, image, level,
+                                  Mean2(GetFloat(x, y - 1, image, level), GetFloat(x, y + 1, image, level)));
+            }
+        }
+    }
+    FillFrameAtLevel(borderMode, image, level);
+}

@@ -1,0 +1,107 @@
+// The job kinds the engine runs itself: level reductions, line filters and the rank
+// equaliser. Render jobs go to the renderer. An edition that knows fewer kinds links its own
+// copy of these three routines in place of this file.
+#include "engine/filters/LineFilters.h"
+#include "engine/filters/RankEqualiser.h"
+#include "engine/jobs/JobHost.h"
+#include "engine/jobs/JobRunner.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PyramidBuild.h"
+
+namespace {
+
+// The line buffer of a line-filter job. Without it the job does nothing; when the image is
+// there but the buffer is not, the record says so and the host's thread ends the batch.
+bool StartLineJob(JobRecord* record, LineFilterState* state) {
+    ImagePyramid* image = record->params.filterImage;
+    AllocLineBuffer(image, state);
+    if (state->lineBuffer) return true;
+    if (image) record->status = JobStatusNoMemory;
+    return false;
+}
+
+}  // namespace
+
+bool IsSpecialJobKind(int32_t kind) {
+    switch (kind) {
+        case JobKindPyramidReduce:
+        case JobKindPyramidReduceFloat:
+        case JobKindBoxRows:
+        case JobKindBoxColumns:
+        case JobKindBoxColumnsAlt:
+        case JobKindGaussianRows:
+        case JobKindGaussianColumns:
+        case JobKindRankEqualise:
+            return true;
+        default:
+            return false;
+    }
+}
+
+VRect SelectJobRegion(int32_t kind, const JobParams& params) {
+    if (IsSpecialJobKind(kind)) return params.region;
+    return params.run ? params.run->workingRect : VRect{0, 0, 0, 0};
+}
+
+bool DispatchJob(JobRecord* record, int32_t kind) {
+    // The plan keeps tiles relative to the region's top-left corner.
+    const TilePlan& plan = record->jobTemplate.plan;
+    const VRect rect{plan.jobTile.top + plan.region.top, plan.jobTile.left + plan.region.left,
+                     plan.jobTile.bottom + plan.region.top, plan.jobTile.right + plan.region.left};
+    const JobParams& p = record->params;
+
+    switch (kind) {
+        case JobKindPyramidReduce:
+            PyramidReduce(p.image, p.level, rect);
+            return true;
+        case JobKindPyramidReduceFloat:
+            PyramidReduceFloat(p.image, p.level, rect);
+            return true;
+        case JobKindBoxRows: {
+            LineFilterState state{};
+            if (!StartLineJob(record, &state)) return true;
+            state.lineMode = p.lineMode;
+            for (int32_t y = rect.top; y < rect.bottom; ++y)
+                FilterRow(p.filterImage, y, &state, rect.left, rect.right, p.filterLevel, p.radiusBefore, p.radiusAfter);
+            FreeLineBuffer(&state);
+            return true;
+        }
+        case JobKindBoxColumns:
+        case JobKindBoxColumnsAlt: {
+            LineFilterState state{};
+            if (!StartLineJob(record, &state)) return true;
+            state.lineMode = p.lineMode;
+            for (int32_t x = rect.left; x < rect.right; ++x)
+                FilterColumn(p.filterImage, x, &state, rect.top, rect.bottom, p.filterLevel, p.radiusBefore,
+                             p.radiusAfter);
+            FreeLineBuffer(&state);
+            return true;
+        }
+        case JobKindGaussianRows:
+        case JobKindGaussianColumns: {
+            const bool column = kind == JobKindGaussianColumns;
+            LineFilterState state{};
+            if (!StartLineJob(record, &state)) return true;
+            const int32_t first = column ? rect.left : rect.top;
+            const int32_t end = column ? rect.right : rect.bottom;
+            for (int32_t line = first; line < end; ++line) GaussianLine(p, line, column, &state);
+            FreeLineBuffer(&state);
+            return true;
+        }
+        case JobKindRankEqualise: {
+            // The level is tested before its width is read.
+            const ImagePyramid* image = p.filterImage;
+            if (!image || p.filterLevel < 0 || p.filterLevel > image->lastLevel) return true;
+            RankState state{};
+            ClearRankState(&state);
+            AllocRankState(&state, image->levelWidth[p.filterLevel], p.rankRadius, image->bytesPerPixel);
+            for (int32_t y = rect.top; y < rect.bottom; ++y)
+                RankEqualiseRow(p.filterImage, p.destImage, p.filterLevel, y, p.rankRadius, rect.left, rect.right,
+                                &state);
+            FreeRankState(&state);
+            return true;
+        }
+        default:
+            return false;
+    }
+}

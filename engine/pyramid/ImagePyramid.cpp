@@ -1,0 +1,282 @@
+#include "engine/pyramid/ImagePyramid.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "platform/MemoryRoutines.h"
+
+namespace {
+
+// half(n) = ceil(n / 2) in single precision; an odd result of 3 or more is raised to the
+// next even number, so that 5 -> 3 -> 4 and 7 -> 4.
+int32_t HalfSize(int32_t n) {
+    const float half = static_cast<float>(n) * 0.5f;
+    int32_t result = static_cast<int32_t>(half);
+    if (static_cast<float>(result) < half) ++result;
+    if (result >= 3 && (result & 1) != 0) ++result;
+    return std::max(result, 0);
+}
+
+// Steps (width, height) from the inner size of level k - 1 to that of level k. The level
+// after the first halving that gives 1 x 1 is empty, and so is every level after that.
+void StepLevelSize(int32_t level, int32_t* width, int32_t* height) {
+    if (level >= 2 && *width <= 1 && *height <= 1) {
+        *width = 0;
+        *height = 0;
+        return;
+    }
+    *width = HalfSize(*width);
+    *height = HalfSize(*height);
+}
+
+int32_t TilesAcross(int32_t size) { return static_cast<int32_t>((static_cast<int64_t>(size) + PyramidTileMask) >> PyramidTileShift); }
+
+int32_t FrameExtra(const ImagePyramid* image) { return image->framed ? 2 : 0; }
+
+}  // namespace
+
+int32_t BytesPerPixel(int32_t pixelType) {
+    switch (pixelType) {
+        case PixelTypeGray8: return 1;
+        case PixelTypeGray16: return 2;
+        case PixelTypeGray16Raw: return 2;
+        case PixelTypeRgba8: return 4;
+        case PixelTypeRgba16: return 8;
+        case PixelTypeGrayFloat: return 4;
+        case PixelTypeRgb16Signed: return 6;
+        case PixelTypeRgbaFloat: return 16;
+        default: return 0;
+    }
+}
+
+int32_t ChannelCount(int32_t pixelType) {
+    switch (pixelType) {
+        case PixelTypeRgba8:
+        case PixelTypeRgba16:
+        case PixelTypeRgbaFloat: return 4;
+        case PixelTypeRgb16Signed: return 3;
+        default: return 1;
+    }
+}
+
+int32_t BytesPerChannel(int32_t pixelType) { return BytesPerPixel(pixelType) / ChannelCount(pixelType); }
+
+float PixelFullScale(int32_t pixelType) {
+    switch (pixelType) {
+        case PixelTypeGray8:
+        case PixelTypeRgba8: return 255.0f;
+        case PixelTypeGray16:
+        case PixelTypeRgba16: return 32768.0f;
+        default: return 1.0f;
+    }
+}
+
+void LevelSize(int32_t width, int32_t height, int32_t level, int32_t* outWidth, int32_t* outHeight) {
+    int32_t w = std::max(width, 0);
+    int32_t h = std::max(height, 0);
+    for (int32_t k = 1; k <= level && (w > 0 || h > 0); ++k) StepLevelSize(k, &w, &h);
+    if (outWidth) *outWidth = w;
+    if (outHeight) *outHeight = h;
+}
+
+bool AllocPyramidTiles(ImagePyramid* image, int32_t pixelType, int32_t width, int32_t height) {
+    const int32_t extra = FrameExtra(image);
+
+    // The count runs over the whole halving chain; entries of levels beyond the twentieth
+    // stay empty.
+    int64_t count = 0;
+    int32_t lastLevel = 0;
+    int32_t w = width;
+    int32_t h = height;
+    for (int32_t k = 0; w >= 1 && h >= 1; ++k) {
+        count += static_cast<int64_t>(TilesAcross(w + extra)) * TilesAcross(h + extra);
+        if (k < PyramidMaxLevels) lastLevel = k;
+        StepLevelSize(k + 1, &w, &h);
+    }
+    if (count < 1 || count > INT32_MAX || static_cast<uint64_t>(count) > SIZE_MAX / sizeof(TileEntry)) return false;
+
+    auto* table = static_cast<TileEntry*>(
+        AllocBlock(static_cast<size_t>(count) * sizeof(TileEntry), &image->tileTableId, nullptr));
+    if (!table) {
+        image->tileTable = nullptr;
+        image->tileCount = 0;
+        return false;
+    }
+    for (int64_t i = 0; i < count; ++i) table[i] = TileEntry{0, nullptr, -1, -1, -1};
+    image->tileTable = table;
+    image->tileCount = static_cast<int32_t>(count);
+    image->lastLevel = lastLevel;
+    image->footprintLevelLimit = std::max(0, lastLevel - 3);
+
+    const size_t rowBytes = static_cast<size_t>(PyramidTileSize) * static_cast<size_t>(BytesPerPixel(pixelType));
+    int32_t t = 0;
+    w = width;
+    h = height;
+    for (int32_t k = 0; k <= lastLevel; ++k) {
+        const int32_t storedWidth = w + extra;
+        const int32_t storedHeight = h + extra;
+        const int32_t across = TilesAcross(storedWidth);
+        const int32_t down = TilesAcross(storedHeight);
+        image->firstTile[k] = t;
+        image->tilesPerRow[k] = across;
+        for (int32_t r = 0; r < down; ++r) {
+            for (int32_t c = 0; c < across; ++c) {
+                TileEntry& tile = table[t];
+                tile.rows = r < down - 1 ? PyramidTileSize : storedHeight - r * PyramidTileSize;
+                tile.x0 = c * PyramidTileSize;
+                tile.y0 = r * PyramidTileSize;
+                const size_t bytes = static_cast<size_t>(tile.rows) * rowBytes;
+                tile.data = AllocBlock(bytes, &tile.bufferId, nullptr);
+                if (!tile.data) {
+                    FreePyramidTiles(image);
+                    return false;
+                }
+                std::memset(tile.data, 0, bytes);  // new images start zero-filled
+                image->lastTile[k] = t;
+                ++t;
+            }
+        }
+        StepLevelSize(k + 1, &w, &h);
+    }
+    return true;
+}
+
+void FreePyramidTiles(ImagePyramid* image) {
+    if (!image || image->tileCount < 1 || !image->tileTable) return;
+    for (int32_t i = 0; i < image->tileCount; ++i) {
+        TileEntry& tile = image->tileTable[i];
+        FreeBlock(&tile.data, &tile.bufferId, nullptr);
+    }
+    void* table = image->tileTable;
+    FreeBlock(&table, &image->tileTableId, nullptr);
+    image->tileTable = nullptr;
+    image->tileCount = 0;
+}
+
+void ComputeLevelGeometry(ImagePyramid* image, int32_t width, int32_t height, int32_t bytesPerPixel) {
+    const int32_t extra = FrameExtra(image);
+    int32_t lastLevel = 0;
+    int32_t w = width;
+    int32_t h = height;
+    for (int32_t k = 1; k < PyramidMaxLevels; ++k) {
+        StepLevelSize(k, &w, &h);
+        if (w < 1 || h < 1) break;
+        lastLevel = k;
+    }
+    image->lastLevel = lastLevel;
+    image->footprintLevelLimit = std::max(0, lastLevel - 3);
+
+    w = width;
+    h = height;
+    for (int32_t k = 0; k < PyramidMaxLevels; ++k) {
+        if (k > lastLevel) {
+            image->levelWidth[k] = image->levelHeight[k] = 0;
+            image->levelMaxX[k] = image->levelMaxY[k] = -1;
+            image->invLevelWidth[k] = image->invLevelHeight[k] = 0.0f;
+            image->levelScaleX[k] = image->levelScaleY[k] = 0.0f;
+            continue;
+        }
+        image->levelWidth[k] = w + extra;
+        image->levelHeight[k] = h + extra;
+        image->levelMaxX[k] = w + extra - 1;
+        image->levelMaxY[k] = h + extra - 1;
+        image->invLevelWidth[k] = static_cast<float>(1.0 / static_cast<double>(w));
+        image->invLevelHeight[k] = static_cast<float>(1.0 / static_cast<double>(h));
+        const float scale = static_cast<float>(1u << k);
+        image->levelScaleX[k] = static_cast<float>(image->levelWidth[0]) / scale;
+        image->levelScaleY[k] = static_cast<float>(image->levelHeight[0]) / scale;
+        StepLevelSize(k + 1, &w, &h);
+    }
+    image->bytesPerPixel = bytesPerPixel;
+
+    const float w0 = static_cast<float>(image->levelWidth[0]);
+    const float h0 = static_cast<float>(image->levelHeight[0]);
+    image->aspectX = w0 > h0 ? w0 / h0 : 1.0f;
+    image->aspectY = h0 > w0 ? h0 / w0 : 1.0f;
+    image->halfTexelU = 0.5f / w0;
+    image->halfTexelV = 0.5f / h0;
+}
+
+bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, int32_t pixelType, int32_t tapEdgeMode,
+                      bool framed) {
+    if (!image || width < 1 || height < 1) return false;
+    if (framed && (width > INT32_MAX - 2 || height > INT32_MAX - 2)) return false;
+    image->framed = framed ? 1 : 0;
+    if (!AllocPyramidTiles(image, pixelType, width, height)) return false;
+    image->pixelType = pixelType;
+    image->channelCount = ChannelCount(pixelType);
+    image->bytesPerChannel = BytesPerChannel(pixelType);
+    ComputeLevelGeometry(image, width, height, framed ? 4 : BytesPerPixel(pixelType));
+    image->tapEdgeMode = tapEdgeMode;
+    int64_t total = 0;
+    for (int32_t k = 0; k <= image->lastLevel; ++k) {
+        total += static_cast<int64_t>(image->levelWidth[k]) * image->levelHeight[k];
+    }
+    image->totalBytes = total * image->bytesPerPixel;
+    image->wrapMode = WrapModeClamp;
+    image->weightedReduce = 0;
+    image->buildState = PyramidStateEmpty;
+    image->invFullScale = static_cast<float>(1.0 / static_cast<double>(PixelFullScale(pixelType)));
+    image->fullScale = PixelFullScale(pixelType);
+    image->heapOwned = 0;
+    return true;
+}
+
+ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, int32_t pixelType, int32_t tapEdgeMode,
+                                 bool framed) {
+    auto* image = static_cast<ImagePyramid*>(AllocPlain(sizeof(ImagePyramid)));
+    if (!image) return nullptr;
+    std::memset(image, 0, sizeof(ImagePyramid));
+    BuildLanczosTable(&image->lanczos);
+    image->tileTable = nullptr;
+    image->tileCount = 0;
+    if (!InitImagePyramid(image, width, height, pixelType, tapEdgeMode, framed)) {
+        FreeAndClear(&image);
+        return nullptr;
+    }
+    image->heapOwned = 1;
+    return image;
+}
+
+void ConstructImagePyramid(ImagePyramid* image) {
+    if (!image) return;
+    BuildLanczosTable(&image->lanczos);
+    image->tileCount = 0;
+    image->tileTable = nullptr;
+}
+
+void DestroyImagePyramid(ImagePyramid** image) {
+    if (!image || !*image) return;
+    FreePyramidTiles(*image);
+    if ((*image)->heapOwned) FreeAndClear(image);
+}
+
+void ReleaseImagePyramid(ImagePyramid* image) {
+    if (!image) return;
+    FreePyramidTiles(image);
+}
+
+void GetLevelRect(const ImagePyramid* image, int32_t level, VRect* out) {
+    if (!out) return;
+    *out = LevelRect(image, level);
+}
+
+VRect LevelRect(const ImagePyramid* image, int32_t level) {
+    if (!image || level < 0 || level > image->lastLevel) return VRect{0, 0, 0, 0};
+    return VRect{0, 0, image->levelHeight[level], image->levelWidth[level]};
+}
+
+VRect TileRect(const ImagePyramid* image, int32_t tileIndex) {
+    const TileEntry& tile = image->tileTable[tileIndex];
+    return VRect{tile.y0, tile.x0, tile.y0 + tile.rows, tile.x0 + PyramidTileSize};
+}
+
+float FootprintLevel(const float footprint[4], const ImagePyramid* image) {
+    const float stepX = std::max(footprint[0], footprint[1]);
+    const float stepY = std::max(footprint[2], footprint[3]);
+    const float mean = (stepX + stepY) * 0.5f;
+    if (!(mean > 1.0f)) return 0.0f;
+    return std::min(std::log2(mean), static_cast<float>(image->lastLevel));
+}

@@ -1,0 +1,127 @@
+// The engine's image: a pyramid of up to 20 levels, level 0 at full size and every further
+// level about half the one before, each level stored in 512 x 512 tiles, one pixel type for
+// all levels. Framed planes carry a one-pixel frame around every level.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sampling/LanczosTable.h"
+#include "pluginapi/PluginApi.h"
+
+
+// Pixel types, fixed at creation. Codes 6 and 8 do not exist.
+enum PixelType : int32_t {
+    PixelTypeGray8 = 0,        // one byte, full scale 255
+    PixelTypeGray16 = 1,       // one uint16, full scale 32768
+    PixelTypeGray16Raw = 2,    // one uint16, read back unscaled
+    PixelTypeRgba8 = 3,        // one word: red in bits 24-31, green 16-23, blue 8-15, alpha 0-7
+    PixelTypeRgba16 = 4,       // four uint16 red, green, blue, alpha, full scale 32768
+    PixelTypeGrayFloat = 5,    // one float
+    PixelTypeRgb16Signed = 7,  // three int16
+    PixelTypeRgbaFloat = 9,    // four floats red, green, blue, alpha
+};
+
+// How normalised coordinates outside [0, 1] are resolved. Every image uses WrapModeClamp.
+enum WrapMode : int32_t {
+    WrapModeNone = 0,  // and every code above 7
+    WrapModeTransparent = 1,
+    WrapModeMirrorXFadeTop = 2,
+    WrapModeClamp = 3,
+    WrapModeRepeatXClampY = 4,
+    WrapModeRepeat = 5,
+    WrapModeRepeatNoFold = 6,
+    WrapModeRepeatFlipBands = 7,
+};
+
+// How resampling taps beyond a level are treated. Every image is created with TapEdgeClamp.
+enum TapEdgeMode : int32_t {
+    TapEdgeNoPyramid = -1,  // taps wrap; the coarser levels are left unbuilt
+    TapEdgeClamp = 0,
+    TapEdgeWrapBoth = 1,    // and every other code
+    TapEdgeWrapX = 2,
+};
+
+enum PyramidState : int32_t {
+    PyramidStateEmpty = 0,
+    PyramidStateLoaded = 1,        // level 0 holds the layer
+    PyramidStateBuilt = 2,         // every coarser level is reduced
+    PyramidStateRangeReduced = 3,
+};
+
+constexpr int32_t PyramidTileSize = 512;
+constexpr int32_t PyramidTileShift = 9;
+constexpr int32_t PyramidTileMask = PyramidTileSize - 1;
+constexpr int32_t PyramidMaxLevels = 20;
+
+struct TileEntry {
+    int64_t bufferId;  // identifier slot of the block routines: 0 when made, -1 once handled
+    void* data;        // rows x 512 pixels; null until allocated and after release
+    int32_t y0;        // first row and column of the tile in its level; -1 until set
+    int32_t x0;
+    int32_t rows;      // rows held, 1 to 512; -1 until set
+};
+
+struct ImagePyramid {
+    int32_t levelWidth[PyramidMaxLevels];   // stored size of each level, frame included
+    int32_t levelHeight[PyramidMaxLevels];
+    int32_t levelMaxX[PyramidMaxLevels];    // width - 1, height - 1: the bounds of every access
+    int32_t levelMaxY[PyramidMaxLevels];
+    int32_t lastLevel;                      // index of the coarsest level (not a count)
+    int32_t footprintLevelLimit;            // max(0, lastLevel - 3)
+    int64_t totalBytes;                     // pixel bytes of all levels, frame included
+    int32_t bytesPerPixel;
+    int32_t channelCount;
+    int32_t bytesPerChannel;
+    int32_t pixelType;
+    int32_t tileCount;
+    TileEntry* tileTable;                   // null: the image has no pixel storage
+    int64_t tileTableId;
+    int32_t firstTile[PyramidMaxLevels];
+    int32_t lastTile[PyramidMaxLevels];
+    int32_t tilesPerRow[PyramidMaxLevels];
+    float invLevelWidth[PyramidMaxLevels];  // 1 / inner size: one texel in normalised units
+    float invLevelHeight[PyramidMaxLevels];
+    float halfTexelU;                       // 0.5 / stored level-0 size
+    float halfTexelV;
+    float levelScaleX[PyramidMaxLevels];    // stored level-0 size / 2^k: u -> u * scale - 0.5
+    float levelScaleY[PyramidMaxLevels];
+    int32_t tapEdgeMode;
+    int32_t wrapMode;
+    int32_t buildState;
+    float aspectX;
+    float aspectY;
+    float invFullScale;
+    float fullScale;
+    uint8_t framed;
+    int32_t weightedReduce;                 // non-zero: the build uses the float reduction
+    uint8_t heapOwned;                      // made by CreateImagePyramid, freed by DestroyImagePyramid
+    LanczosTable lanczos;
+};
+
+// The pixel-type table.
+int32_t BytesPerPixel(int32_t pixelType);
+int32_t ChannelCount(int32_t pixelType);
+int32_t BytesPerChannel(int32_t pixelType);
+// The stored value that stands for 1.0.
+float PixelFullScale(int32_t pixelType);
+
+// Life cycle. Width and height are the inner size of level 0. New images are zero-filled.
+ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, int32_t pixelType, int32_t tapEdgeMode,
+                                 bool framed);
+void ConstructImagePyramid(ImagePyramid* image);
+bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, int32_t pixelType,
+                      int32_t tapEdgeMode, bool framed);
+void DestroyImagePyramid(ImagePyramid** image);
+void ReleaseImagePyramid(ImagePyramid* image);
+bool AllocPyramidTiles(ImagePyramid* image, int32_t pixelType, int32_t width, int32_t height);
+void FreePyramidTiles(ImagePyramid* image);
+void ComputeLevelGeometry(ImagePyramid* image, int32_t width, int32_t height, int32_t bytesPerPixel);
+
+// Geometry.
+void GetLevelRect(const ImagePyramid* image, int32_t level, VRect* out);
+VRect LevelRect(const ImagePyramid* image, int32_t level);
+VRect TileRect(const ImagePyramid* image, int32_t tileIndex);
+void LevelSize(int32_t width, int32_t height, int32_t level, int32_t* outWidth, int32_t* outHeight);
+// Level of detail for a footprint of four non-negative extents in level-0 texels: the two
+// components of the step along x, then the two of the step along y.
+float FootprintLevel(const float footprint[4], const ImagePyramid* image);

@@ -1,0 +1,32 @@
+#include "engine/pyramid/PyramidBuild.h"
+
+#include <algorithm>
+
+#include "engine/jobs/JobRunner.h"
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
+
+void BuildPyramid(ImagePyramid* image, const JobHost& host) {
+    if (image->tapEdgeMode == TapEdgeNoPyramid) return;
+    // Each batch returns only when its level is complete, so every level is reduced from a
+    // finished one. A cancel is the runner's matter: the later batches cancel themselves.
+    for (int32_t level = 0; level < image->lastLevel; ++level) RunLevelReduceJob(image, level, host);
+    image->buildState = PyramidStateBuilt;
+}
+
+void RunLevelReduceJob(ImagePyramid* image, int32_t level, const JobHost& host) {
+    JobParams params{};
+    params.image = image;
+    params.level = level;
+    params.region = VRect{0, 0, image->levelHeight[level + 1], image->levelWidth[level + 1]};
+    params.sigma = 1.0f;
+    RunJob(image->weightedReduce != 0 ? JobKindPyramidReduceFloat : JobKindPyramidReduce, TilePlanTiles, params, host);
+}
+
+void FillLevel(ImagePyramid* image, int32_t level, float value) {
+    level = std::max(0, std::min(level, image->lastLevel - 1));
+    const int32_t width = image->levelWidth[level];
+    const int32_t height = image->levelHeight[level];
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) SetFloatInRange(x, y, image, level, value);
+}

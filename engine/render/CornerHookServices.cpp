@@ -1,0 +1,39 @@
+#include "engine/render/CornerHookServices.h"
+
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/render/PixelEvaluation.h"
+#include "engine/render/RenderCells.h"
+#include "engine/sampling/AnisotropicSampler.h"
+
+void SetCornerSource(float x, float y, float sourceX, float sourceY, int32_t samplingFactor, int32_t offsetX,
+                     int32_t offsetY, const ImagePyramid* source, RenderCell* cell, bool markOutside) {
+    float u = 0.0f;
+    float v = 0.0f;
+    MapPixelToTexture(x, y, samplingFactor, offsetX, offsetY, source, &u, &v);
+    InitRenderCell(cell, u, v);
+    MapPixelToTexture(sourceX, sourceY, samplingFactor, offsetX, offsetY, source, &cell->srcU, &cell->srcV);
+    cell->state = CellStateMapped;
+    if (markOutside) MarkCellOutside(cell);
+}
+
+void MapCornerToItself(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
+                       const ImagePyramid* source, RenderCell* cell) {
+    SetCornerSource(x, y, x, y, samplingFactor, offsetX, offsetY, source, cell, true);
+}
+
+void SampleCornerCentre(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex, float blur,
+                        RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch, int32_t flag) {
+    RenderContext* context = &contexts[contextIndex];
+    if (!BeginCornerSample(x, y, context, evaluation, scratch, flag)) return;
+    const RenderCell* br = CellAt(context, x, y);
+    const RenderCell* bl = CellAt(context, x - 1, y);
+    const RenderCell* tr = CellAt(context, x, y - 1);
+    const RenderCell* tl = CellAt(context, x - 1, y - 1);
+    if (!br || !bl || !tr || !tl) return;  // the grid covers every corner of the tile's pixels
+    const int32_t wrap = sampleImage->tapEdgeMode;
+    const float v = WrapMidpointSimple(WrapMidpointSimple(bl->srcV, tl->srcV, wrap),
+                                       WrapMidpointSimple(tr->srcV, br->srcV, wrap), wrap);
+    const float u = WrapMidpoint(WrapMidpoint(bl->srcU, tl->srcU, wrap), WrapMidpoint(tr->srcU, br->srcU, wrap), wrap);
+    SampleWithCornerFootprint(bl->srcU, bl->srcV, tr->srcU, tr->srcV, br->srcU, br->srcV, u, v, sampleImage,
+                              evaluation->colour, blur, &context->samplerState);
+}

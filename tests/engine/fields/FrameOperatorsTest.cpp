@@ -1,0 +1,273 @@
+// Framed planes: creation, the border modes, the scaled and weighted reductions between
+// levels, and prolongation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "tests/engine/fields/PlaneFixture.h"
+
+namespace {
+
+TEST(FramedPlane, CreateAndCreateLike) {
+    PlanePtr plane = MakeFramed(100, 60);
+    ASSERT_TRUE(plane);
+    EXPECT_EQ(plane->pixelType, PixelTypeGrayFloat);
+    EXPECT_EQ(plane->tapEdgeMode, TapEdgeClamp);
+    EXPECT_TRUE(plane->framed);
+    EXPECT_EQ(plane->levelWidth[0], 102);
+    EXPECT_EQ(plane->levelHeight[0], 62);
+    for (int32_t level = 0; level <= plane->lastLevel; ++level) {
+        for (float v : ReadLevel(plane.get(), level)) ASSERT_EQ(Bits(v), 0u);  // starts zero-filled
+    }
+
+    PlanePtr likeFramed(CreateFramedPlaneLike(plane.get()));
+    ASSERT_TRUE(likeFramed);
+    EXPECT_EQ(likeFramed->levelWidth[0], 102);
+    EXPECT_EQ(likeFramed->levelHeight[0], 62);
+
+    PlanePtr mask(CreateImagePyramid(30, 7, PixelTypeGray8, TapEdgeClamp, false));
+    PlanePtr likeMask(CreateFramedPlaneLike(mask.get()));
+    ASSERT_TRUE(likeMask);
+    EXPECT_EQ(likeMask->levelWidth[0], 32);
+    EXPECT_EQ(likeMask->levelHeight[0], 9);
+    EXPECT_EQ(CreateFramedPlaneLike(nullptr), nullptr);
+}
+
+// Inner 4 x 3 holding x + 10y; the frame starts at 100 + 10y + x so that untouched or
+// wrongly chosen frame pixels show.
+struct BorderCase {
+    int32_t mode;
+    std::vector<float> expected;  // stored 6 x 5, row by row
+};
+
+TEST(FramedPlane, BorderModes) {
+    const BorderCase cases[] = {
+        {BorderModePeriodic, {22.5f, 31, 32, 33, 34, 22.5f,  //
+                              14, 11, 12, 13, 14, 11,        //
+                              24, 21, 22, 23, 24, 21,        //
+                              34, 31, 32, 33, 34, 31,        //
+                              22.5f, 11, 12, 13, 14, 22.5f}},
+        {BorderModeReplicate, {11, 11, 12, 13, 14, 14,  //
+                               11, 11, 12, 13, 14, 14,  //
+                               21, 21, 22, 23, 24, 24,  //
+                               31, 31, 32, 33, 34, 34,  //
+                               31, 31, 32, 33, 34, 34}},
+        {BorderModeZero, {0, 0, 0, 0, 0, 0,        //
+                          0, 11, 12, 13, 14, 0,    //
+                          0, 21, 22, 23, 24, 0,    //
+                          0, 31, 32, 33, 34, 0,    //
+                          0, 0, 0, 0, 0, 0}},
+        {BorderModeCornersOnly, {105.5f, 101, 102, 103, 104, 109.5f,  //
+                                 110, 11, 12, 13, 14, 115,            //
+                                 120, 21, 22, 23, 24, 125,            //
+                                 130, 31, 32, 33, 34, 135,            //
+                                 135.5f, 141, 142, 143, 144, 139.5f}},
+        {BorderModeExtrapolate, {0, 1, 2, 3, 4, 5,        //
+                                 10, 11, 12, 13, 14, 15,  //
+                                 20, 21, 22, 23, 24, 25,  //
+                                 30, 31, 32, 33, 34, 35,  //
+                                 40, 41, 42, 43, 44, 45}},
+        {BorderModeZeroSides, {5.5f, 11, 12, 13, 14, 7,  //
+                               0, 11, 12, 13, 14, 0,     //
+                               0, 21, 22, 23, 24, 0,     //
+                               0, 31, 32, 33, 34, 0,     //
+                               15.5f, 31, 32, 33, 34, 17}},
+        {BorderModeZeroTopBottom, {0, 0, 0, 0, 0, 0,        //
+                                   11, 11, 12, 13, 14, 14,  //
+                                   21, 21, 22, 23, 24, 24,  //
+                                   31, 31, 32, 33, 34, 34,  //
+                                   0, 0, 0, 0, 0, 0}},
+    };
+    for (const BorderCase& c : cases) {
+        // Unlisted codes behave as corners-only.
+        std::vector<int32_t> modes = {c.mode};
+        if (c.mode == BorderModeCornersOnly) modes = {BorderModeCornersOnly, 1, 3, 13, -7};
+        for (int32_t mode : modes) {
+            SCOPED_TRACE(mode);
+            PlanePtr plane = MakeFramed(4, 3);
+            FillLevel(plane.get(), 0, [](int32_t x, int32_t y) {
+                const bool inner = x >= 1 && x <= 4 && y >= 1 && y <= 3;
+                return static_cast<float>(inner ? x + 10 * y : 100 + 10 * y + x);
+            });
+            FillFrameAtLevel(mode, plane.get(), 0);
+            EXPECT_EQ(ReadLevel(plane.get(), 0), c.expected);
+        }
+    }
+}
+
+TEST(FramedPlane, FrameOfAMissingLevelOrImage) {
+    PlanePtr plane = MakeFramed(4, 3);
+    FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 1.0f; });
+    FillFrameAtLevel(BorderModeZero, plane.get(), plane->lastLevel + 1);
+    FillFrame(4, 3, BorderModeZero, plane.get(), -1);
+    FillFrameAtLevel(BorderModeZero, nullptr, 0);
+    for (float v : ReadLevel(plane.get(), 0)) EXPECT_EQ(v, 1.0f);
+}
+
+// Fine level of an inner 6 x 6 plane around coarse pixel (1, 1): its cross taps hold 1 to 5,
+// the diagonal taps 1000, which a block reduction would pick up.
+PlanePtr CrossFixture() {
+    PlanePtr plane = MakeFramed(6, 6);
+    FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 0.0f; });
+    const int32_t taps[5][2] = {{2, 1}, {1, 2}, {2, 2}, {3, 2}, {2, 3}};
+    for (int32_t i = 0; i < 5; ++i) SetFloat(taps[i][0], taps[i][1], plane.get(), 0, static_cast<float>(i + 1));
+    for (int32_t x : {1, 3}) {
+        for (int32_t y : {1, 3}) SetFloat(x, y, plane.get(), 0, 1000.0f);
+    }
+    return plane;
+}
+
+TEST(FramedPlane, ScaledReductionFactors) {
+    // The tap sum 15 times the kind's factor times 0.8.
+    const std::pair<int32_t, float> kinds[] = {{1, 6.0f}, {2, 3.0f}, {3, 1.5f}, {4, 24.0f}, {0, 3.0f}, {9, 3.0f}};
+    for (const auto& [kind, expected] : kinds) {
+        SCOPED_TRACE(kind);
+        PlanePtr plane = CrossFixture();
+        VRect rect = LevelRect(plane.get(), 1);
+        ReduceScaledLevel(plane.get(), 0, &rect, kind, BorderModeReplicate);
+        EXPECT_EQ(GetFloat(1, 1, plane.get(), 1), expected);
+        EXPECT_EQ(GetFloat(0, 1, plane.get(), 1), expected);  // level 1 framed afterwards
+        EXPECT_EQ(GetFloat(0, 0, plane.get(), 1), expected);
+    }
+}
+
+TEST(FramedPlane, ScaledReductionOfConstantAndNaN) {
+    PlanePtr plane = MakeFramed(9, 7);
+    FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 0.625f; });
+    BuildScaledLevels(plane.get(), 0, ReduceKindMean, BorderModeReplicate);
+    for (int32_t level = 1; level <= plane->lastLevel; ++level) {
+        for (float v : ReadLevel(plane.get(), level)) EXPECT_FLOAT_EQ(v, 0.625f) << level;
+    }
+
+    SetFloat(4, 4, plane.get(), 0, std::numeric_limits<float>::quiet_NaN());  // a tap of coarse (2, 2) only
+    VRect rect = LevelRect(plane.get(), 1);
+    ReduceScaledLevel(plane.get(), 0, &rect, ReduceKindMean, BorderModeCornersOnly);
+    EXPECT_TRUE(std::isnan(GetFloat(2, 2, plane.get(), 1)));
+    EXPECT_FALSE(std::isnan(GetFloat(1, 1, plane.get(), 1)));
+    EXPECT_FALSE(std::isnan(GetFloat(3, 3, plane.get(), 1)));
+}
+
+// Only the interior of the clipped rectangle is written; a rectangle without an interior row
+// only frames the coarse level; an unframed image is left alone.
+TEST(FramedPlane, ScaledReductionRectangle) {
+    PlanePtr plane = MakeFramed(12, 12);  // level 1: inner 6 x 6, stored 8 x 8
+    FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 2.0f; });
+    FillLevel(plane.get(), 1, [](int32_t, int32_t) { return -1.0f; });
+    VRect rect{2, -5, 6, 100};  // rows 3 and 4 of the interior, every column
+    ReduceScaledLevel(plane.get(), 0, &rect, ReduceKindMean, BorderModeCornersOnly);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.right, 8);
+    for (int32_t y = 0; y < 8; ++y) {
+        for (int32_t x = 1; x < 7; ++x) {
+            const bool written = y == 3 || y == 4;
+            EXPECT_EQ(GetFloat(x, y, plane.get(), 1), written ? 2.0f : -1.0f) << x << "," << y;
+        }
+    }
+
+    FillLevel(plane.get(), 1, [](int32_t, int32_t) { return -1.0f; });
+    VRect thin{3, 0, 5, 8};
+    ReduceScaledLevel(plane.get(), 0, &thin, ReduceKindMean, BorderModeZero);
+    EXPECT_EQ(GetFloat(3, 3, plane.get(), 1), -1.0f);
+    EXPECT_EQ(GetFloat(0, 3, plane.get(), 1), 0.0f);
+
+    PlanePtr unframed = MakeFloat(8, 8);
+    FillLevel(unframed.get(), 0, [](int32_t, int32_t) { return 2.0f; });
+    VRect whole = LevelRect(unframed.get(), 1);
+    ReduceScaledLevel(unframed.get(), 0, &whole, ReduceKindMean, BorderModeReplicate);
+    for (float v : ReadLevel(unframed.get(), 1)) EXPECT_EQ(v, 0.0f);
+}
+
+// Taps (cross order: up, left, centre, right, down) of coarse pixel (1, 1) with their weights
+// and values; the value sum is not weighted.
+struct WeightedCase {
+    float weights[5];
+    float values[5];
+    float value;
+    float weight;
+};
+
+TEST(FramedPlane, WeightedReduction) {
+    const WeightedCase cases[] = {
+        {{1, 0, 0, 0, 1}, {2, 9, 9, 9, 4}, 3.0f, 1.0f},
+        {{0, 0, 0, 0, 0}, {2, 9, 9, 9, 4}, 0.0f, 0.0f},
+        {{0.5f, 0, 0, 0, 0.5f}, {2, 9, 9, 9, 4}, 6.0f, 1.0f},
+        {{-1, 0, 1, 0, 0}, {7, 9, 5, 9, 9}, 5.0f, 1.0f},
+        {{1, 1, 1, 1, 1}, {1, 2, 3, 4, 5}, 3.0f, 1.0f},
+    };
+    const int32_t taps[5][2] = {{2, 1}, {1, 2}, {2, 2}, {3, 2}, {2, 3}};
+    for (const WeightedCase& c : cases) {
+        PlanePtr weights = MakeFramed(6, 6);
+        PlanePtr values = MakeFramed(6, 6);
+        FillLevel(values.get(), 1, [](int32_t, int32_t) { return -8.0f; });
+        for (int32_t x : {1, 3}) {  // diagonal taps held, never read
+            for (int32_t y : {1, 3}) {
+                SetFloat(x, y, weights.get(), 0, 1.0f);
+                SetFloat(x, y, values.get(), 0, 1000.0f);
+            }
+        }
+        for (int32_t i = 0; i < 5; ++i) {
+            SetFloat(taps[i][0], taps[i][1], weights.get(), 0, c.weights[i]);
+            SetFloat(taps[i][0], taps[i][1], values.get(), 0, c.values[i]);
+        }
+        VRect rect = LevelRect(weights.get(), 1);
+        ReduceWeightedLevel(weights.get(), values.get(), 0, &rect);
+        EXPECT_EQ(GetFloat(1, 1, values.get(), 1), c.value);
+        EXPECT_EQ(GetFloat(1, 1, weights.get(), 1), c.weight);
+        EXPECT_EQ(GetFloat(0, 1, values.get(), 1), -8.0f);  // the frame is not written
+    }
+}
+
+// The weights are framed with zero sides and the values by the mode, at both levels.
+TEST(FramedPlane, WeightedLevelsAreFramed) {
+    PlanePtr weights = MakeFramed(8, 8);
+    PlanePtr values = MakeFramed(8, 8);
+    FillLevel(weights.get(), 0, [](int32_t, int32_t) { return 1.0f; });
+    FillLevel(values.get(), 0, [](int32_t x, int32_t) { return static_cast<float>(x); });
+    BuildWeightedLevels(weights.get(), values.get(), 0, BorderModeReplicate);
+    for (int32_t level = 0; level <= weights->lastLevel; ++level) {
+        SCOPED_TRACE(level);
+        const int32_t W = weights->levelWidth[level];
+        EXPECT_EQ(GetFloat(0, 1, weights.get(), level), 0.0f);
+        EXPECT_EQ(GetFloat(1, 0, weights.get(), level), 0.0f);
+        EXPECT_EQ(GetFloat(0, 1, values.get(), level), GetFloat(1, 1, values.get(), level));
+        EXPECT_EQ(GetFloat(W - 1, 1, values.get(), level), GetFloat(W - 2, 1, values.get(), level));
+        if (level > 0) {
+            EXPECT_EQ(GetFloat(1, 1, weights.get(), level), 1.0f);
+        }
+    }
+}
+
+// Coarse inner 2 x 2 holding 1, 2 / 3, 4 into fine inner 4 x 4: coarse (X, Y) lands on fine
+// (2X, 2Y), odd columns and rows take the mean of their neighbours, the whole level is
+// replaced and then framed.
+TEST(FramedPlane, Prolongation) {
+    PlanePtr plane = MakeFramed(4, 4);
+    FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 100.0f; });
+    SetFloat(1, 1, plane.get(), 1, 1.0f);
+    SetFloat(2, 1, plane.get(), 1, 2.0f);
+    SetFloat(1, 2, plane.get(), 1, 3.0f);
+    SetFloat(2, 2, plane.get(), 1, 4.0f);
+    ProlongLevel(plane.get(), 0, BorderModeReplicate);
+    const std::vector<float> expected = {
+        1, 1, 1, 1.5f, 2, 2,  //
+        1, 1, 1, 1.5f, 2, 2,  //
+        1, 1, 1, 1.5f, 2, 2,  //
+        2, 2, 2, 2.5f, 3, 3,  //
+        3, 3, 3, 3.5f, 4, 4,  //
+        3, 3, 3, 3.5f, 4, 4,
+    };
+    EXPECT_EQ(ReadLevel(plane.get(), 0), expected);
+    EXPECT_EQ(GetFloat(0, 1, plane.get(), 1), 1.0f);  // the coarse level was framed first
+}
+
+TEST(FramedPlane, ProlongationFromBeyondTheCoarsestLevel) {
+    PlanePtr plane = MakeFramed(4, 4);
+    FillLevel(plane.get(), plane->lastLevel, [](int32_t, int32_t) { return 7.0f; });
+    ProlongLevel(plane.get(), plane->lastLevel, BorderModeReplicate);
+    for (float v : ReadLevel(plane.get(), plane->lastLevel)) EXPECT_EQ(v, 7.0f);
+    ProlongLevel(nullptr, 0, BorderModeReplicate);
+}
+
+}  // namespace

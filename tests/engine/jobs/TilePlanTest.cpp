@@ -1,0 +1,149 @@
+// Tile plans: how a region is cut into jobs in every plan mode, and the job records' helpers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/jobs/TilePlan.h"
+#include "shell/JobHostServices.h"
+#include "tests/shell/RecordFixture.h"
+
+namespace {
+
+struct PlanCase {
+    int32_t mode;
+    VRect region;
+    int32_t jobs;
+    int32_t across;
+    VRect first;  // tiles relative to the region
+    VRect last;
+};
+
+// Every pixel of the region lies in exactly one tile, and every tile inside the region.
+void ExpectTilesCoverRegionOnce(TilePlan plan) {
+    std::vector<int> hits(static_cast<size_t>(plan.width) * plan.height, 0);
+    for (int32_t i = 0; i < plan.jobCount; ++i) {
+        plan.jobIndex = i;
+        ComputeJobTile(&plan);
+        const VRect t = plan.jobTile;
+        ASSERT_TRUE(t.top >= 0 && t.left >= 0 && t.bottom <= plan.height && t.right <= plan.width) << "job " << i << " " << t;
+        ASSERT_TRUE(t.top < t.bottom && t.left < t.right) << "job " << i << " " << t;
+        for (int32_t y = t.top; y < t.bottom; ++y)
+            for (int32_t x = t.left; x < t.right; ++x) ++hits[static_cast<size_t>(y) * plan.width + x];
+    }
+    for (size_t k = 0; k < hits.size(); ++k) ASSERT_EQ(hits[k], 1) << "pixel " << k;
+}
+
+TEST(RunnerTilePlan, CutsRegionsByMode) {
+    const PlanCase cases[] = {
+        {TilePlanTiles, {0, 0, 200, 300}, 6, 3, {0, 0, 128, 128}, {128, 256, 200, 300}},
+        {TilePlanTiles, {40, 30, 240, 330}, 6, 3, {0, 0, 128, 128}, {128, 256, 200, 300}},  // relative to the region
+        {TilePlanTiles, {0, 0, 128, 128}, 1, 1, {0, 0, 128, 128}, {0, 0, 128, 128}},
+        {TilePlanTiles, {0, 0, 128, 129}, 2, 2, {0, 0, 128, 128}, {0, 128, 128, 129}},
+        {TilePlanTiles, {0, 0, 1, 1}, 1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}},
+        {TilePlanRowsSingle, {5, 5, 10, 17}, 5, 1, {0, 0, 1, 12}, {4, 0, 5, 12}},
+        {TilePlanRows, {0, 0, 3, 9}, 3, 1, {0, 0, 1, 9}, {2, 0, 3, 9}},
+        {TilePlanColumns, {0, 0, 3, 7}, 7, 7, {0, 0, 3, 1}, {0, 6, 3, 7}},
+        {TilePlanRowBands, {0, 0, 130, 50}, 3, 1, {0, 0, 64, 50}, {128, 0, 130, 50}},
+        {TilePlanColumnBands, {0, 0, 20, 130}, 3, 3, {0, 0, 20, 64}, {0, 128, 20, 130}},
+        {TilePlanRowBandsSingle, {0, 0, 64, 8}, 1, 1, {0, 0, 64, 8}, {0, 0, 64, 8}},
+        {TilePlanRowBandsSingle, {0, 0, 1280, 8}, 20, 1, {0, 0, 64, 8}, {1216, 0, 1280, 8}},
+    };
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " region " << c.region);
+        TilePlan plan{};
+        InitTilePlan(&plan, c.region, c.mode);
+        EXPECT_EQ(plan.tileSize, 128);
+        EXPECT_EQ(plan.jobCount, c.jobs);
+        EXPECT_EQ(plan.tilesAcross, c.across);
+        EXPECT_EQ(plan.region, c.region);
+        EXPECT_EQ(plan.jobIndex, 0);
+        EXPECT_EQ(plan.cellStride, -1);
+        EXPECT_EQ(plan.jobTile, (VRect{-1, -1, -1, -1}));
+        ComputeJobTile(&plan);
+        EXPECT_EQ(plan.jobTile, c.first);
+        plan.jobIndex = c.jobs - 1;
+        ComputeJobTile(&plan);
+        EXPECT_EQ(plan.jobTile, c.last);
+        ExpectTilesCoverRegionOnce(plan);
+    }
+}
+
+TEST(RunnerTilePlan, EmptyAndInvertedRegionsGiveNoJobs) {
+    const int32_t modes[] = {TilePlanTiles, TilePlanRowsSingle, TilePlanRows, TilePlanColumns,
+                             TilePlanRowBands, TilePlanColumnBands, TilePlanRowBandsSingle};
+    const VRect regions[] = {{0, 0, 0, 0}, {10, 10, 10, 10}, {300, 300, 0, 0}, {50, 40, 10, 10}};
+    for (int32_t mode : modes) {
+        for (const VRect& region : regions) {
+            TilePlan plan{};
+            InitTilePlan(&plan, region, mode);
+            EXPECT_EQ(plan.jobCount, 0) << "mode " << mode << " region " << region;
+        }
+    }
+}
+
+TEST(RunnerTilePlan, ModeNoneKeepsCountAndTile) {
+    TilePlan plan{};
+    InitTilePlan(&plan, VRect{0, 0, 200, 300}, TilePlanTiles);
+    plan.jobIndex = 4;
+    ComputeJobTile(&plan);
+    InitTilePlan(&plan, VRect{0, 0, 10, 10}, TilePlanNone);
+    EXPECT_EQ(plan.jobCount, 6);
+    EXPECT_EQ(plan.tilesAcross, 3);
+    EXPECT_EQ(plan.width, 10);
+    plan.jobIndex = 2;
+    ComputeJobTile(&plan);
+    EXPECT_EQ(plan.jobTile, (VRect{-1, -1, -1, -1}));
+}
+
+TEST(RunnerTilePlan, TileArithmetic) {
+    EXPECT_EQ(TileExtent(2, 300, 128), 44);
+    EXPECT_EQ(TileExtent(0, 300, 128), 128);
+    EXPECT_EQ(TileExtent(1, 256, 128), 128);
+    EXPECT_EQ(TileExtent(0, 5, 128), 5);
+    EXPECT_EQ(TileCount(300, 200, 128), 6);
+    EXPECT_EQ(TileCount(40000, 300, 128), 939);
+    EXPECT_EQ(TileCount(0, 300, 128), 0);
+    EXPECT_EQ(CeilDiv(129, 64), 3);
+    EXPECT_EQ(CeilDiv(128, 64), 2);
+    EXPECT_EQ(CeilDiv(0, 64), 0);
+}
+
+TEST(RunnerTilePlan, JobParamDefaults) {
+    JobParams p;
+    std::memset(&p, 0x5A, sizeof p);
+    int argument = 0;
+    InitJobParams(&p, &argument);
+    EXPECT_EQ(p.image, nullptr);
+    EXPECT_EQ(p.level, -1);
+    EXPECT_EQ(p.region, (VRect{0, 0, 0, 0}));
+    EXPECT_EQ(p.filterImage, nullptr);
+    EXPECT_EQ(p.destImage, nullptr);
+    EXPECT_EQ(p.lineMode, 1);
+    EXPECT_EQ(p.filterLevel, 0);
+    EXPECT_EQ(p.radiusBefore, 0);
+    EXPECT_EQ(p.radiusAfter, 0);
+    EXPECT_EQ(p.rankRadius, 0);
+    EXPECT_EQ(p.sigma, 1.0f);
+    EXPECT_EQ(p.callerArgument, &argument);
+}
+
+using RunnerJobRecord = LockedBlocksFixture;
+
+TEST_F(RunnerJobRecord, InitCopiesParamsAndPointsAtTheSourceImage) {
+    JobParams params;
+    InitJobParams(&params, nullptr);
+    params.level = 3;
+    params.region = VRect{1, 2, 3, 4};
+    const RunSettings run = CurrentRunSettings();  // the run's source image comes with the batch
+    params.run = &run;
+    JobRecord record{};
+    InitJobRecord(&record, -1000, 1, params);
+    EXPECT_EQ(record.kind, -1000);
+    EXPECT_EQ(record.contextCount, 1);
+    EXPECT_EQ(record.source, &data->sourceImage);
+    EXPECT_EQ(record.params.level, 3);
+    EXPECT_EQ(record.params.region, (VRect{1, 2, 3, 4}));
+}
+
+}  // namespace

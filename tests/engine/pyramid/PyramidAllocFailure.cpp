@@ -1,0 +1,104 @@
+// Allocation failures while an image is made: whatever fails (the record, the tile table, a
+// tile), everything allocated for the image is freed and no storage is left behind. The
+// memory routines are intercepted at link time (--wrap), so any allocation can be made to fail.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/pyramid/ImagePyramid.h"
+
+extern "C" {
+void* __real__Z10AllocBlockmPlPv(size_t size, int64_t* idSlot, void* context);
+void* __real__Z10AllocPlainm(size_t size);
+void __real__Z9FreeBlockPPvPlS_(void** slot, int64_t* idSlot, void* context);
+void __real__Z12FreeAndClearPPv(void** slot);
+}
+
+namespace {
+
+int failAtCall = 0;  // 1-based call of the block routine that fails; 0: none
+int blockCalls = 0;
+bool failPlain = false;
+int liveBlocks = 0;
+
+struct AllocFailure : ::testing::Test {
+    void SetUp() override {
+        failAtCall = 0;
+        blockCalls = 0;
+        failPlain = false;
+        liveBlocks = 0;
+    }
+};
+
+// A 1000 x 1000 RGBA image: the tile table, then 14 tiles (4 at level 0).
+TEST_F(AllocFailure, EveryFailureFreesWhatWasAllocated) {
+    for (int failing : {1, 2, 3, 5, 6, 15}) {
+        SCOPED_TRACE(testing::Message() << "failing block call " << failing);
+        blockCalls = 0;
+        failAtCall = failing;
+        EXPECT_EQ(CreateImagePyramid(1000, 1000, PixelTypeRgba8, TapEdgeClamp, false), nullptr);
+        EXPECT_EQ(liveBlocks, 0);
+
+        ImagePyramid embedded{};
+        ConstructImagePyramid(&embedded);
+        blockCalls = 0;
+        EXPECT_FALSE(InitImagePyramid(&embedded, 1000, 1000, PixelTypeRgba8, TapEdgeClamp, false));
+        EXPECT_EQ(embedded.tileTable, nullptr);
+        EXPECT_EQ(embedded.tileCount, 0);
+        EXPECT_EQ(liveBlocks, 0);
+
+        // The record can be initialised again once memory is there.
+        failAtCall = 0;
+        ASSERT_TRUE(InitImagePyramid(&embedded, 1000, 1000, PixelTypeRgba8, TapEdgeClamp, false));
+        EXPECT_EQ(liveBlocks, 15);
+        ReleaseImagePyramid(&embedded);
+        EXPECT_EQ(liveBlocks, 0);
+    }
+    // The last tile is the 15th block: one more call would succeed.
+    blockCalls = 0;
+    failAtCall = 16;
+    ImagePyramid* image = CreateImagePyramid(1000, 1000, PixelTypeRgba8, TapEdgeClamp, false);
+    ASSERT_NE(image, nullptr);
+    DestroyImagePyramid(&image);
+    EXPECT_EQ(liveBlocks, 0);
+}
+
+TEST_F(AllocFailure, RecordAllocationFails) {
+    failPlain = true;
+    EXPECT_EQ(CreateImagePyramid(10, 10, PixelTypeGrayFloat, TapEdgeClamp, true), nullptr);
+    EXPECT_EQ(blockCalls, 0);
+    EXPECT_EQ(liveBlocks, 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+void* __wrap__Z10AllocBlockmPlPv(size_t size, int64_t* idSlot, void* context) {
+    if (++blockCalls == failAtCall) {
+        if (idSlot) *idSlot = -1;
+        return nullptr;
+    }
+    void* block = __real__Z10AllocBlockmPlPv(size, idSlot, context);
+    if (block) ++liveBlocks;
+    return block;
+}
+
+void* __wrap__Z10AllocPlainm(size_t size) {
+    if (failPlain) return nullptr;
+    void* block = __real__Z10AllocPlainm(size);
+    if (block) ++liveBlocks;
+    return block;
+}
+
+void __wrap__Z9FreeBlockPPvPlS_(void** slot, int64_t* idSlot, void* context) {
+    if (slot && *slot) --liveBlocks;
+    __real__Z9FreeBlockPPvPlS_(slot, idSlot, context);
+}
+
+void __wrap__Z12FreeAndClearPPv(void** slot) {
+    if (slot && *slot) --liveBlocks;
+    __real__Z12FreeAndClearPPv(slot);
+}
+}
