@@ -7,3 +7,7 @@ extern const double AlphaThresholdBleed;
 // Colour bleed: the least alpha sum of a transparent pixel's four neighbours that lets the
 // diffusion fill it.
 extern const double AlphaBleedAcceptSum;
+
+// The run: true where the edition's fill-field step builds the opacity mask itself; otherwise
+// the run driver asks for it right after that step.
+extern const bool FillFieldBuildsOpacityMask;

@@ -1,5 +1,6 @@
 #include "shell/RunDriver.h"
 
+#include "engine/EditionSettings.h"
 #include "engine/fields/ColourBleed.h"
 #include "engine/render/EditionHooks.h"
 #include "engine/render/TileRenderJob.h"
@@ -55,11 +56,10 @@ void PrepareFill(PluginData* data) {
     data->maskWanted = 0;
     data->bandRow = 0;
     BuildFillField(&data->sourceImage);
-#if !defined(TW_EDITION_F)
-    // Edition F builds its mask inside its fill-field step.
-    parameterBlock->opacityMask = nullptr;
-    parameterBlock->opacityMask = BuildOpacityMask(&data->sourceImage);
-#endif
+    if (!FillFieldBuildsOpacityMask) {
+        parameterBlock->opacityMask = nullptr;
+        parameterBlock->opacityMask = BuildOpacityMask(&data->sourceImage);
+    }
     BleedPyramidColour(&data->sourceImage, 3);
     data->maskWanted = 1;
 }
