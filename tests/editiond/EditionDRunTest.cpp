@@ -13,27 +13,17 @@
 #include <set>
 #include <string>
 
-#include "host/FilterHost.h"
-#include "shell/RunState.h"
+#include "tests/common/EditionRuns.h"
 #include "tests/common/SmoothLayer.h"
-
-extern "C" void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
 
 namespace {
 
-struct RunResult {
-    HostDocument doc;
-    int16_t result;
-    ParameterBlock parameters{};  // as the host keeps it after the run
-};
+using host_test::DepthCase;
+using host_test::DepthName;
+using host_test::RunResult;
 
 RunResult RunD(HostDocument doc, HostSettings settings = HostSettings{}) {
-    RunResult run{std::move(doc), 0};
-    FilterHost host(run.doc, settings);
-    host.SetEntry(&PluginMain);
-    run.result = host.RunFilter();
-    if (Handle h = host.Record().parameters) run.parameters = *reinterpret_cast<ParameterBlock*>(*h);
-    return run;
+    return host_test::RunEdition(std::move(doc), settings);
 }
 
 void ExpectReleased(const RunResult& run) {
@@ -42,41 +32,15 @@ void ExpectReleased(const RunResult& run) {
     EXPECT_EQ(run.parameters.fillFieldY, nullptr);
 }
 
-struct DepthCase {
-    bool rgb;
-    int32_t depth;
-    bool masked;
-};
-
 class EditionDRun : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(EditionDRun, EverySelectedPixelComesOutOpaqueAndTheFillImagesAreReleased) {
     const DepthCase c = GetParam();
     HostDocument before = host_test::MakeSmoothLayer(150, 110, c.rgb, c.depth, {11.0, 7.0, 13.0}, &host_test::ObjectWithHoles);
-    if (c.masked) {
-        before.mask.assign(static_cast<size_t>(before.width) * before.height, 0);
-        for (int32_t y = 0; y < before.height; ++y)
-            for (int32_t x = 0; x < before.width; ++x)
-                before.mask[static_cast<size_t>(y) * before.width + x] = (x / 30 + y / 25) % 2 == 0 ? 255 : 0;
-    }
+    if (c.masked) host_test::SelectCheckerboard(before);
     const RunResult run = RunD(before);
     ASSERT_EQ(run.result, noErr);
-    const HostDocument& doc = run.doc;
-    const double full = doc.FullScale();
-    for (int32_t y = 0; y < doc.height; ++y)
-        for (int32_t x = 0; x < doc.width; ++x) {
-            if (c.masked && before.MaskAt(x, y) == 0) {
-                for (int32_t p = 0; p < doc.Planes(); ++p)
-                    ASSERT_EQ(doc.Sample(x, y, p), before.Sample(x, y, p)) << x << "," << y;
-                continue;
-            }
-            // Float layers keep the resampling's last bit: 1 - 2^-24 is opaque too.
-            ASSERT_NEAR(doc.Sample(x, y, doc.AlphaPlane()), full, c.depth == 32 ? 1e-6 : 0.0) << x << "," << y;
-            for (int32_t p = 0; p < doc.ColourPlanes(); ++p) {
-                const double v = doc.Sample(x, y, p);
-                ASSERT_TRUE(v >= 0.0 && v <= full) << x << "," << y;
-            }
-        }
+    host_test::ExpectSelectedPixelsOpaque(before, run.doc, c.masked);
     ExpectReleased(run);
 }
 
@@ -87,11 +51,7 @@ TEST_P(EditionDLayer, AllTransparentLayerComesOutOpaqueBlack) {
     const RunResult run = RunD(host_test::MakeSmoothLayer(70, 50, c.rgb, c.depth, {11.0, 7.0, 13.0},
                                                           [](int32_t, int32_t, int32_t, int32_t) { return 0.0; }));
     ASSERT_EQ(run.result, noErr);
-    for (int32_t y = 0; y < run.doc.height; ++y)
-        for (int32_t x = 0; x < run.doc.width; ++x) {
-            ASSERT_EQ(run.doc.Sample(x, y, run.doc.AlphaPlane()), run.doc.FullScale()) << x << "," << y;
-            for (int32_t p = 0; p < run.doc.ColourPlanes(); ++p) ASSERT_EQ(run.doc.Sample(x, y, p), 0.0) << x << "," << y;
-        }
+    host_test::ExpectOpaqueBlack(run.doc);
 }
 
 TEST_P(EditionDLayer, OpaqueLayerComesBackCloseToItself) {
@@ -102,18 +62,7 @@ TEST_P(EditionDLayer, OpaqueLayerComesBackCloseToItself) {
     ASSERT_EQ(run.result, noErr);
     // Every corner is its own source; the pixels are resampled at their own centres, which
     // softens a smooth picture only a little.
-    const double full = before.FullScale();
-    double worst = 0.0;
-    for (int32_t y = 0; y < before.height; ++y)
-        for (int32_t x = 0; x < before.width; ++x)
-            for (int32_t p = 0; p < before.Planes(); ++p)
-                worst = std::fmax(worst, std::fabs(run.doc.Sample(x, y, p) - before.Sample(x, y, p)) / full);
-    EXPECT_LT(worst, 0.03);
-}
-
-std::string DepthName(const ::testing::TestParamInfo<DepthCase>& info) {
-    return std::string(info.param.rgb ? "rgb" : "gray") + std::to_string(info.param.depth) +
-           (info.param.masked ? "_masked" : "");
+    EXPECT_LT(host_test::WorstDeviation(before, run.doc), 0.03);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, EditionDRun,
