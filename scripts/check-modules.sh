@@ -37,6 +37,8 @@ extras_routines=(
   ShowAboutBoxFrom ShowInstallationDialog                         # extra dialogs
   Rule30Between Rule30Step RandomBetween                          # rule-30 draws
   AddSecondsToTime GetRowBufferWord MaskByteAt                    # dates, run-record accessors
+  ReduceLevelRange LevelMinMaxSum ResampleImageSharp             # level operations, resampling
+  RunLineFilterJobs InitKernelState RecursiveGaussianLineRgba8    # line-filter launchers, serial filters
 )
 
 passed=0
