@@ -1,0 +1,65 @@
+// The Gaussian weight table and the choice of kernel.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "extras/KernelTables.h"
+
+namespace {
+
+TEST(KernelTables, GaussianCheckValues) {
+    LanczosTable table;
+    BuildGaussianKernelTable(&table);
+    const float phase0[5] = {0.0000f, 0.0019f, 0.4981f, 0.4981f, 0.0019f};
+    const float phase64[5] = {0.0000f, 0.0555f, 0.8889f, 0.0555f, 0.0000f};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(table.weights[k][0], phase0[k], 1e-4f) << k;
+        EXPECT_NEAR(table.weights[k][64], phase64[k], 1e-4f) << k;
+        EXPECT_EQ(table.weightsFloat[k][64], table.weights[k][64]);
+    }
+    // w is 0 at the ends of [-2, 2].
+    EXPECT_EQ(table.weights[0][0], 0.0f);
+    // The bell is symmetric about its centre: phase 64 puts the centre on set 2.
+    EXPECT_NEAR(table.weights[1][64], table.weights[3][64], 1e-6f);
+}
+
+TEST(KernelTables, GaussianFixedPointRowsSumExactly) {
+    LanczosTable table;
+    BuildGaussianKernelTable(&table);
+    for (int p = 0; p < LanczosPhases; ++p) {
+        int32_t sum8 = 0, sum16 = 0;
+        float sumFloat = 0.0f;
+        for (int k = 0; k < 5; ++k) {
+            sum8 += table.weights8[k][p];
+            sum16 += table.weights16[k][p];
+            sumFloat += table.weightsFloat[k][p];
+            ASSERT_GE(table.weights8[k][p], 0) << p;  // a bell has no negative lobes
+        }
+        ASSERT_EQ(sum8, 2048) << p;
+        ASSERT_EQ(sum16, 32768) << p;
+        ASSERT_NEAR(sumFloat, 1.0f, 1e-6f) << p;
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(table.weights8[k][p], static_cast<int32_t>(table.weights[k][p] * 2048.0f)) << p;
+            ASSERT_EQ(table.weights16[k][p], static_cast<int32_t>(table.weights[k][p] * 32768.0f)) << p;
+        }
+    }
+}
+
+TEST(KernelTables, KindChoosesTheTable) {
+    LanczosTable lanczos, gaussian, table;
+    BuildLanczosTable(&lanczos);
+    BuildGaussianKernelTable(&gaussian);
+    std::memset(&table, 0x5A, sizeof table);
+    BuildKernelTable(&table, 2);
+    LanczosTable untouched;
+    std::memset(&untouched, 0x5A, sizeof untouched);
+    EXPECT_EQ(std::memcmp(&table, &untouched, sizeof table), 0);
+    BuildKernelTable(&table, -1);
+    EXPECT_EQ(std::memcmp(&table, &untouched, sizeof table), 0);
+    BuildKernelTable(&table, KernelKindGaussian);
+    EXPECT_EQ(std::memcmp(&table, &gaussian, sizeof table), 0);
+    BuildKernelTable(&table, KernelKindLanczos);
+    EXPECT_EQ(std::memcmp(&table, &lanczos, sizeof table), 0);
+}
+
+}  // namespace
