@@ -39,6 +39,10 @@ extras_routines=(
   AddSecondsToTime GetRowBufferWord MaskByteAt                    # dates, run-record accessors
   ReduceLevelRange LevelMinMaxSum ResampleImageSharp             # level operations, resampling
   RunLineFilterJobs InitKernelState RecursiveGaussianLineRgba8    # line-filter launchers, serial filters
+  IntersectVRect AngleInRect16 HilbertIndexToXY BuildRefinementOrder   # rectangles, curve order
+  StretchRect16 ReleaseMemoryDC                                   # device contexts
+  GetTexelChannels BilinearChannelsFixed UpsampleValue EdgeToAlpha ResolveWrapLinearFade  # texels, samplers
+  BuildGaussianKernelTable CopyPixelsSameGeometry FootprintLevelCached FastLog2  # kernels, image records
 )
 
 passed=0
