@@ -7,6 +7,8 @@
 #include "engine/pyramid/PyramidBuild.h"
 #include "engine/sampling/LanczosTable.h"
 #include "extras/LevelReductions.h"
+#include "extras/SamplerVariants.h"
+#include "extras/TexelAccess.h"
 #include "mathlib/Complex.h"
 #include "shell/JobHostServices.h"
 
@@ -94,6 +96,26 @@ void ResampleImageSharp(const ImagePyramid* src, VRect srcRect, ImagePyramid* ds
     ResampleImage(src, dst, srcRect, dstRect, 0.1f);
 }
 
+void ResamplePlane(const ImagePyramid* src, ImagePyramid* dst, VRect srcRect, VRect dstRect) {
+    if (!src || !dst || !src->tileTable || !dst->tileTable) return;
+    const int64_t height = int64_t{dstRect.bottom} - dstRect.top;
+    if (height > 0) {
+        int32_t level = 0;
+        float fraction = 0.0f;
+        ChooseLevel(src, RectWidthRatio(srcRect, dstRect), 0.0f, &level, &fraction);
+        const int32_t width = static_cast<int32_t>(int64_t{dstRect.right} - dstRect.left);
+        const int32_t rows = static_cast<int32_t>(height);
+        for (int32_t y = 0; y < rows; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                float colour[4];
+                SampleBilinearTwoLevels(src, level, fraction, CentreToUnit(x, width), CentreToUnit(y, rows), colour);
+                SetPixelRGBA(dstRect.left + x, dstRect.top + y, dst, 0, colour);
+            }
+        }
+    }
+    ReduceFloatPyramidCross(dst);
+}
+
 void TransformResampleRect(const ImagePyramid* src, VRect rect, ImagePyramid* dst, int32_t /*unused1*/,
                            int32_t /*unused2*/, int32_t level, double a, double b) {
     if (!HasLevel(src, level) || !HasLevel(dst, level)) return;
@@ -133,3 +155,23 @@ void TransformResampleRectLod(const ImagePyramid* src, ImagePyramid* dst, int32_
     }
 }
 
+void CopyNearestFromImage(const ImagePyramid* src, int32_t srcLevel, ImagePyramid* dst, int32_t dstLevel,
+                          bool rebuild) {
+    if (!HasLevel(src, srcLevel) || !HasLevel(dst, dstLevel)) return;
+    // Normalised by the level written, so that the whole source spreads over it.
+    const float invWidth = dst->invLevelWidth[dstLevel];
+    const float invHeight = dst->invLevelHeight[dstLevel];
+    for (int32_t y = 0; y < dst->levelHeight[dstLevel]; ++y) {
+        for (int32_t x = 0; x < dst->levelWidth[dstLevel]; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) * invWidth;
+            const float v = (static_cast<float>(y) + 0.5f) * invHeight;
+            const int32_t sx = SaturateToInt(u * src->levelScaleX[srcLevel] - 0.5f);
+            const int32_t sy = SaturateToInt(v * src->levelScaleY[srcLevel] - 0.5f);
+            int32_t c[4] = {};
+            GetTexelChannels(sx, sy, src, srcLevel, &c[0], &c[1], &c[2], &c[3]);
+            SetTexelChannels(x, y, dst, dstLevel, c[0], c[1], c[2], c[3]);
+        }
+    }
+    dst->buildState = PyramidStateLoaded;
+    if (rebuild) BuildPyramid(dst, ShellJobHost());
+}

@@ -21,6 +21,10 @@ void LodForWidths(const ImagePyramid* src, const ImagePyramid* dst, float blur, 
 void ResampleImage(const ImagePyramid* src, ImagePyramid* dst, VRect srcRect, VRect dstRect, float blur);
 // ResampleImage with a blur of 0.1.
 void ResampleImageSharp(const ImagePyramid* src, VRect srcRect, ImagePyramid* dst, VRect dstRect);
+// The same for gray float planes with the two-level bilinear sampler, unclamped and without
+// blur; the destination's levels are then rebuilt by the five-point cross.
+void ResamplePlane(const ImagePyramid* src, ImagePyramid* dst, VRect srcRect, VRect dstRect);
+
 // Pixel (i, j) of rect, at the given level of dst, takes the source at the position of pixel
 // (rect.left + i, rect.top + j), turned and scaled about the centre by the complex factor
 // a + ib; unclamped. The two values after dst are not read.
@@ -31,3 +35,7 @@ void TransformResampleRect(const ImagePyramid* src, VRect rect, ImagePyramid* ds
 // (blur 0.2), each channel clamped to [0, 1].
 void TransformResampleRectLod(const ImagePyramid* src, ImagePyramid* dst, int32_t top, int32_t left, int32_t bottom,
                               int32_t right, int32_t level, double a, double b);
+// Every pixel of dst's level dstLevel takes the integer channels of the source texel nearest
+// its position at srcLevel, unconverted; dst is then marked loaded, and rebuilt on request.
+void CopyNearestFromImage(const ImagePyramid* src, int32_t srcLevel, ImagePyramid* dst, int32_t dstLevel,
+                          bool rebuild);

@@ -8,6 +8,8 @@
 #include "engine/jobs/TilePlan.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
+#include "extras/Rectangles.h"
+#include "extras/TexelAccess.h"
 #include "platform/MemoryRoutines.h"
 
 namespace {
@@ -68,6 +70,39 @@ int32_t TileLineBytes(int32_t pixelType) {
     }
 }
 
+void KernelFilterLine(ImagePyramid* image, int32_t line, KernelFilterState* state, int32_t start, int32_t end,
+                      int32_t level, bool column) {
+    // Before a kernel is built the weights mean nothing and their sum is 0.
+    if (!state || !state->line.lineBuffer) return;
+    const int32_t r = state->kernelRadius;
+    if (r < 1 || r > KernelMaxRadius || state->weightSum <= 0) return;
+    int32_t first = 0;
+    int32_t count = 0;
+    if (!ClipSegment(image, level, line, start, end, column, &first, &count)) return;
+    if (int64_t{count} * 4 * static_cast<int64_t>(sizeof(uint16_t)) > state->line.lineBufferSize) return;
+
+    auto* out = static_cast<uint16_t*>(state->line.lineBuffer);
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t centre = int64_t{first} + i;
+        int64_t sums[4] = {};
+        for (int32_t j = -r; j <= r; ++j) {
+            const int64_t along = Clamp64(centre + j, INT32_MIN, INT32_MAX);
+            const int32_t x = column ? line : static_cast<int32_t>(along);
+            const int32_t y = column ? static_cast<int32_t>(along) : line;
+            int32_t c[4] = {};
+            GetTexelChannels(x, y, image, level, &c[0], &c[1], &c[2], &c[3]);
+            const int64_t w = state->kernelWeights[j + r];
+            for (int k = 0; k < 4; ++k) sums[k] += c[k] * w;
+        }
+        for (int k = 0; k < 4; ++k) out[4 * i + k] = static_cast<uint16_t>(sums[k] / state->weightSum);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = column ? line : first + i;
+        const int32_t y = column ? first + i : line;
+        SetTexelChannels(x, y, image, level, out[4 * i], out[4 * i + 1], out[4 * i + 2], out[4 * i + 3]);
+    }
+}
+
 }  // namespace
 
 void AllocLineBuffer(ImagePyramid* image, KernelFilterState* state) {
@@ -84,6 +119,29 @@ void FreeLineBufferOf(KernelFilterState* state) {
     FreeBlock(&state->line.lineBuffer, &id, nullptr);
     state->lineBufferId = static_cast<int32_t>(id);
     state->line.lineBufferSize = 0;
+}
+
+void BoxBlurSerial(ImagePyramid* image, int32_t radius, VRect rect, int32_t level, KernelFilterState* state,
+                   int32_t /*unused*/) {
+    if (!image || !state || level < 0 || level > image->lastLevel) return;
+    // The radius is kept here, apart from the state, whose set-up resets the kernel's.
+    const int32_t r = radius;
+    VRect area;
+    IntersectVRect(&area, LevelRect(image, level), rect);
+    if (area.bottom <= area.top || area.right <= area.left || r < 1) return;
+    AllocLineBuffer(image, state);
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        FilterLine(image, y, &state->line, area.left, area.right, level, r, r, false);
+    for (int32_t x = area.left; x < area.right; ++x)
+        FilterLine(image, x, &state->line, area.top, area.bottom, level, r, r, true);
+    FreeAndClear(&state->line.lineBuffer);
+    state->line.lineBufferSize = 0;
+}
+
+void BoxBlurSplit(ImagePyramid* image, int32_t radius, VRect rect, int32_t level, KernelFilterState* state,
+                  int32_t unused) {
+    BoxBlurSerial(image, radius - radius / 2, rect, level, state, unused);
+    BoxBlurSerial(image, radius / 2, rect, level, state, unused);
 }
 
 void FilterRowOf(ImagePyramid* image, int32_t y, KernelFilterState* state, int32_t x0, int32_t x1, int32_t level,
@@ -141,6 +199,16 @@ void InitKernelState(ImagePyramid* image, int32_t radius, KernelFilterState* sta
 
 void InitKernelStateBuilt(ImagePyramid* image, int32_t radius, KernelFilterState* state, int32_t unused) {
     InitKernelState(image, radius, state, 1, unused);
+}
+
+void KernelFilterRow(ImagePyramid* image, int32_t y, KernelFilterState* state, int32_t x0, int32_t x1,
+                     int32_t level) {
+    KernelFilterLine(image, y, state, x0, x1, level, false);
+}
+
+void KernelFilterColumn(ImagePyramid* image, int32_t x, KernelFilterState* state, int32_t y0, int32_t y1,
+                        int32_t level) {
+    KernelFilterLine(image, x, state, y0, y1, level, true);
 }
 
 void BoxFilterLineGray16Old(const uint16_t* in, const void* /*unused1*/, const void* /*unused2*/,

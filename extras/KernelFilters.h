@@ -30,6 +30,14 @@ struct KernelFilterState {
 void AllocLineBuffer(ImagePyramid* image, KernelFilterState* state);
 void FreeLineBufferOf(KernelFilterState* state);
 
+// Box-blurs the part of rect inside a level with radius r along every row, then along every
+// column; nothing for r < 1. The state's buffer is set up for the blur and freed after it.
+void BoxBlurSerial(ImagePyramid* image, int32_t radius, VRect rect, int32_t level, KernelFilterState* state,
+                   int32_t unused = 0);
+// Two blurs, of radius r - r / 2 and of r / 2 (the second skipped when it is 0).
+void BoxBlurSplit(ImagePyramid* image, int32_t radius, VRect rect, int32_t level, KernelFilterState* state,
+                  int32_t unused = 0);
+
 // The engine's box filter on a segment of a row or a column.
 void FilterRowOf(ImagePyramid* image, int32_t y, KernelFilterState* state, int32_t x0, int32_t x1, int32_t level,
                  int32_t radiusBefore, int32_t radiusAfter);
@@ -48,6 +56,14 @@ void FilterColumnByState(ImagePyramid* image, int32_t x, KernelFilterState* stat
 void InitKernelState(ImagePyramid* image, int32_t radius, KernelFilterState* state, uint8_t build,
                      int32_t unused = 0);
 void InitKernelStateBuilt(ImagePyramid* image, int32_t radius, KernelFilterState* state, int32_t unused = 0);
+
+// Each pixel of the segment [start, end) of a row (column) becomes the weighted mean of its
+// integer channels over the kernel's window, the window's reads clamped into the level.
+// Nothing without a built kernel or a line buffer.
+void KernelFilterRow(ImagePyramid* image, int32_t y, KernelFilterState* state, int32_t x0, int32_t x1,
+                     int32_t level);
+void KernelFilterColumn(ImagePyramid* image, int32_t x, KernelFilterState* state, int32_t y0, int32_t y1,
+                        int32_t level);
 
 // The box means of in[0 .. end - start - 1] (the segment [start, end) of a 16-bit gray line,
 // its window clamped to the segment) into the start of the line buffer.

@@ -176,4 +176,40 @@ TEST_F(TransformResamplingLod, CoversTheWholeSourceAtACoarserLevel) {
     EXPECT_EQ(colour[3], 1.0f);
 }
 
+TEST_F(TransformResamplingLod, ResamplePlaneIsBilinearUnclampedAndRebuildsByTheCross) {
+    ImagePtr src = MakeLevelImage(16, 16, PixelTypeGrayFloat);
+    FillFloat(src.get(), 0, [](int32_t, int32_t) { return 3.5f; });
+    ImagePtr dst = MakeLevelImage(16, 16, PixelTypeGrayFloat);
+    ResamplePlane(src.get(), dst.get(), LevelRect(src.get(), 0), LevelRect(dst.get(), 0));
+    EXPECT_FLOAT_EQ(GetFloat(7, 9, dst.get(), 0), 3.5f);  // above 1: not clamped
+    EXPECT_EQ(dst->tapEdgeMode, TapEdgeWrapBoth);
+    EXPECT_FLOAT_EQ(GetFloat(0, 0, dst.get(), 1), 3.5f);
+    ImagePtr none = MakeLevelImage(16, 16, PixelTypeGrayFloat);
+    ResamplePlane(src.get(), none.get(), LevelRect(src.get(), 0), VRect{2, 0, 2, 16});
+    EXPECT_TRUE(LevelIsZero(none.get(), 0));
+    EXPECT_EQ(none->tapEdgeMode, TapEdgeWrapBoth);
+}
+
+TEST_F(TransformResamplingLod, CopyNearestFromImageSpreadsTheWholeSourceOverACoarserLevel) {
+    ImagePtr src = MakeLevelImage(8, 8, PixelTypeRgba8);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) SetTexelRgba8(x, y, src.get(), 0, x * 30, y * 30, 0, 255);
+    ImagePtr dst = MakeLevelImage(8, 8, PixelTypeRgba8);
+    CopyNearestFromImage(src.get(), 0, dst.get(), 1, false);
+    // Level 1 is 4 x 4: pixel (3, 3) takes source texel (6, 6), not (2, 2).
+    int32_t r, g, b, a;
+    GetTexelRgba8(3, 3, dst.get(), 1, &r, &g, &b, &a);
+    EXPECT_EQ(r, 6 * 30);
+    EXPECT_EQ(g, 6 * 30);
+    GetTexelRgba8(0, 0, dst.get(), 1, &r, &g, &b, &a);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(dst->buildState, PyramidStateLoaded);
+    EXPECT_TRUE(LevelIsZero(dst.get(), 0));
+
+    // Level 0 with a rebuild: a copy of the source and its pyramid.
+    CopyNearestFromImage(src.get(), 0, dst.get(), 0, true);
+    EXPECT_EQ(LevelBytes(dst.get(), 0), LevelBytes(src.get(), 0));
+    EXPECT_EQ(dst->buildState, PyramidStateBuilt);
+}
+
 }  // namespace

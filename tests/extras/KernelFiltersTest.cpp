@@ -288,4 +288,76 @@ TEST(RecursiveGaussianLineRgba8, SmoothsAStep) {
     EXPECT_LT(out[30] >> 24, 150u);
 }
 
+TEST(BoxBlurSerial, BlursRowsThenColumnsInsideTheLevel) {
+    ImagePtr image = MakeLevelImage(10, 8, PixelTypeGray8);
+    ImagePtr reference = MakeLevelImage(10, 8, PixelTypeGray8);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 10; ++x) SetTexelU8(x, y, image.get(), 0, (x * 31 + y * 17) & 255);
+    CopyLevel0Bytes(image.get(), reference.get());
+    StateHolder h;
+    BoxBlurSerial(image.get(), 2, VRect{-4, 1, 6, 50}, 0, &h.state);
+    EXPECT_EQ(h.state.line.lineBuffer, nullptr);  // freed after the blur
+    LineFilterState line{};
+    AllocLineBuffer(reference.get(), &line);
+    for (int32_t y = 0; y < 6; ++y) FilterRow(reference.get(), y, &line, 1, 10, 0, 2, 2);
+    for (int32_t x = 1; x < 10; ++x) FilterColumn(reference.get(), x, &line, 0, 6, 0, 2, 2);
+    FreeLineBuffer(&line);
+    EXPECT_EQ(LevelBytes(image.get(), 0), LevelBytes(reference.get(), 0));
+}
+
+TEST(BoxBlurSplit, RadiusOneIsOnePassOfRadiusOne) {
+    ImagePtr image = MakeLevelImage(9, 9, PixelTypeGray8);
+    ImagePtr reference = MakeLevelImage(9, 9, PixelTypeGray8);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 9; ++x) SetTexelU8(x, y, image.get(), 0, (x * x * 13 + y * 40) & 255);
+    CopyLevel0Bytes(image.get(), reference.get());
+    StateHolder a;
+    BoxBlurSplit(image.get(), 1, VRect{0, 0, 9, 9}, 0, &a.state);
+    StateHolder b;
+    BoxBlurSerial(reference.get(), 1, VRect{0, 0, 9, 9}, 0, &b.state);
+    EXPECT_EQ(LevelBytes(image.get(), 0), LevelBytes(reference.get(), 0));
+    // Radius 5: passes of 3 and 2.
+    BoxBlurSplit(image.get(), 5, VRect{0, 0, 9, 9}, 0, &a.state);
+    BoxBlurSerial(reference.get(), 3, VRect{0, 0, 9, 9}, 0, &b.state);
+    BoxBlurSerial(reference.get(), 2, VRect{0, 0, 9, 9}, 0, &b.state);
+    EXPECT_EQ(LevelBytes(image.get(), 0), LevelBytes(reference.get(), 0));
+}
+
+TEST(KernelFilterRow, IsTheWeightedMeanOfTheClampedWindow) {
+    ImagePtr image = MakeLevelImage(12, 3, PixelTypeRgba8);
+    auto red = [](int32_t x) { return (x * 45 + 10) & 255; };
+    for (int32_t x = 0; x < 12; ++x) SetTexelRgba8(x, 1, image.get(), 0, red(x), 100, 255 - x, 200);
+    StateHolder h;
+    InitKernelStateBuilt(image.get(), 2, &h.state);
+    KernelFilterRow(image.get(), 1, &h.state, 3, 12, 0);
+    for (int32_t x = 0; x < 12; ++x) {
+        int32_t r, g, b, a;
+        GetTexelRgba8(x, 1, image.get(), 0, &r, &g, &b, &a);
+        int64_t expected = red(x);
+        if (x >= 3) {
+            int64_t sum = 0;
+            for (int32_t j = -2; j <= 2; ++j) sum += red(std::clamp(x + j, 0, 11)) * h.state.kernelWeights[j + 2];
+            expected = sum / h.state.weightSum;
+        }
+        EXPECT_EQ(r, expected) << x;
+        EXPECT_EQ(g, 100);
+        EXPECT_EQ(a, 200);
+    }
+}
+
+TEST(KernelFilterRow, BeforeAKernelIsBuiltDoesNothing) {
+    ImagePtr image = MakeLevelImage(6, 6, PixelTypeRgba8);
+    for (int32_t x = 0; x < 6; ++x) SetTexelRgba8(x, 2, image.get(), 0, x * 40, 0, 0, 255);
+    const std::vector<uint8_t> before = LevelBytes(image.get(), 0);
+    StateHolder fresh;
+    KernelFilterRow(image.get(), 2, &fresh.state, 0, 6, 0);  // no buffer, no weights
+    StateHolder unbuilt;
+    InitKernelState(image.get(), 3, &unbuilt.state, 0);  // a buffer, but the weights sum to 0
+    KernelFilterRow(image.get(), 2, &unbuilt.state, 0, 6, 0);
+    KernelFilterColumn(image.get(), 1, &unbuilt.state, 0, 6, 0);
+    AllocLineBuffer(image.get(), &unbuilt.state);
+    KernelFilterRow(image.get(), 2, &unbuilt.state, 0, 6, 0);
+    EXPECT_EQ(LevelBytes(image.get(), 0), before);
+}
+
 }  // namespace
