@@ -81,8 +81,10 @@ enum BlendMode : int32_t {
 constexpr int32_t BlendFixedOne = 32768;
 constexpr int32_t BlendFixedHalf = 16384;
 
-// Combines colour and base by mode into out. Copy hands the colour on unchanged; every other
-// code works on the red, green and blue channels truncated to 15 bits, and a code without a
-// mode of its own leaves the colour so quantised. Out keeps the colour's alpha; the base's
-// alpha is never read. The glow and reflect modes also write their result into colour.
+// Combines colour and base by mode into out. Copy hands the colour on unchanged. Every other
+// code works on the red, green and blue channels truncated to 15 bits (NaN as 0, saturated at
+// the integer range); the modes 2 to 69 first bound them to 0..1, and a code without a mode of
+// its own leaves the colour so quantised. Out keeps the colour's alpha, except colour-to-alpha,
+// which makes its own; the base's alpha is never read. The glow and reflect modes work on the
+// floats as passed in and also write their result into colour. Out may be colour or base.
 void BlendPixel(float colour[4], const float base[4], float out[4], int32_t mode);
