@@ -1,12 +1,14 @@
 // Whole runs of edition E through our host, from the import of the layer to the write-back:
 // every output pixel opaque at 8, 16 and 32 bits, in RGB and gray; an all-transparent layer
 // comes out opaque black; a layer without transparent pixels comes back close to itself; a
-// transparent band is filled from its two sides; and the run's fill images are released.
+// transparent band is filled from its two sides; the run's fill images are released; and the
+// write-back blends with the layer's own pixels when a mode other than copy is set.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "engine/colour/BlendCompositor.h"
 #include "tests/common/EditionRuns.h"
 #include "tests/common/SmoothLayer.h"
 
@@ -82,6 +84,59 @@ TEST(EditionERunLook, BandIsFilledFromItsTwoSides) {
             EXPECT_GT(run.doc.Sample(x, y, 2), 200) << x << "," << y;
         }
     }
+}
+
+// The write-back blends with the layer's own pixel as its base. No run chooses a mode other
+// than copy, so the test sets darken between prepare and start: every channel comes out as the
+// smaller of the copy run's output and the layer's pixel (within the one level that the 15-bit
+// truncation can take off).
+TEST(EditionERunBlend, DarkenComposesWithTheLayersOwnPixels) {
+    // Sharp stripes, so that the re-rendered picture lies above the layer on one side of an
+    // edge and below it on the other.
+    HostDocument layer = MakeHostDocument(64, 40, true, 8);
+    for (int32_t y = 0; y < layer.height; ++y)
+        for (int32_t x = 0; x < layer.width; ++x) {
+            const bool stripe = ((x + y / 2) / 5) % 2 == 0;
+            layer.SetSample(x, y, 0, stripe ? 220 : 30);
+            layer.SetSample(x, y, 1, 40 + 3 * x);
+            layer.SetSample(x, y, 2, stripe ? 60 : 200);
+            layer.SetSample(x, y, 3, 255);
+        }
+    const RunResult copy = RunE(layer);
+    ASSERT_EQ(copy.result, noErr);
+
+    HostDocument darkened = layer;
+    FilterHost host(darkened);
+    host.SetEntry(&PluginMain);
+    host.PrepareRecord();
+    ASSERT_EQ(host.CallSelector(filterSelectorParameters), noErr);
+    ASSERT_EQ(host.CallSelector(filterSelectorPrepare), noErr);
+    const Handle parameters = host.Record().parameters;  // the record is packed: copied out first
+    ASSERT_NE(parameters, nullptr);
+    reinterpret_cast<ParameterBlock*>(*parameters)->blendMode = BlendModeDarken;
+    ASSERT_EQ(host.CallSelector(filterSelectorStart), noErr);
+    for (int32_t continues = 0; host.RegionsRequested(); ++continues) {
+        ASSERT_LT(continues, 10000);
+        ASSERT_EQ(host.DeliverRequestedRegions(), noErr);
+        ASSERT_EQ(host.CallSelector(filterSelectorContinue), noErr);
+    }
+    ASSERT_EQ(host.CallSelector(filterSelectorFinish), noErr);
+
+    int32_t layerDarker = 0, renderDarker = 0;
+    for (int32_t y = 0; y < layer.height; ++y)
+        for (int32_t x = 0; x < layer.width; ++x) {
+            for (int32_t p = 0; p < 3; ++p) {
+                const double own = layer.Sample(x, y, p), rendered = copy.doc.Sample(x, y, p);
+                const double got = host.Document().Sample(x, y, p);
+                ASSERT_LE(got, std::fmin(own, rendered)) << x << "," << y << " plane " << p;
+                ASSERT_GE(got, std::fmin(own, rendered) - 1.0) << x << "," << y << " plane " << p;
+                if (own < rendered - 1.0) ++layerDarker;
+                if (rendered < own - 1.0) ++renderDarker;
+            }
+            EXPECT_EQ(host.Document().Sample(x, y, 3), 255.0);
+        }
+    EXPECT_GT(layerDarker, 0);
+    EXPECT_GT(renderDarker, 0);
 }
 
 }  // namespace
