@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows builds under wine64: the platform layer's Windows side; the GoogleTest
 # suites built as Windows programs (tests/gtest/*.exe, the native suites' sources against the
-# Windows C runtime); the colour conversions over a fixed grid, compared with the native
-# build's output; each 64-bit module loaded and driven through the selectors; and the
+# Windows C runtime); the colour conversions and the blend modes over a fixed grid, compared
+# with the native build's output; each 64-bit module loaded and driven through the selectors; and the
 # Windows tarnwell.exe filling small layers with each 64-bit module, its output compared with
 # the native tarnwell's. The machines run no 32-bit programs, so only the 64-bit loader is
 # used; the 32-bit module is checked by scripts/check-modules.sh and its edition runs here in
@@ -58,9 +58,12 @@ for t in "$root"/build-win32/tests/gtest/*.exe; do
   [[ -f $t ]] && echo "== wine: not run (i386, no 32-bit programs on this machine): build-win32/tests/gtest/$(basename "$t")"
 done
 
-# The colour conversions over a fixed grid from one source, built natively and for Windows:
-# the two outputs must agree bit for bit (the float maths and the two C runtimes' sines,
-# cosines, arc tangents and square roots).
+# The colour conversions and the blend compositor's results for every code from -1 to 70 over
+# fixed grids, from one source built natively and for Windows: the two outputs must agree bit
+# for bit (the float maths and the two C runtimes' sines, cosines, arc tangents and square
+# roots). The angle routines and the hue-vector blend mode, the only results that pass through
+# sine, cosine and arc tangent, evaluate them in double and round once to float, so no
+# difference between the runtimes is allowed there either.
 native_grid=${TW_NATIVE_COLOUR_GRID:-}
 for candidate in build-asan/tests/engine/colour/ColourGrid build/tests/engine/colour/ColourGrid; do
   [[ -z $native_grid && -x $candidate ]] && native_grid=$root/$candidate
@@ -73,7 +76,7 @@ compare_colour_grid() {
     cmp "$out/native.txt" "$out/windows.txt"
 }
 if [[ -f $win/tests/wine/ColourGrid.exe && -n $native_grid ]]; then
-  check "colour conversions over a grid, Windows against native" compare_colour_grid
+  check "colour conversions and blend modes over a grid, Windows against native" compare_colour_grid
 else
   echo "FAILED: wine: the colour grid comparison needs $win/tests/wine/ColourGrid.exe and a native build of ColourGrid"
   failed=$((failed + 1))

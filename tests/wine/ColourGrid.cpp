@@ -1,10 +1,15 @@
-// Prints the colour conversions over a fixed grid, every float as its bit pattern, so that the
-// native build and the Windows build under Wine can be compared line for line
-// (scripts/wine-checks.sh): the same source, the same reproducible floating point, two C runtimes.
+// Prints the colour conversions and the blend compositor's results (every code from -1 to 70)
+// over fixed grids, every float as its bit pattern, so that the native build and the Windows
+// build under Wine can be compared line for line (scripts/wine-checks.sh): the same source, the
+// same reproducible floating point, two C runtimes.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <vector>
 
+#include "engine/colour/BlendCompositor.h"
 #include "engine/colour/ColourMaths.h"
 
 namespace {
@@ -110,11 +115,57 @@ void PrintAngleGrid() {
     }
 }
 
+// Every code from -1 to 70 (the modes, copy and codes without a mode of their own) over pixels
+// of greys, colours and channels outside 0..1, then over pseudo-random pairs. Each line shows
+// the colour, the base, the result and the colour afterwards (the glow modes change it).
+void PrintBlendGrid() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::array<float, 4>> pixels = {
+        {0.0f, 0.0f, 0.0f, 1.0f},    {0.5f, 0.5f, 0.5f, 0.5f},       {1.0f, 1.0f, 1.0f, 1.0f},
+        {0.75f, 0.5f, 0.25f, 0.9f},  {0.3f, 0.6f, 0.8f, 1.0f},        {0.1f, 0.9f, 0.45f, 0.2f},
+        {1.5f, -0.25f, 0.6f, 1.0f},  {0.2f, 0.2f, 0.95f, 0.7f},       {nan, 3.0f, 1e30f, 0.4f},
+        {1.0f, 0.0f, 0.0f, 1.0f},    {0.0f, 16821.0f / 32768, 0.0f, 1.0f},
+    };
+    std::vector<std::array<float, 4>> colours, bases;
+    for (const auto& c : pixels) {
+        for (const auto& b : pixels) {
+            colours.push_back(c);
+            bases.push_back(b);
+        }
+    }
+    uint32_t seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) & 0xffff) / 65535.0f;
+    };
+    for (int32_t i = 0; i < 200; ++i) {
+        colours.push_back({next(), next(), next(), next()});
+        bases.push_back({next(), next(), next(), next()});
+    }
+    for (int32_t mode = -1; mode <= 70; ++mode) {
+        for (size_t i = 0; i < colours.size(); ++i) {
+            float colour[4], base[4], out[4];
+            std::memcpy(colour, colours[i].data(), sizeof colour);
+            std::memcpy(base, bases[i].data(), sizeof base);
+            BlendPixel(colour, base, out, mode);
+            std::printf("BlendPixel %d", mode);
+            for (float v : colours[i]) std::printf(" %08x", static_cast<unsigned>(Bits(v)));
+            for (float v : bases[i]) std::printf(" %08x", static_cast<unsigned>(Bits(v)));
+            std::printf(" ->");
+            for (float v : out) std::printf(" %08x", static_cast<unsigned>(Bits(v)));
+            std::printf(",");
+            for (float v : colour) std::printf(" %08x", static_cast<unsigned>(Bits(v)));
+            std::printf("\n");
+        }
+    }
+}
+
 }  // namespace
 
 int main() {
     PrintHslGrid();
     PrintLabGrid();
     PrintAngleGrid();
+    PrintBlendGrid();
     return 0;
 }
