@@ -25,6 +25,7 @@
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/render/EditionHooks.h"
 #include "platform/Platform.h"
+#include "shell/JobHostServices.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 
@@ -155,7 +156,7 @@ void BM_AnalysisSteps(benchmark::State& state) {
             params.filterLevel = 0;
             params.radiusBefore = passes[i].before;
             params.radiusAfter = passes[i].after;
-            RunJob(passes[i].kind, passes[i].plan, params);
+            RunJob(passes[i].kind, passes[i].plan, params, ShellJobHost());
             step("6_blur_pass" + std::to_string(i + 1) + (i % 2 ? "_columns_s" : "_rows_s"));
         }
         if (slots.result != 0) return state.SkipWithError("the blur failed");
