@@ -46,6 +46,7 @@ constexpr int kExitCancelled = 130;
 
 const char kUsage[] =
     "usage: tarnwell fill [--edition d|e|f | --module PATH] [--mask MASK] [--depth 8|16|32] [--quiet] IN OUT\n"
+    "       tarnwell convert [--depth 8|16|32] [--quiet] IN OUT\n"
     "       tarnwell about [--edition d|e|f | --module PATH]\n"
     "       tarnwell --help\n"
     "\n"
@@ -65,6 +66,7 @@ const char kUsage[] =
     "                    the result is written at 8 bits for 8, else at 16 bits.\n"
     "       --quiet      shows no progress bar.\n"
     "       Ctrl-C stops the run and leaves OUT as it was; a second Ctrl-C quits at once.\n"
+    "convert reads IN as fill does and writes it to OUT unfilled: the same layer as a PNG or a PAM.\n"
     "about  shows the module's about box.\n"
     "\n"
     "--edition picks the module built next to this program (default: e); --module names a module file.\n"
@@ -359,6 +361,7 @@ std::string DescribeResult(int16_t result, const FilterHost& host, int& status) 
 struct Options {
     std::string command;
     std::string edition = "e";
+    bool editionGiven = false;
     std::string module;
     std::string mask;
     int32_t depth = 0;  // 0: the file's
@@ -370,7 +373,7 @@ struct Options {
 bool ParseOptions(int argc, char** argv, Options& o) {
     if (argc < 2) return false;
     o.command = argv[1];
-    bool editionGiven = false;
+    bool& editionGiven = o.editionGiven;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -500,8 +503,9 @@ bool HasNoOpaquePixel(const HostDocument& doc) {
     return true;
 }
 
-int RunFill(const Options& o) {
-    if (o.files.size() != 2) {
+// fill, or with filter false convert: the same reading and writing without a module.
+int RunFill(const Options& o, bool filter) {
+    if (o.files.size() != 2 || (!filter && (!o.mask.empty() || !o.module.empty() || o.editionGiven))) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
@@ -573,6 +577,23 @@ int RunFill(const Options& o) {
         Error("cannot write " + out + ": " + error);
         return kExitFailure;
     }
+    // The layer to OUT, through the temporary file.
+    auto writeResult = [&]() -> int {
+        progress.Enter(RunStage::Writing);
+        if (!WriteLayerImage(output.file.File(), outFormat, document, error, &metadata, keepGoing)) {
+            if (cancelRequested) return stopped();
+            Error("cannot write " + out + ": " + error);
+            return kExitFailure;
+        }
+        if (cancelRequested) return stopped();
+        if (!output.Commit(error)) {
+            Error(error);
+            return kExitFailure;
+        }
+        watcher.Stop(true);
+        return 0;
+    };
+    if (!filter) return writeResult();
     HostModule module;
     if (!LoadModule(o, module)) return kExitFailure;
     if (cancelRequested) return stopped();
@@ -599,18 +620,8 @@ int RunFill(const Options& o) {
         return status;
     }
 
-    progress.Enter(RunStage::Writing);
-    if (!WriteLayerImage(output.file.File(), outFormat, document, error, &metadata, keepGoing)) {
-        if (cancelRequested) return stopped();
-        Error("cannot write " + out + ": " + error);
-        return kExitFailure;
-    }
-    if (cancelRequested) return stopped();
-    if (!output.Commit(error)) {
-        Error(error);
-        return kExitFailure;
-    }
-    watcher.Stop(true);
+    const int status = writeResult();
+    if (status != 0) return status;
     if (noColour)
         Error("warning: " + in + " has no opaque pixel to take colour from; the filled layer carries no colour of it");
     return 0;
@@ -634,11 +645,12 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
-    if (options.help && (options.command == "fill" || options.command == "about")) {
+    if (options.help && (options.command == "fill" || options.command == "convert" || options.command == "about")) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (options.command == "fill") return RunFill(options);
+    if (options.command == "fill") return RunFill(options, true);
+    if (options.command == "convert") return RunFill(options, false);
     if (options.command == "about") return RunAbout(options);
     Error("unknown command '" + options.command + "'");
     std::fputs(kUsage, stderr);

@@ -175,6 +175,32 @@ TEST_F(CommandLine, TheLayerCanRunAtAnotherDepth) {
     EXPECT_EQ(Run(Fill("in.png", "out.png", "--depth 12")).status, 2);
 }
 
+// convert writes the layer as it was read, in the format OUT names, and takes no module.
+TEST_F(CommandLine, ConvertWritesTheLayerUnfilled) {
+    for (int32_t depth : {8, 16}) {
+        SCOPED_TRACE(depth);
+        const HostDocument layer = Layer(depth);
+        WriteLayer("in.png", layer);
+        for (const char* out : {"out.pam", "out.png"}) {
+            const Outcome o = Run("convert '" + P("in.png") + "' '" + P(out) + "'");
+            ASSERT_EQ(o.status, 0) << o.output;
+            HostDocument back;
+            ImageFormat format;
+            std::string error;
+            ASSERT_TRUE(ReadLayerImage(P(out), 2000000, back, format, error)) << error;
+            EXPECT_EQ(format, std::string(out) == "out.pam" ? ImageFormat::Pam : ImageFormat::Png);
+            EXPECT_EQ(back.pixels, layer.pixels);
+            fs::remove(P(out));
+        }
+    }
+    // A module, an edition or a selection has no place in a conversion; nor has a missing OUT.
+    const std::string files = " '" + P("in.png") + "' '" + P("o.png") + "'";
+    for (const char* extra : {"--edition d", "--module x.so", "--mask m.png"})
+        EXPECT_EQ(Run(std::string("convert ") + extra + files).status, 2) << extra;
+    EXPECT_EQ(Run("convert '" + P("in.png") + "'").status, 2);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"in.png"}));
+}
+
 TEST_F(CommandLine, FailedOrCancelledRunsLeaveNoFile) {
     WriteLayer("in.png", Layer(8));
     WriteText("keep.png", "the user's old file");
