@@ -10,6 +10,8 @@
 
 #ifdef TW_HAVE_PNG
 #include <png.h>
+
+#include "host/PngImageData.h"
 #endif
 
 #ifdef _WIN32
@@ -329,7 +331,18 @@ struct PngRowsJob {
     int passes;
     const RowProgress* progress;
     bool stopped;
+    bool sixteenBit;  // samples high byte first, to the layer's native order and scale
+    bool raw16;       // keeping the file's 0..65535
 };
+
+// A row of 16-bit file samples, as read, turned into the layer's samples in place.
+void FileSamplesToLayer16(uint8_t* p, size_t bytes, bool raw16) {
+    for (size_t i = 0; i + 1 < bytes; i += 2) {
+        const uint32_t v = static_cast<uint32_t>(p[i] << 8 | p[i + 1]);
+        const uint16_t s = raw16 ? static_cast<uint16_t>(v) : FileToLayer16(v);
+        std::memcpy(p + i, &s, 2);
+    }
+}
 
 bool PngReadRows(PngContext& c, PngRowsJob& job) {
     if (setjmp(png_jmpbuf(c.png))) return false;
@@ -337,6 +350,9 @@ bool PngReadRows(PngContext& c, PngRowsJob& job) {
     for (int pass = 0; pass < job.passes; ++pass)
         for (png_uint_32 y = 0; y < job.height; ++y) {
             png_read_row(c.png, job.base + job.rowBytes * y, nullptr);
+            // A row is complete after the last pass.
+            if (job.sixteenBit && pass == job.passes - 1)
+                FileSamplesToLayer16(job.base + job.rowBytes * y, job.rowBytes, job.raw16);
             if (*job.progress && !(*job.progress)(int64_t{pass} * job.height + y + 1, total)) {
                 job.stopped = true;
                 return true;
@@ -440,8 +456,8 @@ bool ReadPng(std::FILE* f, int64_t fileSize, const std::string& path, int64_t ma
         error = broken + "unexpected row size)";
         return false;
     }
-    // The rows are read in place; 16-bit samples (high byte first) are rescaled afterwards.
-    PngRowsJob job{document.pixels.data(), rowBytes, h.height, passes, &progress, false};
+    // The rows are read in place, each 16-bit row rescaled as soon as it is complete.
+    PngRowsJob job{document.pixels.data(), rowBytes, h.height, passes, &progress, false, bits == 16, raw16};
     if (!PngReadRows(c, job)) {
         error = broken + c.message + ")";
         return false;
@@ -449,15 +465,6 @@ bool ReadPng(std::FILE* f, int64_t fileSize, const std::string& path, int64_t ma
     if (job.stopped) {
         error = kStoppedByCaller;
         return false;
-    }
-    if (bits == 16) {
-        const size_t n = document.pixels.size() / 2;
-        uint8_t* p = document.pixels.data();
-        for (size_t i = 0; i < n; ++i, p += 2) {
-            const uint32_t v = static_cast<uint32_t>(p[0] << 8 | p[1]);
-            const uint16_t s = raw16 ? static_cast<uint16_t>(v) : FileToLayer16(v);
-            std::memcpy(p, &s, 2);
-        }
     }
     if (metadata) PngGetMetadata(c, *metadata);
     return true;
@@ -536,25 +543,17 @@ void PngSetMetadata(PngContext& c, const ImageMetadata& m) {
     PngSetTexts(c, texts.data(), static_cast<int>(texts.size()));
 }
 
-struct PngWriteJob {
-    const HostDocument* doc;
-    png_bytep row;
-    const RowProgress* progress;
-    bool stopped;
-};
+// Everything before the image data (signature, header, colour and text chunks), as libpng
+// writes it, into head.
+void PngAppendToVector(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
 
-bool PngWriteRows(PngContext& c, PngWriteJob& job) {
+bool PngWriteHead(PngContext& c, std::vector<uint8_t>& head) {
     if (setjmp(png_jmpbuf(c.png))) return false;
+    png_set_write_fn(c.png, &head, &PngAppendToVector, &PngFlushNothing);
     png_write_info(c.png, c.info);
-    for (int32_t y = 0; y < job.doc->height; ++y) {
-        LayerRowToFile(*job.doc, y, job.row);
-        png_write_row(c.png, job.row);
-        if (*job.progress && !(*job.progress)(y + 1, job.doc->height)) {
-            job.stopped = true;
-            return true;
-        }
-    }
-    png_write_end(c.png, nullptr);
     return true;
 }
 
@@ -578,25 +577,27 @@ bool MakePngWriter(PngContext& c, std::string& error) {
 
 bool WritePng(std::FILE* f, const HostDocument& doc, std::string& error, const ImageMetadata* metadata,
               const RowProgress& progress) {
-    PngContext c;
-    if (!MakePngWriter(c, error)) return false;
-    if (!PngSetHeader(c, doc)) {
-        error = c.message;
+    std::vector<uint8_t> head;
+    {
+        PngContext c;
+        if (!MakePngWriter(c, error)) return false;
+        if (!PngSetHeader(c, doc)) {
+            error = c.message;
+            return false;
+        }
+        if (metadata) PngSetMetadata(c, *metadata);
+        if (!PngWriteHead(c, head)) {
+            error = c.message;
+            return false;
+        }
+    }
+    if (std::fwrite(head.data(), 1, head.size(), f) != head.size()) {
+        error = std::strerror(errno);
         return false;
     }
-    if (metadata) PngSetMetadata(c, *metadata);
-    std::vector<uint8_t> row(FileRowBytes(doc));
-    png_init_io(c.png, f);
-    PngWriteJob job{&doc, row.data(), &progress, false};
-    if (!PngWriteRows(c, job)) {
-        error = c.message;
-        return false;
-    }
-    if (job.stopped) {
-        error = kStoppedByCaller;
-        return false;
-    }
-    return true;
+    const int32_t bytesPerPixel = doc.Planes() * (doc.depth == 8 ? 1 : 2);
+    return WritePngImageData(f, doc.height, FileRowBytes(doc), bytesPerPixel,
+                             [&doc](int32_t y, uint8_t* row) { LayerRowToFile(doc, y, row); }, error, progress);
 }
 
 #endif  // TW_HAVE_PNG
