@@ -296,12 +296,31 @@ struct FilterHost::Impl {
         const bool replicate = padding == -1 && doc.width > 0 && doc.height > 0;
         const int32_t docPlanes = mask ? 1 : doc.Planes();
         const int32_t copyPlanes = std::max(0, std::min(hiPlane, docPlanes - 1) - loPlane + 1);
+        // Every plane of the layer, one sample apart: the pixels of a row inside the layer are
+        // copied as one block.
+        const bool wholePixels = step == 1 && loPlane == 0 && planes == docPlanes;
         for (int64_t j = 0; j < height; ++j) {
             uint8_t* row = region.buffer.data() + j * rowBytes;
             int64_t y = (rect.top + j) * step;
             const bool rowInside = y >= 0 && y < doc.height;
             if (!rowInside && replicate) y = std::clamp<int64_t>(y, 0, doc.height - 1);
+            int64_t blockStart = 0, blockEnd = 0;  // columns of the block copy
+            if (wholePixels && (rowInside || replicate)) {
+                blockStart = std::clamp<int64_t>(-int64_t{rect.left}, 0, width);
+                blockEnd = std::clamp<int64_t>(int64_t{doc.width} - rect.left, blockStart, width);
+                if (blockEnd > blockStart) {
+                    const int32_t x0 = static_cast<int32_t>(rect.left + blockStart), yi = static_cast<int32_t>(y);
+                    const uint8_t* src =
+                        mask ? &doc.mask[static_cast<size_t>(yi) * doc.width + x0] : doc.SampleAt(x0, yi, 0);
+                    std::memcpy(row + blockStart * pixelBytes, src,
+                                static_cast<size_t>((blockEnd - blockStart) * pixelBytes));
+                }
+            }
             for (int64_t i = 0; i < width; ++i) {
+                if (i == blockStart && blockEnd > blockStart) {
+                    i = blockEnd - 1;
+                    continue;
+                }
                 uint8_t* dst = row + i * pixelBytes;
                 int64_t x = (rect.left + i) * step;
                 const bool inside = rowInside && x >= 0 && x < doc.width;
@@ -485,8 +504,15 @@ void FilterHost::CommitOutput() {
     const int32_t sampleBytes = doc.SampleBytes();
     const size_t pixelBytes = static_cast<size_t>(out.hiPlane - out.loPlane + 1) * sampleBytes;
     const bool masked = record_.autoMask != 0 && doc.HasMask();
+    // Every plane of the layer: each row's pixels go back as one block.
+    const bool wholePixels = out.loPlane == 0 && pixelBytes == doc.PixelBytes();
     for (int32_t y = top; y < bottom; ++y) {
         const uint8_t* row = out.buffer.data() + static_cast<size_t>(y - out.rect.top) * out.rowBytes;
+        if (!masked && wholePixels) {
+            std::memcpy(doc.SampleAt(left, y, 0), row + static_cast<size_t>(left - out.rect.left) * pixelBytes,
+                        static_cast<size_t>(right - left) * pixelBytes);
+            continue;
+        }
         for (int32_t x = left; x < right; ++x) {
             const uint8_t* src = row + static_cast<size_t>(x - out.rect.left) * pixelBytes;
             if (!masked) {

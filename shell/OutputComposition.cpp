@@ -1,5 +1,6 @@
 #include "shell/OutputComposition.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 
@@ -74,6 +75,76 @@ void WriteOutputPixel(const PixelFormat& format, int32_t column, int32_t row, co
     if (format.editable) p[format.inLayerPlanes] = ToSample<Sample>(static_cast<float>(format.alphaFullScale) * c[3]);
 }
 
+// The common tile of a filter run: the host's run, copy blending, integer samples, editable
+// transparency, no selection to blend with, and every pixel's cell inside the grid. Each
+// pixel then takes exactly ComposeOutputPixel's steps, without the ones that change nothing
+// here: the selection is 1.0 everywhere, the copy blend ignores the layer's own pixel, and
+// nothing is laid over it.
+bool TakesFastPath(const JobRecord* record, const RenderCell* cells) {
+    const PixelFormat& format = record->jobTemplate.pixelFormat;
+    const TilePlan& plan = record->jobTemplate.plan;
+    const VRect& tile = plan.jobTile;
+    const bool maskUnused =
+        format.hostSignature == kAffinitySignature || !format.hasMask || format.maskData == nullptr;
+    return parameterBlock->runMode == RunModeHost && parameterBlock->blendMode == BlendModeCopy &&
+           (format.eightBit || format.sixteenBit) && !format.floatOutput && format.editable && maskUnused &&
+           format.outData != nullptr && cells != nullptr && tile.right > tile.left && tile.bottom > tile.top &&
+           static_cast<int64_t>(tile.right) - tile.left < plan.cellStride &&
+           static_cast<int64_t>(tile.bottom) - tile.top < plan.cellRows;
+}
+
+template <typename Sample, bool kGray>
+void WriteBackTileFast(const JobRecord* record, const RenderCell* cells) {
+    const PixelFormat& format = record->jobTemplate.pixelFormat;
+    const TilePlan& plan = record->jobTemplate.plan;
+    const VRect& tile = plan.jobTile;
+    // Pixels beyond the host's output rectangle are not stored.
+    const int32_t columns = std::min(tile.right - tile.left, format.outRect.right - format.outRect.left);
+    const int32_t rows = std::min(tile.bottom - tile.top, format.outRect.bottom - format.outRect.top);
+    const float scale = format.colourScale;
+    const float alphaScale = static_cast<float>(format.alphaFullScale);
+    const int32_t alphaSample = format.inLayerPlanes;
+    for (int32_t row = 0; row < rows; ++row) {
+        // A pixel's colour is kept in the cell at its lower-right corner.
+        const RenderCell* cell = cells + static_cast<size_t>(row + 1) * static_cast<size_t>(plan.cellStride) + 1;
+        Sample* p = OutputPixel<Sample>(format.outData, format.outRowBytes, 0, row, format.outPixelStride);
+        for (int32_t column = 0; column < columns; ++column, ++cell, p += format.outPixelStride) {
+            float c[4] = {cell->colour[0], cell->colour[1], cell->colour[2], cell->colour[3]};
+            c[3] = c[3] * 1.007f;
+            if (c[3] < 0.0f) c[3] = 0.0f;
+            if (c[3] > 1.0f) c[3] = 1.0f;
+            for (int i = 0; i < 3; ++i) {
+                if (c[i] < 0.0f) c[i] = 0.0f;
+            }
+            // Without a channel above full scale there is nothing to spread.
+            if (c[0] > 1.0f || c[1] > 1.0f || c[2] > 1.0f) SpreadColourOverflow(c, &format);
+            if (kGray) {
+                const float gray = 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
+                c[0] = c[1] = c[2] = gray;
+            }
+            for (int i = 0; i < 3; ++i) {
+                if (c[i] > 1.0f) c[i] = 1.0f;
+            }
+            if (kGray) {
+                p[0] = ToSample<Sample>(scale * c[1]);
+            } else {
+                p[0] = ToSample<Sample>(scale * c[0]);
+                p[1] = ToSample<Sample>(scale * c[1]);
+                p[2] = ToSample<Sample>(scale * c[2]);
+            }
+            p[alphaSample] = ToSample<Sample>(alphaScale * c[3]);
+        }
+    }
+}
+
+template <typename Sample>
+void WriteBackTileFast(const JobRecord* record, const RenderCell* cells) {
+    if (record->jobTemplate.pixelFormat.fewerThanThreePlanes)
+        WriteBackTileFast<Sample, true>(record, cells);
+    else
+        WriteBackTileFast<Sample, false>(record, cells);
+}
+
 }  // namespace
 
 void FillPixelFormat(PixelFormat* pf) {
@@ -125,6 +196,13 @@ void WriteBackTile(JobRecord* record) {
         (record->contexts != nullptr && record->contextCount > 0) ? record->contexts[0].cells : nullptr;
     auto* previewBuffer = static_cast<PreviewBuffer*>(record->params.callerArgument);
 
+    if (TakesFastPath(record, cells)) {
+        if (jobTemplate->pixelFormat.eightBit)
+            WriteBackTileFast<uint8_t>(record, cells);
+        else
+            WriteBackTileFast<uint16_t>(record, cells);
+        return;
+    }
     for (int32_t y = tile.top; y < tile.bottom; ++y) {
         for (int32_t x = tile.left; x < tile.right; ++x) {
             // A pixel's colour is kept in the cell at its lower-right corner.

@@ -407,4 +407,85 @@ TEST_F(ComposeFixture, WriteBackTileReadsEachPixelsLowerRightCell) {
     }
 }
 
+// A tile of the common kind (the host's run, copy blending, no selection) is written as
+// composing its pixels one by one writes it: every channel value an edge of the sequence
+// turns on (negative, just short of full, above full in one, two or three channels) at 8 and
+// 16 bits, gray and RGB, with the host's output rectangle as large as the tile or smaller.
+TEST_F(ComposeFixture, AWholeTileStoresWhatEachPixelComposedAloneStores) {
+    static const float kValues[] = {-0.5f, 0.0f, 0.001f, 0.25f, 0.5f, 0.7f, 0.99f, 0.995f, 0.9931f,
+                                    1.0f,  1.0001f, 1.2f, 1.5f, 3.0f, 70000.0f};
+    constexpr int32_t kCount = sizeof kValues / sizeof kValues[0];
+    struct Case {
+        int32_t depth;
+        bool rgb;
+        Rect16 outRect;  // relative to the tile
+        OSType host;
+        bool masked;     // a selection the host hands over: each pixel is blended with it
+    };
+    const Case cases[] = {
+        {8, true, Rect16{0, 0, 9, 13}, kPhotoshopSignature, false},
+        {8, false, Rect16{0, 0, 9, 13}, kPhotoshopSignature, false},
+        {16, true, Rect16{0, 0, 9, 13}, kPhotoshopSignature, false},
+        {16, false, Rect16{0, 0, 9, 13}, kPhotoshopSignature, false},
+        {8, true, Rect16{0, 0, 7, 10}, kPhotoshopSignature, false},   // the host's rectangle is smaller
+        {8, true, Rect16{0, 0, 9, 13}, kAffinitySignature, true},    // that host blends the selection itself
+        {8, true, Rect16{0, 0, 9, 13}, kPhotoshopSignature, true},
+        {32, true, Rect16{0, 0, 9, 13}, kPhotoshopSignature, false},
+    };
+    const VRect tile{40000, 70000, 40009, 70013};  // 9 rows, 13 columns, beyond 16-bit coordinates
+    const int32_t stride = 15, cellRows = 11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << (c.rgb ? " rgb " : " gray ") << c.outRect.bottom << "x"
+                                        << c.outRect.right << (c.masked ? " masked" : ""));
+        std::vector<RenderCell> cells(static_cast<size_t>(stride) * cellRows);
+        for (size_t i = 0; i < cells.size(); ++i)
+            for (int k = 0; k < 4; ++k) cells[i].colour[k] = kValues[(i * (k + 3) + k * 5 + i / 7) % kCount];
+        RenderContext context{};
+        context.cells = cells.data();
+        JobRecord job{};
+        job.kind = 2;
+        job.contexts = &context;
+        job.contextCount = 1;
+        job.jobTemplate.plan.jobTile = tile;
+        job.jobTemplate.plan.cellStride = stride;
+        job.jobTemplate.plan.cellRows = cellRows;
+
+        UseHost(c.depth, c.rgb, true);
+        const int32_t sampleBytes = c.depth / 8, pixelBytes = record.planes * sampleBytes;
+        const int32_t hostRowBytes = 14 * pixelBytes + 2 * sampleBytes;  // rows wider than the tile
+        std::vector<uint8_t> source(static_cast<size_t>(hostRowBytes) * 9);
+        for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 37 + 11);
+        if (c.depth == 32)
+            for (size_t i = 0; i + 4 <= source.size(); i += 4) {
+                const float v = static_cast<float>(i % 97) / 97.0f;
+                std::memcpy(&source[i], &v, 4);
+            }
+        std::vector<uint8_t> selection(static_cast<size_t>(13) * 9);
+        for (size_t i = 0; i < selection.size(); ++i) selection[i] = static_cast<uint8_t>(i * 53);
+        record.inData = source.data();
+        record.inRowBytes = record.outRowBytes = hostRowBytes;
+        record.outRect = c.outRect;
+        record.hostSig = c.host;
+        record.haveMask = c.masked ? 1 : 0;
+        record.maskData = c.masked ? selection.data() : nullptr;
+        record.maskRowBytes = 13;
+
+        std::vector<uint8_t> each(static_cast<size_t>(hostRowBytes) * 9, kUntouched);
+        record.outData = each.data();
+        FillPixelFormat(&job.jobTemplate.pixelFormat);
+        for (int32_t y = tile.top; y < tile.bottom; ++y)
+            for (int32_t x = tile.left; x < tile.right; ++x) {
+                const RenderCell& cell = cells[static_cast<size_t>(y - tile.top + 1) * stride + (x - tile.left + 1)];
+                float colour[4] = {cell.colour[0], cell.colour[1], cell.colour[2], cell.colour[3]};
+                ComposeOutputPixel(x, y, colour, &job.jobTemplate, nullptr);
+            }
+
+        std::vector<uint8_t> whole(each.size(), kUntouched);
+        record.outData = whole.data();
+        WriteBackTile(&job);
+        for (size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ(whole[i], each[i]) << "row " << i / hostRowBytes << ", byte " << i % hostRowBytes;
+    }
+}
+
 }  // namespace
