@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "host/FilterHost.h"
 
@@ -53,8 +55,31 @@ HostDocument MakePhotoLayer(int32_t side, bool (*transparent)(int32_t x, int32_t
     return doc;
 }
 
+// Linux keeps the high-water mark of the resident set (VmHWM) and resets it to the present
+// size when "5" is written to clear_refs.
+void ResetPeakMemory() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+double PeakMemoryMiB() {
+    double mib = 0.0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned long kb = 0;
+            if (std::sscanf(line, "VmHWM: %lu kB", &kb) == 1) mib = static_cast<double>(kb) / 1024.0;
+        }
+        std::fclose(f);
+    }
+    return mib;
+}
+
 bool TimeWholeRuns(benchmark::State& state, const HostDocument& layer) {
     ClearRunStages();
+    ResetPeakMemory();
     for (auto _ : state) {
         state.PauseTiming();
         HostDocument doc = layer;

@@ -31,3 +31,8 @@ HostDocument MakePhotoLayer(int32_t side, bool (*transparent)(int32_t x, int32_t
 // layer each iteration, timing the run alone. False, with the benchmark skipped, where a run
 // failed.
 bool TimeWholeRuns(benchmark::State& state, const HostDocument& layer);
+
+// The process's peak resident memory since the last ResetPeakMemory(), in MiB (0 where the
+// system cannot tell). TimeWholeRuns resets it before its runs.
+void ResetPeakMemory();
+double PeakMemoryMiB();

@@ -1,18 +1,23 @@
 // A whole run through our host, as `tarnwell fill` makes it, on a 4096 x 4096 RGBA layer that
-// is mostly transparent, with the time of each stage: import of the layer, build of its
-// levels, fill preparation (the edition's analysis and the colour bleed), render, and the
-// write-back of the finished tiles.
+// is mostly transparent, with the time of each stage, once with one thread and once with one
+// per processor: import of the layer, build of its levels, fill preparation (the edition's
+// fill field and opacity mask, and the colour bleed), render, and the write-back of the
+// finished tiles; and the peak resident memory of the runs.
 //
 // The stages are timed by bench/common/RunStages. The render pass renders tiles on the workers
 // while the host's thread writes finished ones back, so it is reported three ways: render_ms,
 // the pass from its start to its last tile written back; writeback_ms, the host's thread's
 // share of it (the host's delivery of each finished tile and its composition into the output
-// buffer); render_work_ms, the render jobs' own time summed over the workers.
+// buffer); render_work_ms, the render jobs' own time summed over the workers. peak_mib is the
+// process's peak resident memory during the runs, the benchmark's own copy of the layer
+// (layer_mib) included; peak_x_layer is that peak over the layer's size.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 
 #include "bench/common/RunStages.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -23,19 +28,37 @@ bool Transparent(int32_t x, int32_t y, int32_t side) {
     return !opaque;
 }
 
+// Arguments: the layer's side, and the threads the run may use (0: one per processor).
 void WholeRun(benchmark::State& state) {
-    const HostDocument layer = MakePhotoLayer(static_cast<int32_t>(state.range(0)), Transparent);
+    const int32_t side = static_cast<int32_t>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    const HostDocument layer = MakePhotoLayer(side, Transparent);
+    PlatformSetProcessorCountOverride(threads);
     TimeWholeRuns(state, layer);
+    PlatformSetProcessorCountOverride(0);
+    state.SetLabel(threads == 1 ? "1 thread" : "threads: " + std::to_string(PlatformProcessorCount()));
     const double n = static_cast<double>(state.iterations());
-    const double preparation =
-        RunStageSeconds(StageFillField) + RunStageSeconds(StageMask) + RunStageSeconds(StageBleed);
-    state.counters["build_ms"] = RunStageSeconds(StageBuild) / n * 1e3;
-    state.counters["import_ms"] = (RunStageSeconds(StageImport) - RunStageSeconds(StageBuild)) / n * 1e3;
-    state.counters["preparation_ms"] = preparation / n * 1e3;
-    state.counters["render_ms"] = RunStageSeconds(StageRender) / n * 1e3;
-    state.counters["writeback_ms"] = RunStageSeconds(StageWriteBack) / n * 1e3;
-    state.counters["render_work_ms"] = RenderWorkSeconds() / n * 1e3;
+    auto ms = [n](double seconds) { return seconds / n * 1e3; };
+    state.counters["import_ms"] = ms(RunStageSeconds(StageImport) - RunStageSeconds(StageBuild));
+    state.counters["build_ms"] = ms(RunStageSeconds(StageBuild));
+    state.counters["fill_field_ms"] = ms(RunStageSeconds(StageFillField));
+    state.counters["mask_ms"] = ms(RunStageSeconds(StageMask));
+    state.counters["bleed_ms"] = ms(RunStageSeconds(StageBleed));
+    state.counters["preparation_ms"] =
+        ms(RunStageSeconds(StageFillField) + RunStageSeconds(StageMask) + RunStageSeconds(StageBleed));
+    state.counters["render_ms"] = ms(RunStageSeconds(StageRender));
+    state.counters["writeback_ms"] = ms(RunStageSeconds(StageWriteBack));
+    state.counters["render_work_ms"] = ms(RenderWorkSeconds());
+    const double layerMiB = static_cast<double>(layer.pixels.size()) / (1 << 20);
+    state.counters["layer_mib"] = layerMiB;
+    state.counters["peak_mib"] = PeakMemoryMiB();
+    state.counters["peak_x_layer"] = PeakMemoryMiB() / layerMiB;
 }
-BENCHMARK(WholeRun)->Arg(4096)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WholeRun)
+    ->Args({4096, 1})
+    ->Args({4096, 0})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
