@@ -599,7 +599,10 @@ int RunFill(const Options& o, bool filter) {
     if (cancelRequested) return stopped();
     const bool noColour = HasNoOpaquePixel(document);
 
-    FilterHost host(document);
+    // A failed or cancelled run writes nothing: no copy of the layer is kept to undo it.
+    HostSettings settings;
+    settings.revertOnError = false;
+    FilterHost host(document, settings);
     host.SetEntry(module.Entry());
     host.cancelFlag = &cancelRequested;
     progress.SetWorkArea(int64_t{document.width} * document.height);
