@@ -1,6 +1,7 @@
 // Value statistics, the global histogram equalisation and the per-channel entropy terms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <tuple>
