@@ -43,6 +43,8 @@ extras_routines=(
   StretchRect16 ReleaseMemoryDC                                   # device contexts
   GetTexelChannels BilinearChannelsFixed UpsampleValue EdgeToAlpha ResolveWrapLinearFade  # texels, samplers
   BuildGaussianKernelTable CopyPixelsSameGeometry FootprintLevelCached FastLog2  # kernels, image records
+  WrapTileGetA LineIOExtended RankEqualiseLevel EqualiseHistogram  # rolled tiles, extended lines, rank, histograms
+  HueWarp BiasCurve SampleHueTable QuantiseToColourTable          # colour-maths variants, curves, palettes
 )
 
 passed=0
