@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
+#include "engine/colour/BlendCompositor.h"
 #include "extras/ColourMixes.h"
 
 namespace {
@@ -88,6 +90,36 @@ TEST(CrossMix8, FullWeightTakesTheBaseAndNoWeightKeepsTheColour) {
     EXPECT_EQ(r, 99);
     EXPECT_EQ(g, 256);
     EXPECT_EQ(b, 6);  // b by the old r: (239 x 0 + 17 x 97) >> 8
+}
+
+// The integer forms are the compositor's cross-mix modes on 8-bit channels: channel c is
+// c x 128 in 15 bits, and the mode's 15-bit result shifted down by 7 is the 8-bit one.
+TEST(CrossMix8, AgreesWithTheCompositorsCrossMixModes) {
+    using Form = void (*)(int32_t*, int32_t*, int32_t*, int32_t, int32_t, int32_t);
+    const struct {
+        Form form;
+        int32_t mode;
+    } pairs[] = {{&CrossMix8ByColourNext, BlendModeCrossMixColourNext},
+                 {&CrossMix8ByColourPrev, BlendModeCrossMixColourPrev},
+                 {&CrossMix8ByBaseNext, BlendModeCrossMixBaseNext},
+                 {&CrossMix8ByBasePrev, BlendModeCrossMixBasePrev}};
+    std::mt19937 random(29);
+    for (int n = 0; n < 3000; ++n) {
+        int32_t c[6];
+        // The first 64 take every pairing of 0 and 255; the rest are drawn.
+        for (int i = 0; i < 6; ++i) c[i] = n < 64 ? ((n >> i) & 1) * 255 : static_cast<int32_t>(random() % 256);
+        for (const auto& p : pairs) {
+            float colour[4] = {c[0] / 256.0f, c[1] / 256.0f, c[2] / 256.0f, 1.0f};
+            const float base[4] = {c[3] / 256.0f, c[4] / 256.0f, c[5] / 256.0f, 1.0f};
+            float out[4];
+            BlendPixel(colour, base, out, p.mode);
+            int32_t r = c[0], g = c[1], b = c[2];
+            p.form(&r, &g, &b, c[3], c[4], c[5]);
+            ASSERT_EQ(r, static_cast<int32_t>(out[0] * 32768.0f) >> 7) << "mode " << p.mode << " case " << n;
+            ASSERT_EQ(g, static_cast<int32_t>(out[1] * 32768.0f) >> 7) << "mode " << p.mode << " case " << n;
+            ASSERT_EQ(b, static_cast<int32_t>(out[2] * 32768.0f) >> 7) << "mode " << p.mode << " case " << n;
+        }
+    }
 }
 
 TEST(MixInSqrtSpace, MixesRootsAndLeavesTheInputsExactlyAlone) {
