@@ -1,5 +1,6 @@
 #include "platform/MemoryRoutines.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -22,6 +23,8 @@ void* HeapBlock(size_t size) {
     return std::malloc(size);
 }
 }  // namespace
+
+int PendingBlockAllocFailures() { return failuresArmed.load() ? std::max(blocksToRefuse.load(), 0) : 0; }
 
 void InjectBlockAllocFailures(int count, int skip) {
     blocksToPass.store(skip > 0 ? skip : 0);

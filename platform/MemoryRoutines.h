@@ -15,6 +15,8 @@ void FreeAndClear(void** slot);
 // Test seam: after `skip` more heap blocks (AllocBlock, AllocPlain), the next `count` are
 // refused; a count of 0 ends it.
 void InjectBlockAllocFailures(int count, int skip = 0);
+// How many of the injected refusals are still to come.
+int PendingBlockAllocFailures();
 
 template <typename T>
 void FreeAndClear(T** slot) {

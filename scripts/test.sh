@@ -95,7 +95,7 @@ if [[ ${built[tsan]:-} ]]; then
   norandom=()
   command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
   run_ctest "threads and job runner (tsan)" build-logs/ctest-tsan.log \
-    "${norandom[@]}" ctest --test-dir build-tsan -j "$jobs" --output-on-failure --no-tests=error -R 'Runner|Platform|FilterBatch|BandedImageData'
+    "${norandom[@]}" ctest --test-dir build-tsan -j "$jobs" --output-on-failure --no-tests=error -R 'Runner|Platform|FilterBatch|BandedImageData|Bands'
 fi
 if [[ ${built[win64]:-} && ${built[win32]:-} ]]; then
   run_counted "Windows modules (PE checks)" build-logs/check-modules.log bash scripts/check-modules.sh

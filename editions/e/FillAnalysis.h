@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "editions/e/FillGeometry.h"
+#include "editions/e/LayerOpacity.h"
 
 struct ImagePyramid;
 
@@ -28,16 +29,15 @@ constexpr int32_t FillSolveSweeps = 30;
 // Edition E's opacity mask of the layer (alpha at least AlphaThresholdOpaque), or null.
 ImagePyramid* BuildEditionEOpacityMask(ImagePyramid* source);
 
-// Whether layer pixel (x, y) of the source (read clamped) is opaque.
-bool IsOpaquePixel(const ImagePyramid* source, int32_t x, int32_t y, int32_t level);
-
 // ---- Distance and ridges.
 
 // Level 0 of the plane, frame included: `boundary` on opaque pixels with a non-opaque
 // 4-neighbour, `other` on every other layer pixel, DistanceUnset on the frame.
 void SeedBoundaryPlane(const ImagePyramid* source, ImagePyramid* plane, int32_t level, float boundary, float other);
+void SeedBoundaryPlane(const LayerOpacity& opacity, ImagePyramid* plane, float boundary, float other);
 // Negates the distances over the opaque region; the frame follows its nearest layer pixel.
 void SignDistanceByOpacity(const ImagePyramid* source, ImagePyramid* distance, int32_t level);
+void SignDistanceByOpacity(const LayerOpacity& opacity, ImagePyramid* distance);
 // A new ridge plane (0 on ridge pixels, 1 elsewhere), or null.
 ImagePyramid* DetectRidges(const ImagePyramid* source, const ImagePyramid* distance, int32_t level, float threshold);
 // Thins the ridges in place until a cycle of the eight directions removes nothing.
@@ -52,8 +52,10 @@ void InvertPlane(ImagePyramid* plane);
 // Inverts the ridge plane into the level function's mask (ridges and the outer ring held)
 // and returns the values they are held to (0 opaque, 1 transparent), or null.
 ImagePyramid* BuildLevelConstraints(const ImagePyramid* source, ImagePyramid* ridges, int32_t level);
+ImagePyramid* BuildLevelConstraints(const LayerOpacity& opacity, ImagePyramid* ridges);
 // Keeps the ridge mark only on the transparent ridges off the outer ring.
 void KeepTransparentRidges(const ImagePyramid* source, ImagePyramid* ridges, int32_t level);
+void KeepTransparentRidges(const LayerOpacity& opacity, ImagePyramid* ridges);
 
 // ---- Walks to the ridges.
 
@@ -67,11 +69,18 @@ Vec2 LevelGradientDirection(const ImagePyramid* levelFunction, float x, float y,
 void ComputeRidgeDisplacements(ImagePyramid* shiftX, ImagePyramid* shiftY, const ImagePyramid* levelFunction,
                                const ImagePyramid* ridges, ImagePyramid* seeds, int32_t level,
                                const ImagePyramid* source);
+// The same from the layer's opacity; shiftsZero: the two shift planes are known to hold 0 on
+// level 0 already (new planes), so they are not filled again.
+void ComputeRidgeDisplacements(ImagePyramid* shiftX, ImagePyramid* shiftY, const ImagePyramid* levelFunction,
+                               const ImagePyramid* ridges, ImagePyramid* seeds, const LayerOpacity& opacity,
+                               bool shiftsZero);
 
 // ---- Inverse maps.
 
 // Rasterises the displaced grid of the layer into the two maps, fills their holes and frames them.
 void RasteriseInverseMap(const ImagePyramid* source, const ImagePyramid* displacementX,
+                         const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY);
+void RasteriseInverseMap(const LayerOpacity& opacity, const ImagePyramid* displacementX,
                          const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY);
 // One triangle of grid corners (x, y) + the three offsets (each 0 or 1 per axis).
 void RasteriseTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const ImagePyramid* source, int32_t level,

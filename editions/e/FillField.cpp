@@ -13,7 +13,7 @@
 
 namespace {
 
-// The working planes of one analysis; at most seven exist at once.
+// The working planes of one analysis; at most five exist at once, and five are made.
 struct FillPlanes {
     ImagePyramid* distance = nullptr;  // D, then the level function L
     ImagePyramid* ridges = nullptr;    // R
@@ -23,10 +23,12 @@ struct FillPlanes {
     ImagePyramid* seedX = nullptr;     // SX, SY: the held displacements
     ImagePyramid* seedY = nullptr;
     ImagePyramid* seeds = nullptr;     // Q: where the displacement is held
+    LayerOpacity opacity{};
 
     void FreeAll() {
         for (ImagePyramid** plane : {&distance, &ridges, &levels, &shiftX, &shiftY, &seedX, &seedY, &seeds})
             DestroyImagePyramid(plane);
+        FreeLayerOpacity(&opacity);
     }
 };
 
@@ -51,14 +53,16 @@ void BuildFillField(ImagePyramid* source) {
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
     FillPlanes p;
+    // Every step asks which pixels are opaque: read once for all of them.
+    p.opacity = ReadLayerOpacity(source, 0);
 
     // Signed distance from the edge of the opaque region, negative inside it.
     p.distance = CreateFramedPlane(w, h);
     if (!p.distance) return AbandonFillField(&p);
-    SeedBoundaryPlane(source, p.distance, 0, 0.0f, DistanceUnset);
+    SeedBoundaryPlane(p.opacity, p.distance, 0.0f, DistanceUnset);
     FillFrameAtLevel(BorderModeReplicate, p.distance, 0);
     SweepDistance(p.distance);
-    SignDistanceByOpacity(source, p.distance, 0);
+    SignDistanceByOpacity(p.opacity, p.distance);
 
     // Middle lines of the opaque and transparent areas.
     p.ridges = DetectRidges(source, p.distance, 0, RidgeAngleThreshold);
@@ -66,38 +70,49 @@ void BuildFillField(ImagePyramid* source) {
     ThinRidges(p.ridges);
 
     // The level function: 0 on the opaque ridges, 1 on the transparent ones, smooth between.
-    p.levels = BuildLevelConstraints(source, p.ridges, 0);
+    // The three solves share their working memory.
+    SolveBuffers scratch;
+    p.levels = BuildLevelConstraints(p.opacity, p.ridges);
     if (!p.levels) return AbandonFillField(&p);
     SolveMultigrid(p.distance, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, p.ridges, p.levels, true,
-                   FillSolveSweeps);
-    DestroyImagePyramid(&p.levels);
+                   FillSolveSweeps, &scratch);
 
-    // Walks from the opaque edge up to the transparent ridges, spread over the layer.
-    p.shiftX = CreateFramedPlane(w, h);
-    p.shiftY = CreateFramedPlane(w, h);
-    p.seedX = CreateFramedPlane(w, h);
+    // Walks from the opaque edge up to the transparent ridges. Planes no longer read are
+    // cleared and taken again rather than freed and made anew: each is then as a new one.
+    ClearFramedPlane(p.levels);
+    p.seedX = p.levels;
+    p.levels = nullptr;
     p.seedY = CreateFramedPlane(w, h);
     p.seeds = CreateFramedPlane(w, h);
-    if (!p.shiftX || !p.shiftY || !p.seedX || !p.seedY || !p.seeds) return AbandonFillField(&p);
-    FillLevel(p.shiftX, 0, 0.0f);
-    FillLevel(p.shiftY, 0, 0.0f);
-    KeepTransparentRidges(source, p.ridges, 0);
-    SeedBoundaryPlane(source, p.seeds, 0, 1.0f, 0.0f);
-    ComputeRidgeDisplacements(p.seedX, p.seedY, p.distance, p.ridges, p.seeds, 0, source);
-    DestroyImagePyramid(&p.ridges);
-    DestroyImagePyramid(&p.distance);
-    SolveMultigrid(p.shiftX, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, p.seeds, p.seedX, true,
-                   FillSolveSweeps);
-    SolveMultigrid(p.shiftY, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, p.seeds, p.seedY, true,
-                   FillSolveSweeps);
-    DestroyImagePyramid(&p.seeds);
-    DestroyImagePyramid(&p.seedX);
-    DestroyImagePyramid(&p.seedY);
+    if (!p.seedY || !p.seeds) {
+        FreeSolveBuffers(&scratch);
+        return AbandonFillField(&p);
+    }
+    KeepTransparentRidges(p.opacity, p.ridges);
+    SeedBoundaryPlane(p.opacity, p.seeds, 1.0f, 0.0f);
+    ComputeRidgeDisplacements(p.seedX, p.seedY, p.distance, p.ridges, p.seeds, p.opacity, true);
 
-    // The displaced grid, rasterised into the inverse maps.
-    parameterBlock->fillFieldX = CreateFramedPlaneLike(p.shiftX);
-    parameterBlock->fillFieldY = CreateFramedPlaneLike(p.shiftY);
-    if (!parameterBlock->fillFieldX || !parameterBlock->fillFieldY) return AbandonFillField(&p);
-    RasteriseInverseMap(source, p.shiftX, p.shiftY, parameterBlock->fillFieldX, parameterBlock->fillFieldY);
+    // The walks spread over the layer: the displacement field, starting at 0, in the planes
+    // of the ridges and the level function.
+    ClearFramedPlane(p.ridges);
+    ClearFramedPlane(p.distance);
+    p.shiftX = p.ridges;
+    p.shiftY = p.distance;
+    p.ridges = p.distance = nullptr;
+    SolveMultigrid(p.shiftX, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, p.seeds, p.seedX, true,
+                   FillSolveSweeps, &scratch);
+    SolveMultigrid(p.shiftY, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, p.seeds, p.seedY, true,
+                   FillSolveSweeps, &scratch);
+    FreeSolveBuffers(&scratch);
+    DestroyImagePyramid(&p.seeds);
+
+    // The displaced grid, rasterised into the inverse maps (the planes of the held
+    // displacements).
+    ClearFramedPlane(p.seedX);
+    ClearFramedPlane(p.seedY);
+    parameterBlock->fillFieldX = p.seedX;
+    parameterBlock->fillFieldY = p.seedY;
+    p.seedX = p.seedY = nullptr;
+    RasteriseInverseMap(p.opacity, p.shiftX, p.shiftY, parameterBlock->fillFieldX, parameterBlock->fillFieldY);
     p.FreeAll();
 }

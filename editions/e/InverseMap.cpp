@@ -3,9 +3,14 @@
 // undisplaced position it came from. Points no triangle covers take a neighbour's values.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "editions/e/FillAnalysis.h"
 #include "engine/fields/FrameOperators.h"
+#include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/pyramid/PyramidBuild.h"
@@ -19,28 +24,38 @@ constexpr int32_t kUpperLeftTriangle[3][2] = {{0, 0}, {1, 0}, {0, 1}};
 
 }  // namespace
 
-void RasteriseTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const ImagePyramid* source, int32_t level,
-                       const ImagePyramid* displacementX, const ImagePyramid* displacementY, ImagePyramid* mapX,
-                       ImagePyramid* mapY) {
-    Vec2 corner[3];
-    Vec2 moved[3];
+namespace {
+
+// One triangle of the layer's grid, moved by the displacement field, and the integer points
+// of its displaced bounding box that can lie on the map.
+struct MovedTriangle {
+    Vec2 corner[3];  // undisplaced, in layer pixels
+    Vec2 moved[3];   // displaced
+    int32_t x0, x1, y0, y1;
+};
+
+// False for a triangle that writes nothing: a corner moved by something not a number, no
+// corner opaque, no area, or no point of the map in its box.
+bool MoveTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const LayerOpacity& opacity,
+                  const ImagePyramid* displacementX, const ImagePyramid* displacementY, const ImagePyramid* mapX,
+                  MovedTriangle* t) {
     bool anyOpaque = false;
     for (int i = 0; i < 3; ++i) {
         const int32_t cx = x + offsets[i][0];
         const int32_t cy = y + offsets[i][1];
-        corner[i] = Vec2{static_cast<double>(cx), static_cast<double>(cy)};
+        t->corner[i] = Vec2{static_cast<double>(cx), static_cast<double>(cy)};
         const float mx = static_cast<float>(cx) + GetFloat(cx + 1, cy + 1, displacementX, 0);
         const float my = static_cast<float>(cy) + GetFloat(cx + 1, cy + 1, displacementY, 0);
         // A displacement that is not a number moves the triangle nowhere.
-        if (!std::isfinite(mx) || !std::isfinite(my)) return;
-        moved[i] = Vec2{mx, my};
-        anyOpaque = anyOpaque || IsOpaquePixel(source, cx, cy, level);
+        if (!std::isfinite(mx) || !std::isfinite(my)) return false;
+        t->moved[i] = Vec2{mx, my};
+        anyOpaque = anyOpaque || IsOpaqueAt(opacity, cx, cy);
     }
-    if (!anyOpaque) return;
-    const Vec2& a = moved[0];
-    const Vec2& b = moved[1];
-    const Vec2& c = moved[2];
-    if ((c.y - a.y) * (b.x - a.x) - (b.y - a.y) * (c.x - a.x) == 0.0) return;  // no area
+    if (!anyOpaque) return false;
+    const Vec2& a = t->moved[0];
+    const Vec2& b = t->moved[1];
+    const Vec2& c = t->moved[2];
+    if ((c.y - a.y) * (b.x - a.x) - (b.y - a.y) * (c.x - a.x) == 0.0) return false;  // no area
 
     // The integer points of the displaced bounding box; points beyond the map's level would
     // be dropped anyway.
@@ -54,19 +69,45 @@ void RasteriseTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const 
     const float x1 = std::min(std::floor(maxX), lastX);
     const float y0 = std::max(std::ceil(minY), -1.0f);
     const float y1 = std::min(std::floor(maxY), lastY);
-    if (y0 > y1 || x0 > x1) return;
+    if (y0 > y1 || x0 > x1) return false;
+    t->x0 = static_cast<int32_t>(x0);
+    t->x1 = static_cast<int32_t>(x1);
+    t->y0 = static_cast<int32_t>(y0);
+    t->y1 = static_cast<int32_t>(y1);
+    return true;
+}
 
-    for (int32_t qy = static_cast<int32_t>(y0); qy <= static_cast<int32_t>(y1); ++qy) {
-        for (int32_t qx = static_cast<int32_t>(x0); qx <= static_cast<int32_t>(x1); ++qx) {
-            double weights[3];
-            if (!BarycentricWeights(Vec2{static_cast<double>(qx), static_cast<double>(qy)}, a, b, c, weights, true))
-                continue;
+// Whether integer point (qx, qy) lies in the displaced triangle; if so, the undisplaced
+// position it comes from.
+bool SourceAt(const MovedTriangle& t, int32_t qx, int32_t qy, Vec2* from) {
+    double weights[3];
+    if (!BarycentricWeights(Vec2{static_cast<double>(qx), static_cast<double>(qy)}, t.moved[0], t.moved[1],
+                            t.moved[2], weights, true))
+        return false;
+    InterpolateTriangle(from, weights[1], weights[2], t.corner[0], t.corner[1], t.corner[2]);
+    return true;
+}
+
+void RasteriseMovedTriangle(const MovedTriangle& t, ImagePyramid* mapX, ImagePyramid* mapY) {
+    for (int32_t qy = t.y0; qy <= t.y1; ++qy) {
+        for (int32_t qx = t.x0; qx <= t.x1; ++qx) {
             Vec2 from;
-            InterpolateTriangle(&from, weights[1], weights[2], corner[0], corner[1], corner[2]);
+            if (!SourceAt(t, qx, qy, &from)) continue;
             SetFloat(qx + 1, qy + 1, mapX, 0, static_cast<float>(from.x));
             SetFloat(qx + 1, qy + 1, mapY, 0, static_cast<float>(from.y));
         }
     }
+}
+
+}  // namespace
+
+void RasteriseTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const ImagePyramid* source, int32_t level,
+                       const ImagePyramid* displacementX, const ImagePyramid* displacementY, ImagePyramid* mapX,
+                       ImagePyramid* mapY) {
+    // One triangle reads at most three pixels' opacity: no bytes of the whole layer for it.
+    const LayerOpacity opacity{source, level, source->levelWidth[level], source->levelHeight[level], nullptr};
+    MovedTriangle t;
+    if (MoveTriangle(x, y, offsets, opacity, displacementX, displacementY, mapX, &t)) RasteriseMovedTriangle(t, mapX, mapY);
 }
 
 HoleFillCount FillMapHoles(ImagePyramid* mapX, ImagePyramid* mapY) {
@@ -93,20 +134,151 @@ HoleFillCount FillMapHoles(ImagePyramid* mapX, ImagePyramid* mapY) {
     return count;
 }
 
-void RasteriseInverseMap(const ImagePyramid* source, const ImagePyramid* displacementX,
-                         const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY) {
-    FillLevel(mapX, 0, DistanceUnset);
-    FillLevel(mapY, 0, DistanceUnset);
-    const int32_t w = source->levelWidth[0];
-    const int32_t h = source->levelHeight[0];
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            RasteriseTriangle(x, y, kLowerRightTriangle, source, 0, displacementX, displacementY, mapX, mapY);
-            RasteriseTriangle(x, y, kUpperLeftTriangle, source, 0, displacementX, displacementY, mapX, mapY);
+namespace {
+
+// The grid triangles in the order they are rasterised: the lower-right one of the square at
+// layer pixel (x, y) is number 2 (y w + x), the upper-left one the number after it.
+const int32_t (*TriangleOffsets(uint32_t number))[2] { return number & 1 ? kUpperLeftTriangle : kLowerRightTriangle; }
+
+// Later triangles overwrite earlier ones, so a map cell ends with the values of the
+// highest-numbered triangle that covers it. The rows of triangles run side by side: each
+// marks in the cells it covers its number plus one, kept only where it is higher than the
+// mark already there (the marks live in map X's storage meanwhile); then every cell takes its
+// values from the triangle of its mark, or stays unwritten without one.
+void RasteriseByMarks(const LayerOpacity& opacity, const ImagePyramid* displacementX,
+                      const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY) {
+    const int32_t w = opacity.width;
+    const int32_t h = opacity.height;
+    const int32_t planeW = mapX->levelWidth[0];
+    const int32_t planeH = mapX->levelHeight[0];
+    FillLevel(mapX, 0, 0.0f);  // no mark
+    auto markRows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                for (uint32_t k = 0; k < 2; ++k) {
+                    const uint32_t number = 2u * (static_cast<uint32_t>(y) * static_cast<uint32_t>(w) + static_cast<uint32_t>(x)) + k;
+                    MovedTriangle t;
+                    if (!MoveTriangle(x, y, TriangleOffsets(number), opacity, displacementX, displacementY, mapX, &t))
+                        continue;
+                    for (int32_t qy = t.y0; qy <= t.y1; ++qy) {
+                        for (int32_t qx = t.x0; qx <= t.x1; ++qx) {
+                            double weights[3];
+                            if (!BarycentricWeights(Vec2{static_cast<double>(qx), static_cast<double>(qy)}, t.moved[0],
+                                                    t.moved[1], t.moved[2], weights, true))
+                                continue;
+                            // The box lies on the map: columns and rows -1 .. its last.
+                            auto* cell = reinterpret_cast<uint32_t*>(FloatTexelPointer(qx + 1, qy + 1, mapX, 0));
+                            uint32_t seen = __atomic_load_n(cell, __ATOMIC_RELAXED);
+                            while (seen < number + 1 &&
+                                   !__atomic_compare_exchange_n(cell, &seen, number + 1, true, __ATOMIC_RELAXED,
+                                                                __ATOMIC_RELAXED)) {
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    };
+    RunRowBandsOnce(0, h, 16 * static_cast<int64_t>(w), markRows);
+
+    auto valueRows = [&](int32_t begin, int32_t end) {
+        for (int32_t cy = begin; cy < end; ++cy) {
+            for (int32_t cx = 0; cx < planeW; ++cx) {
+                uint32_t mark;
+                std::memcpy(&mark, FloatTexelPointer(cx, cy, mapX, 0), sizeof mark);
+                float valueX = DistanceUnset;
+                float valueY = DistanceUnset;
+                if (mark != 0) {
+                    const uint32_t number = mark - 1;
+                    const uint32_t square = number >> 1;
+                    const int32_t x = static_cast<int32_t>(square % static_cast<uint32_t>(w));
+                    const int32_t y = static_cast<int32_t>(square / static_cast<uint32_t>(w));
+                    MovedTriangle t;
+                    Vec2 from;
+                    MoveTriangle(x, y, TriangleOffsets(number), opacity, displacementX, displacementY, mapX, &t);
+                    SourceAt(t, cx - 1, cy - 1, &from);
+                    valueX = static_cast<float>(from.x);
+                    valueY = static_cast<float>(from.y);
+                }
+                SetFloatUnchecked(cx, cy, mapX, 0, valueX);
+                SetFloatUnchecked(cx, cy, mapY, 0, valueY);
+            }
+        }
+    };
+    RunRowBandsOnce(0, planeH, 4 * static_cast<int64_t>(planeW), valueRows);
+}
+
+// Repeats the hole filling while a pass fills a hole. After the first pass, which meets every
+// cell, the later ones visit only the cells still unwritten, in the same order.
+void FillAllMapHoles(ImagePyramid* mapX, ImagePyramid* mapY) {
+    if (FillMapHoles(mapX, mapY).filled == 0) return;
+    const int32_t w = mapX->levelWidth[0];
+    const int32_t h = mapX->levelHeight[0];
+    std::vector<std::pair<int32_t, int32_t>> holes[2];
+    for (int32_t half = 0; half < 2; ++half) {
+        for (int32_t y = 1; y < h - 1; ++y) {
+            for (int32_t x = 1 + ((y & 1) ^ half); x < w - 1; x += 2) {
+                if (GetFloatUnchecked(x, y, mapX, 0) == DistanceUnset) holes[half].emplace_back(x, y);
+            }
         }
     }
-    while (FillMapHoles(mapX, mapY).filled > 0) {
+    const int32_t neighbours[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};  // up, right, down, left
+    int64_t filled;
+    do {
+        filled = 0;
+        for (auto& list : holes) {
+            size_t kept = 0;
+            for (const auto& [x, y] : list) {
+                bool done = false;
+                for (const auto& n : neighbours) {
+                    const float vx = GetFloatUnchecked(x + n[0], y + n[1], mapX, 0);
+                    if (vx == DistanceUnset) continue;
+                    SetFloatUnchecked(x, y, mapX, 0, vx);
+                    SetFloatUnchecked(x, y, mapY, 0, GetFloatUnchecked(x + n[0], y + n[1], mapY, 0));
+                    done = true;
+                    break;
+                }
+                if (done) {
+                    ++filled;
+                } else {
+                    list[kept++] = {x, y};
+                }
+            }
+            list.resize(kept);
+        }
+    } while (filled > 0);
+}
+
+}  // namespace
+
+void RasteriseInverseMap(const LayerOpacity& opacity, const ImagePyramid* displacementX,
+                         const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY) {
+    const int32_t w = opacity.width;
+    const int32_t h = opacity.height;
+    // The marks number every triangle of the layer in 32 bits.
+    if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) < (uint64_t{1} << 31) - 1) {
+        RasteriseByMarks(opacity, displacementX, displacementY, mapX, mapY);
+    } else {
+        FillLevel(mapX, 0, DistanceUnset);
+        FillLevel(mapY, 0, DistanceUnset);
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                for (const auto* offsets : {kLowerRightTriangle, kUpperLeftTriangle}) {
+                    MovedTriangle t;
+                    if (MoveTriangle(x, y, offsets, opacity, displacementX, displacementY, mapX, &t))
+                        RasteriseMovedTriangle(t, mapX, mapY);
+                }
+            }
+        }
     }
+    FillAllMapHoles(mapX, mapY);
     FillFrameAtLevel(BorderModeReplicate, mapX, 0);
     FillFrameAtLevel(BorderModeReplicate, mapY, 0);
+}
+
+void RasteriseInverseMap(const ImagePyramid* source, const ImagePyramid* displacementX,
+                         const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY) {
+    LayerOpacity opacity = ReadLayerOpacity(source, 0);
+    RasteriseInverseMap(opacity, displacementX, displacementY, mapX, mapY);
+    FreeLayerOpacity(&opacity);
 }

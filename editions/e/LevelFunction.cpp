@@ -1,6 +1,7 @@
 // The constraints of the level function, and the ridge marks the walks stop on.
 #include "editions/e/FillAnalysis.h"
 #include "engine/fields/FrameOperators.h"
+#include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/pyramid/PyramidBuild.h"
@@ -13,37 +14,59 @@ bool OnOuterRing(int32_t x, int32_t y, int32_t w, int32_t h) { return x == 0 || 
 
 void InvertPlane(ImagePyramid* plane) {
     if (!plane || !plane->tileTable) return;
-    for (int32_t y = 0; y < plane->levelHeight[0]; ++y)
-        for (int32_t x = 0; x < plane->levelWidth[0]; ++x)
-            SetFloatUnchecked(x, y, plane, 0, 1.0f - GetFloatUnchecked(x, y, plane, 0));
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y)
+            for (int32_t x = 0; x < plane->levelWidth[0]; ++x)
+                SetFloatUnchecked(x, y, plane, 0, 1.0f - GetFloatUnchecked(x, y, plane, 0));
+    };
+    RunRowBandsOnce(0, plane->levelHeight[0], plane->levelWidth[0], rows);
 }
 
-ImagePyramid* BuildLevelConstraints(const ImagePyramid* source, ImagePyramid* ridges, int32_t level) {
+ImagePyramid* BuildLevelConstraints(const LayerOpacity& opacity, ImagePyramid* ridges) {
     InvertPlane(ridges);
     ImagePyramid* values = CreateFramedPlaneLike(ridges);
     if (!values) return nullptr;
-    FillLevel(values, 0, 0.0f);
-    const int32_t w = source->levelWidth[level];
-    const int32_t h = source->levelHeight[level];
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            // Opaque ridges hold the function at 0, transparent ones at 1; so does the outer ring.
-            const float target = IsOpaquePixel(source, x, y, level) ? 0.0f : 1.0f;
-            if (GetFloat(x + 1, y + 1, ridges, 0) == 1.0f) SetFloat(x + 1, y + 1, values, 0, target);
-            if (OnOuterRing(x, y, w, h)) {
-                SetFloat(x + 1, y + 1, ridges, 0, 1.0f);
-                SetFloat(x + 1, y + 1, values, 0, target);
+    // A new plane starts at 0: no fill needed.
+    const int32_t w = opacity.width;
+    const int32_t h = opacity.height;
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                // Opaque ridges hold the function at 0, transparent ones at 1; so does the outer ring.
+                const float target = IsOpaqueAt(opacity, x, y) ? 0.0f : 1.0f;
+                if (GetFloat(x + 1, y + 1, ridges, 0) == 1.0f) SetFloat(x + 1, y + 1, values, 0, target);
+                if (OnOuterRing(x, y, w, h)) {
+                    SetFloat(x + 1, y + 1, ridges, 0, 1.0f);
+                    SetFloat(x + 1, y + 1, values, 0, target);
+                }
             }
         }
-    }
+    };
+    RunRowBandsOnce(0, h, w, rows);
     FillFrameAtLevel(BorderModeReplicate, values, 0);
     return values;
 }
 
+ImagePyramid* BuildLevelConstraints(const ImagePyramid* source, ImagePyramid* ridges, int32_t level) {
+    LayerOpacity opacity = ReadLayerOpacity(source, level);
+    ImagePyramid* values = BuildLevelConstraints(opacity, ridges);
+    FreeLayerOpacity(&opacity);
+    return values;
+}
+
+void KeepTransparentRidges(const LayerOpacity& opacity, ImagePyramid* ridges) {
+    const int32_t w = opacity.width;
+    const int32_t h = opacity.height;
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (OnOuterRing(x, y, w, h) || IsOpaqueAt(opacity, x, y)) SetFloat(x + 1, y + 1, ridges, 0, 0.0f);
+    };
+    RunRowBandsOnce(0, h, w, rows);
+}
+
 void KeepTransparentRidges(const ImagePyramid* source, ImagePyramid* ridges, int32_t level) {
-    const int32_t w = source->levelWidth[level];
-    const int32_t h = source->levelHeight[level];
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            if (OnOuterRing(x, y, w, h) || IsOpaquePixel(source, x, y, level)) SetFloat(x + 1, y + 1, ridges, 0, 0.0f);
+    LayerOpacity opacity = ReadLayerOpacity(source, level);
+    KeepTransparentRidges(opacity, ridges);
+    FreeLayerOpacity(&opacity);
 }

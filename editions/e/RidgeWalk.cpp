@@ -5,6 +5,7 @@
 
 #include "editions/e/FillAnalysis.h"
 #include "engine/fields/FrameOperators.h"
+#include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/pyramid/PyramidBuild.h"
@@ -70,27 +71,42 @@ void WalkToRidge(float x, float y, float* endX, float* endY, const ImagePyramid*
 }
 
 void ComputeRidgeDisplacements(ImagePyramid* shiftX, ImagePyramid* shiftY, const ImagePyramid* levelFunction,
-                               const ImagePyramid* ridges, ImagePyramid* seeds, int32_t level,
-                               const ImagePyramid* source) {
-    FillLevel(shiftX, 0, 0.0f);
-    FillLevel(shiftY, 0, 0.0f);
+                               const ImagePyramid* ridges, ImagePyramid* seeds, const LayerOpacity& opacity,
+                               bool shiftsZero) {
+    if (!shiftsZero) {
+        FillLevel(shiftX, 0, 0.0f);
+        FillLevel(shiftY, 0, 0.0f);
+    }
     const int32_t w = shiftX->levelWidth[0] - 2;
     const int32_t h = shiftX->levelHeight[0] - 2;
-    for (int32_t y = 1; y <= h; ++y) {
-        for (int32_t x = 1; x <= w; ++x) {
-            if (GetFloat(x, y, seeds, 0) == 1.0f) {
-                float endX, endY;
-                WalkToRidge(static_cast<float>(x), static_cast<float>(y), &endX, &endY, levelFunction, ridges);
-                SetFloat(x, y, shiftX, 0, endX - static_cast<float>(x));
-                SetFloat(x, y, shiftY, 0, endY - static_cast<float>(y));
-            } else if ((x == 1 || y == 1 || x == w || y == h) && IsOpaquePixel(source, x - 1, y - 1, level)) {
-                // The opaque part of the layer's edge stays in place.
-                SetFloat(x, y, seeds, 0, 1.0f);
-                SetFloat(x, y, shiftX, 0, 0.0f);
-                SetFloat(x, y, shiftY, 0, 0.0f);
+    // The walks only read the level function and the ridges; each row writes its own pixels.
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            for (int32_t x = 1; x <= w; ++x) {
+                if (GetFloat(x, y, seeds, 0) == 1.0f) {
+                    float endX, endY;
+                    WalkToRidge(static_cast<float>(x), static_cast<float>(y), &endX, &endY, levelFunction, ridges);
+                    SetFloat(x, y, shiftX, 0, endX - static_cast<float>(x));
+                    SetFloat(x, y, shiftY, 0, endY - static_cast<float>(y));
+                } else if ((x == 1 || y == 1 || x == w || y == h) && IsOpaqueAt(opacity, x - 1, y - 1)) {
+                    // The opaque part of the layer's edge stays in place.
+                    SetFloat(x, y, seeds, 0, 1.0f);
+                    SetFloat(x, y, shiftX, 0, 0.0f);
+                    SetFloat(x, y, shiftY, 0, 0.0f);
+                }
             }
         }
-    }
+    };
+    // A walk costs up to half the plane's side in steps: rows are worth cutting early.
+    RunRowBandsOnce(1, h + 1, 64 * static_cast<int64_t>(w), rows);
     FillFrameAtLevel(BorderModeReplicate, shiftX, 0);
     FillFrameAtLevel(BorderModeReplicate, shiftY, 0);
+}
+
+void ComputeRidgeDisplacements(ImagePyramid* shiftX, ImagePyramid* shiftY, const ImagePyramid* levelFunction,
+                               const ImagePyramid* ridges, ImagePyramid* seeds, int32_t level,
+                               const ImagePyramid* source) {
+    LayerOpacity opacity = ReadLayerOpacity(source, level);
+    ComputeRidgeDisplacements(shiftX, shiftY, levelFunction, ridges, seeds, opacity, false);
+    FreeLayerOpacity(&opacity);
 }

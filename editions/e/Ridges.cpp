@@ -7,27 +7,40 @@
 
 #include "editions/e/FillAnalysis.h"
 #include "engine/fields/FrameOperators.h"
+#include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/pyramid/PyramidBuild.h"
 
 namespace {
 
-// Level 0 of a plane as one flat array, row by row.
-std::vector<float> CopyLevel0(const ImagePyramid* plane) {
+// The ridge plane's values for the thinning, one byte a pixel: the templates compare only
+// with exactly 0 and exactly 1, so anything else is one code that matches neither.
+enum : uint8_t { RidgeCodeZero = 0, RidgeCodeOne = 1, RidgeCodeOther = 2 };
+
+std::vector<uint8_t> CodeLevel0(const ImagePyramid* plane) {
     const int32_t w = plane->levelWidth[0];
     const int32_t h = plane->levelHeight[0];
-    std::vector<float> values(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) values[static_cast<size_t>(y) * w + x] = GetFloatUnchecked(x, y, plane, 0);
-    return values;
+    std::vector<uint8_t> codes(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const float v = GetFloatUnchecked(x, y, plane, 0);
+            codes[static_cast<size_t>(y) * w + x] = v == 0.0f ? RidgeCodeZero : v == 1.0f ? RidgeCodeOne : RidgeCodeOther;
+        }
+    }
+    return codes;
 }
 
-void StoreLevel0(ImagePyramid* plane, const std::vector<float>& values) {
+// Writes back the pixels the thinning removed (the only change it makes: a 0 becomes a 1).
+void StoreRemoved(ImagePyramid* plane, const std::vector<uint8_t>& codes) {
     const int32_t w = plane->levelWidth[0];
     const int32_t h = plane->levelHeight[0];
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) SetFloatUnchecked(x, y, plane, 0, values[static_cast<size_t>(y) * w + x]);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            if (codes[static_cast<size_t>(y) * w + x] == RidgeCodeOne && GetFloatUnchecked(x, y, plane, 0) == 0.0f)
+                SetFloatUnchecked(x, y, plane, 0, 1.0f);
+        }
+    }
 }
 
 // Hit-or-miss templates over the 3 x 3 neighbourhood, cells numbered row by row:
@@ -58,24 +71,24 @@ constexpr ThinTemplate kThinTemplates[8] = {
 
 // One pass over a flat level: rows outer, each neighbourhood read with wrap-around indexes
 // and seeing every change already made in the pass.
-int32_t ThinFlatPass(std::vector<float>& r, int32_t w, int32_t h, int32_t direction) {
+int32_t ThinFlatPass(std::vector<uint8_t>& r, int32_t w, int32_t h, int32_t direction) {
     const ThinTemplate& t = kThinTemplates[direction];
     int32_t removed = 0;
     for (int32_t y = 0; y < h; ++y) {
         const int32_t rows[3] = {y == 0 ? h - 1 : y - 1, y, y == h - 1 ? 0 : y + 1};
         for (int32_t x = 0; x < w; ++x) {
             // Every template needs a ridge pixel in the centre.
-            if (r[static_cast<size_t>(y) * w + x] != 0.0f) continue;
+            if (r[static_cast<size_t>(y) * w + x] != RidgeCodeZero) continue;
             const int32_t cols[3] = {x == 0 ? w - 1 : x - 1, x, x == w - 1 ? 0 : x + 1};
             bool match = true;
             for (int cell = 0; cell < 9 && match; ++cell) {
                 const uint16_t bit = static_cast<uint16_t>(1u << cell);
                 if (!((t.zeros | t.ones) & bit)) continue;
-                const float v = r[static_cast<size_t>(rows[cell / 3]) * w + cols[cell % 3]];
-                match = (t.zeros & bit) ? v == 0.0f : v == 1.0f;
+                const uint8_t v = r[static_cast<size_t>(rows[cell / 3]) * w + cols[cell % 3]];
+                match = (t.zeros & bit) ? v == RidgeCodeZero : v == RidgeCodeOne;
             }
             if (match) {
-                r[static_cast<size_t>(y) * w + x] = 1.0f;
+                r[static_cast<size_t>(y) * w + x] = RidgeCodeOne;
                 ++removed;
             }
         }
@@ -93,40 +106,44 @@ ImagePyramid* DetectRidges(const ImagePyramid* /*source*/, const ImagePyramid* d
 
     const int32_t w = distance->levelWidth[0];
     const int32_t h = distance->levelHeight[0];
-    const std::vector<float> d = CopyLevel0(distance);
-    auto at = [&](int32_t x, int32_t y) {
-        x = std::min(std::max(x, 0), w - 1);
-        y = std::min(std::max(y, 0), h - 1);
-        return d[static_cast<size_t>(y) * w + x];
-    };
-    // The gradient direction by central differences at every position from -1 to the size,
-    // with clamped reads. Each pixel compares the directions at its four neighbours: the one
+    // The gradient direction by central differences at positions -1 to the size, with
+    // clamped reads. Each pixel compares the directions at its four neighbours: the one
     // above, say, is gx = D(X + 1, Y - 1) - D(X - 1, Y - 1), gy = D(X, Y) - D(X, Y - 2).
-    const int32_t aw = w + 2;
-    std::vector<float> angle(static_cast<size_t>(aw) * static_cast<size_t>(h + 2));
-    for (int32_t q = -1; q <= h; ++q) {
+    auto directions = [&](int32_t q, float* out) {  // row q, positions -1 .. w
         for (int32_t p = -1; p <= w; ++p) {
-            const float gx = at(p + 1, q) - at(p - 1, q);
-            const float gy = at(p, q + 1) - at(p, q - 1);
-            angle[static_cast<size_t>(q + 1) * aw + (p + 1)] = std::atan2(gy, gx);
+            const float gx = GetFloat(p + 1, q, distance, 0) - GetFloat(p - 1, q, distance, 0);
+            const float gy = GetFloat(p, q + 1, distance, 0) - GetFloat(p, q - 1, distance, 0);
+            out[p + 1] = std::atan2(gy, gx);
         }
-    }
-    auto dir = [&](int32_t p, int32_t q) { return angle[static_cast<size_t>(q + 1) * aw + (p + 1)]; };
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            const float m = std::max(AngleDifference(dir(x, y - 1), dir(x, y + 1)),
-                                     AngleDifference(dir(x - 1, y), dir(x + 1, y)));
-            if (m > threshold) SetFloat(x, y, ridges, 0, 0.0f);
+    };
+    // Each band keeps the directions of three rows, its first ones computed again beside the
+    // band above; a row's directions are the same whoever computes them.
+    auto rows = [&](int32_t begin, int32_t end) {
+        const size_t aw = static_cast<size_t>(w) + 2;
+        std::vector<float> ring(3 * aw);
+        auto row = [&](int32_t q) { return ring.data() + static_cast<size_t>((q + 3) % 3) * aw; };
+        directions(begin - 1, row(begin - 1));
+        directions(begin, row(begin));
+        for (int32_t y = begin; y < end; ++y) {
+            directions(y + 1, row(y + 1));
+            const float* up = row(y - 1);
+            const float* mid = row(y);
+            const float* down = row(y + 1);
+            for (int32_t x = 0; x < w; ++x) {
+                const float m = std::max(AngleDifference(up[x + 1], down[x + 1]), AngleDifference(mid[x], mid[x + 2]));
+                if (m > threshold) SetFloat(x, y, ridges, 0, 0.0f);
+            }
         }
-    }
+    };
+    RunRowBandsOnce(0, h, 8 * static_cast<int64_t>(w), rows);
     return ridges;
 }
 
 int32_t ThinRidgesPass(ImagePyramid* ridges, int32_t direction) {
     if (!ridges || !ridges->tileTable || direction < 0 || direction > 7) return 0;
-    std::vector<float> r = CopyLevel0(ridges);
+    std::vector<uint8_t> r = CodeLevel0(ridges);
     const int32_t removed = ThinFlatPass(r, ridges->levelWidth[0], ridges->levelHeight[0], direction);
-    StoreLevel0(ridges, r);
+    StoreRemoved(ridges, r);
     return removed;
 }
 
@@ -134,11 +151,11 @@ void ThinRidges(ImagePyramid* ridges) {
     if (!ridges || !ridges->tileTable) return;
     const int32_t w = ridges->levelWidth[0];
     const int32_t h = ridges->levelHeight[0];
-    std::vector<float> r = CopyLevel0(ridges);
+    std::vector<uint8_t> r = CodeLevel0(ridges);
     int64_t removed;
     do {
         removed = 0;
         for (int32_t direction = 7; direction >= 0; --direction) removed += ThinFlatPass(r, w, h, direction);
     } while (removed != 0);
-    StoreLevel0(ridges, r);
+    StoreRemoved(ridges, r);
 }

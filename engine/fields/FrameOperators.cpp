@@ -1,7 +1,9 @@
 #include "engine/fields/FrameOperators.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 
@@ -33,6 +35,15 @@ ImagePyramid* CreateFramedPlaneLike(const ImagePyramid* image) {
     if (!image) return nullptr;
     const int32_t frame = image->framed ? 2 : 0;
     return CreateFramedPlane(image->levelWidth[0] - frame, image->levelHeight[0] - frame);
+}
+
+void ClearFramedPlane(ImagePyramid* image) {
+    if (!image || !image->tileTable) return;
+    const size_t rowBytes = static_cast<size_t>(PyramidTileSize) * static_cast<size_t>(BytesPerPixel(image->pixelType));
+    for (int32_t i = 0; i < image->tileCount; ++i) {
+        const TileEntry& tile = image->tileTable[i];
+        if (tile.data && tile.rows > 0) std::memset(tile.data, 0, static_cast<size_t>(tile.rows) * rowBytes);
+    }
 }
 
 void FillFrame(int32_t w, int32_t h, int32_t borderMode, ImagePyramid* image, int32_t level) {
@@ -180,23 +191,33 @@ void ProlongLevel(ImagePyramid* image, int32_t level, int32_t borderMode) {
     FillFrameAtLevel(borderMode, image, coarse);
     // Inject the coarse pixels at even positions, fill the odd columns of those rows, then
     // every odd row from the rows above and below it. Reads clamp, so a last odd column or
-    // row reads itself on the far side.
-    for (int32_t y = 0; y < height; y += 2) {
-        for (int32_t x = 0; x < width; x += 2) {
-            SetFloatUnchecked(x, y, image, level, GetFloat(x / 2, y / 2, image, coarse));
-        }
-        for (int32_t x = 1; x < width; x += 2) {
-            SetFloatUnchecked(x, y, image, level,
-                              Mean2(GetFloat(x - 1, y, image, level), GetFloat(x + 1, y, image, level)));
-        }
-    }
-    if (height >= 2) {
-        for (int32_t y = 1; y < height; y += 2) {
-            for (int32_t x = 0; x < width; ++x) {
+    // row reads itself on the far side. Each row reads only its own pixels, the coarse level
+    // and, for odd rows, the finished even rows: the rows of each kind run in bands.
+    BandWorkers crew;
+    InitBandWorkers(&crew);
+    auto evenRows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = 2 * begin; y < 2 * end && y < height; y += 2) {
+            for (int32_t x = 0; x < width; x += 2) {
+                SetFloatUnchecked(x, y, image, level, GetFloat(x / 2, y / 2, image, coarse));
+            }
+            for (int32_t x = 1; x < width; x += 2) {
                 SetFloatUnchecked(x, y, image, level,
-                                  Mean2(GetFloat(x, y - 1, image, level), GetFloat(x, y + 1, image, level)));
+                                  Mean2(GetFloat(x - 1, y, image, level), GetFloat(x + 1, y, image, level)));
             }
         }
+    };
+    RunRowBands(&crew, 0, (height + 1) / 2, width, evenRows);
+    if (height >= 2) {
+        auto oddRows = [&](int32_t begin, int32_t end) {
+            for (int32_t y = 2 * begin + 1; y < 2 * end + 1 && y < height; y += 2) {
+                for (int32_t x = 0; x < width; ++x) {
+                    SetFloatUnchecked(x, y, image, level,
+                                      Mean2(GetFloat(x, y - 1, image, level), GetFloat(x, y + 1, image, level)));
+                }
+            }
+        };
+        RunRowBands(&crew, 0, height / 2, width, oddRows);
     }
+    EndBandWorkers(&crew);
     FillFrameAtLevel(borderMode, image, level);
 }

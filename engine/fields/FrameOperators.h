@@ -37,6 +37,10 @@ ImagePyramid* CreateFramedPlane(int32_t width, int32_t height);
 // No pixels are copied.
 ImagePyramid* CreateFramedPlaneLike(const ImagePyramid* image);
 
+// Sets every pixel of every level to 0: the plane is then as a new one of its size, without
+// the cost of new memory.
+void ClearFramedPlane(ImagePyramid* image);
+
 // Fills the frame around an inner area of the given size at one level.
 void FillFrame(int32_t innerWidth, int32_t innerHeight, int32_t borderMode, ImagePyramid* image, int32_t level);
 // FillFrame with the level's own inner size.

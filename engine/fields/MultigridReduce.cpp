@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/fields/FrameOperators.h"
+#include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 
@@ -33,14 +34,19 @@ void ReduceScaledLevel(ImagePyramid* image, int32_t level, VRect* rect, int32_t 
     // plain mean.
     float factor = ScaledReduceFactor(kind);
     factor *= 0.8f;
-    for (int32_t y = rect->top + 1; y <= rect->bottom - 2; ++y) {
-        for (int32_t x = rect->left + 1; x <= rect->right - 2; ++x) {
-            const CrossTaps taps = CrossAt(x, y);
-            float sum = GetFloat(taps.x[0], taps.y[0], image, level);
-            for (int32_t i = 1; i < 5; ++i) sum += GetFloat(taps.x[i], taps.y[i], image, level);
-            SetFloat(x, y, image, coarse, sum * factor);
+    // Each coarse row reads only the finer level: the rows run in bands.
+    const VRect r = *rect;
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            for (int32_t x = r.left + 1; x <= r.right - 2; ++x) {
+                const CrossTaps taps = CrossAt(x, y);
+                float sum = GetFloat(taps.x[0], taps.y[0], image, level);
+                for (int32_t i = 1; i < 5; ++i) sum += GetFloat(taps.x[i], taps.y[i], image, level);
+                SetFloat(x, y, image, coarse, sum * factor);
+            }
         }
-    }
+    };
+    RunRowBandsOnce(r.top + 1, r.bottom - 1, 5 * (r.right - r.left), rows);
     FillFrameAtLevel(borderMode, image, coarse);
 }
 
@@ -51,25 +57,29 @@ void ReduceWeightedLevel(ImagePyramid* weights, ImagePyramid* values, int32_t le
     }
     const int32_t coarse = level + 1;
     ClipRectToLevel(weights, coarse, rect);
-    for (int32_t y = rect->top + 1; y <= rect->bottom - 2; ++y) {
-        for (int32_t x = rect->left + 1; x <= rect->right - 2; ++x) {
-            const CrossTaps taps = CrossAt(x, y);
-            float weightSum = 0.0f;
-            float valueSum = 0.0f;  // the held taps' values as they stand, not weighted
-            for (int32_t i = 0; i < 5; ++i) {
-                const float weight = GetFloat(taps.x[i], taps.y[i], weights, level);
-                if (weight > 0.0f) {
-                    weightSum += weight;
-                    valueSum += GetFloat(taps.x[i], taps.y[i], values, level);
+    const VRect r = *rect;
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            for (int32_t x = r.left + 1; x <= r.right - 2; ++x) {
+                const CrossTaps taps = CrossAt(x, y);
+                float weightSum = 0.0f;
+                float valueSum = 0.0f;  // the held taps' values as they stand, not weighted
+                for (int32_t i = 0; i < 5; ++i) {
+                    const float weight = GetFloat(taps.x[i], taps.y[i], weights, level);
+                    if (weight > 0.0f) {
+                        weightSum += weight;
+                        valueSum += GetFloat(taps.x[i], taps.y[i], values, level);
+                    }
+                }
+                if (weightSum > 0.0f) {
+                    SetFloat(x, y, values, coarse, valueSum / weightSum);
+                    SetFloat(x, y, weights, coarse, 1.0f);
+                } else {
+                    SetFloat(x, y, values, coarse, 0.0f);
+                    SetFloat(x, y, weights, coarse, 0.0f);
                 }
             }
-            if (weightSum > 0.0f) {
-                SetFloat(x, y, values, coarse, valueSum / weightSum);
-                SetFloat(x, y, weights, coarse, 1.0f);
-            } else {
-                SetFloat(x, y, values, coarse, 0.0f);
-                SetFloat(x, y, weights, coarse, 0.0f);
-            }
         }
-    }
+    };
+    RunRowBandsOnce(r.top + 1, r.bottom - 1, 5 * (r.right - r.left), rows);
 }

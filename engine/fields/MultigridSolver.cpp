@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "engine/fields/FrameOperators.h"
+#include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
+#include "platform/MemoryRoutines.h"
 
 namespace {
 
@@ -62,58 +64,286 @@ inline float LaplaceValue(float up, float down, float left, float right, int32_t
 
 }  // namespace
 
-void ApplyFixedValues(ImagePyramid* u, int32_t level, const ImagePyramid* m, const ImagePyramid* v) {
-    if (!HasLevel(u, level) || !HasLevel(m, level) || !HasLevel(v, level)) return;
-    const int32_t width = u->levelWidth[level];
-    const int32_t height = u->levelHeight[level];
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const float mask = GetFloat(x, y, m, level);
-            const float held = GetFloat(x, y, v, level) * mask;
-            const double blended =
-                static_cast<double>(held) + (1.0 - static_cast<double>(mask)) * static_cast<double>(GetFloatUnchecked(x, y, u, level));
-            SetFloatUnchecked(x, y, u, level, static_cast<float>(blended));
+// ---- The Laplace sweep, cut into row bands.
+//
+// Within one half-sweep every updated pixel reads only pixels of the other parity, so the
+// rows of a half-sweep are independent of each other, and the odd half of row y - 1 may run
+// as soon as the even half of row y is done: a band walks its rows once, each row's first
+// half followed by the second half of the row above. The second halves of a band's first
+// and last rows read rows of the neighbouring bands, so they wait until every band is
+// through. Every pixel thus sees exactly the values it sees in the plain order.
+//
+// The sum of the squared changes is a float sum in the plain order (first half, rows top to
+// bottom, left to right; then the second half). Where the caller reads it, each band keeps
+// its changes per pixel, and the sum is taken afterwards in that order.
+
+namespace {
+
+// One solve's working state: its threads and the per-pixel buffers, its own or the caller's.
+struct SweepWork {
+    BandWorkers crew;
+    SolveBuffers own;
+    SolveBuffers* buffers;
+};
+
+void InitSweepWork(SweepWork* work, SolveBuffers* buffers = nullptr) {
+    InitBandWorkers(&work->crew);
+    work->own = SolveBuffers{};
+    work->buffers = buffers ? buffers : &work->own;
+}
+
+void EndSweepWork(SweepWork* work) {
+    EndBandWorkers(&work->crew);
+    FreeSolveBuffers(&work->own);
+}
+
+// A buffer of at least `count` elements, kept from call to call; null when it cannot be had.
+template <typename T>
+T* WorkBuffer(T** buffer, size_t* size, size_t count) {
+    if (*size >= count && *buffer) return *buffer;
+    FreeAndClear(buffer);
+    *size = 0;
+    *buffer = static_cast<T*>(AllocPlain(count * sizeof(T)));
+    if (*buffer) *size = count;
+    return *buffer;
+}
+
+// The level a sweep works on.
+struct SweepLevel {
+    ImagePyramid* u;
+    int32_t level;
+    int32_t width;
+    int32_t height;
+    const ImagePyramid* m;     // the mask as given (null: nothing held)
+    bool maskAligned;          // m has the level's geometry
+    const uint8_t* held;       // the mask as bytes, or null to read m
+    float* changes;            // where squared changes go, or null
+};
+
+inline bool HeldAt(const SweepLevel& s, const float* maskRow, int32_t i, int32_t x, int32_t y) {
+    if (s.held) return s.held[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] != 0;
+    if (!s.m) return false;
+    const float mask = maskRow ? maskRow[i] : GetFloat(x, y, s.m, s.level);
+    return mask != 0.0f;  // a NaN mask holds too
+}
+
+// One half of one row: the pixels with x + y of the parity. The squared changes go to the
+// change buffer, or are added to *sum in the plain order, or nowhere.
+void SweepRow(const SweepLevel& s, int32_t y, int32_t parity, float* sum) {
+    const int32_t width = s.width;
+    const int32_t xStart = ((y + parity) & 1) ? 1 : 2;
+    float* changeRow = s.changes ? s.changes + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
+    // The row one tile at a time, with row pointers into that tile.
+    for (int32_t tileX = 0; tileX < width; tileX += PyramidTileSize) {
+        const int32_t xEnd = std::min(tileX + PyramidTileSize, width - 1);  // exclusive
+        int32_t x = std::max(tileX, xStart);
+        if ((x - xStart) & 1) ++x;
+        if (x >= xEnd) continue;
+        float* row = PixelPointer(s.u, tileX, y, s.level);
+        const float* above = PixelPointer(s.u, tileX, y - 1, s.level);
+        const float* below = PixelPointer(s.u, tileX, y + 1, s.level);
+        const float* maskRow = !s.held && s.maskAligned ? PixelPointer(s.m, tileX, y, s.level) : nullptr;
+        for (; x < xEnd; x += 2) {
+            const int32_t i = x - tileX;
+            if (HeldAt(s, maskRow, i, x, y)) continue;
+            const float left = i > 0 ? row[i - 1] : GetFloatUnchecked(x - 1, y, s.u, s.level);
+            const float right = i < PyramidTileMask ? row[i + 1] : GetFloatUnchecked(x + 1, y, s.u, s.level);
+            const float old = row[i];
+            const float value = LaplaceValue(above[i], below[i], left, right, x, y, width, s.height);
+            row[i] = value;
+            const float change = old - value;
+            if (changeRow) {
+                changeRow[x] = change * change;
+            } else if (sum) {
+                *sum += change * change;
+            }
         }
     }
 }
 
-float LaplaceSweep(ImagePyramid* u, int32_t level, int32_t borderMode, const ImagePyramid* m) {
-    if (!HasLevel(u, level)) return 0.0f;
-    const int32_t width = u->levelWidth[level];
-    const int32_t height = u->levelHeight[level];
-    // A mask of another geometry is read pixel by pixel, clamped; an absent one holds nothing.
-    const bool maskPresent = HasLevel(m, level);
-    const bool maskAligned =
-        maskPresent && m->levelWidth[level] == width && m->levelHeight[level] == height;
-    float result = 0.0f;
-    for (int32_t parity = 0; parity < 2; ++parity) {
-        for (int32_t y = 1; y <= height - 2; ++y) {
-            const int32_t xStart = ((y + parity) & 1) ? 1 : 2;
-            // Walk the row one tile at a time with row pointers into that tile.
-            for (int32_t tileX = 0; tileX < width; tileX += PyramidTileSize) {
-                const int32_t xEnd = std::min(tileX + PyramidTileSize, width - 1);  // exclusive
-                int32_t x = std::max(tileX, xStart);
-                if ((x - xStart) & 1) ++x;
-                if (x >= xEnd) continue;
-                float* row = PixelPointer(u, tileX, y, level);
-                const float* above = PixelPointer(u, tileX, y - 1, level);
-                const float* below = PixelPointer(u, tileX, y + 1, level);
-                const float* maskRow = maskAligned ? PixelPointer(m, tileX, y, level) : nullptr;
-                for (; x < xEnd; x += 2) {
-                    const int32_t i = x - tileX;
-                    const float mask = maskRow ? maskRow[i] : (maskPresent ? GetFloat(x, y, m, level) : 0.0f);
-                    if (mask != 0.0f) continue;  // held (a NaN mask holds too)
-                    const float left = i > 0 ? row[i - 1] : GetFloatUnchecked(x - 1, y, u, level);
-                    const float right = i < PyramidTileMask ? row[i + 1] : GetFloatUnchecked(x + 1, y, u, level);
-                    const float old = row[i];
-                    const float value = LaplaceValue(above[i], below[i], left, right, x, y, width, height);
-                    row[i] = value;
-                    const float change = old - value;
-                    result += change * change;
+// The held bytes of the level from the mask, a band of rows at a time.
+void MarkHeld(SweepWork* work, const SweepLevel& s, uint8_t* held) {
+    auto band = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            uint8_t* out = held + static_cast<size_t>(y) * static_cast<size_t>(s.width);
+            if (!s.m) {
+                std::fill(out, out + s.width, uint8_t{0});
+                continue;
+            }
+            for (int32_t tileX = 0; tileX < s.width; tileX += PyramidTileSize) {
+                const int32_t xEnd = std::min(tileX + PyramidTileSize, s.width);
+                const float* maskRow = s.maskAligned ? PixelPointer(s.m, tileX, y, s.level) : nullptr;
+                for (int32_t x = tileX; x < xEnd; ++x) {
+                    const float mask = maskRow ? maskRow[x - tileX] : GetFloat(x, y, s.m, s.level);
+                    out[x] = mask != 0.0f ? 1 : 0;
                 }
             }
         }
+    };
+    RunRowBands(&work->crew, 0, s.height, s.width, band);
+}
+
+// One red-black sweep of the level; the sum of the squared changes when wanted, else 0.
+float SweepLevelBands(SweepWork* work, SweepLevel s, bool wantSum) {
+    const int32_t first = 1;
+    const int32_t end = s.height - 1;  // rows 1 .. height - 2
+    if (end <= first || s.width < 3) return 0.0f;
+    const size_t pixels = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+    if (wantSum) {
+        s.changes = WorkBuffer(&work->buffers->changes, &work->buffers->changesSize, pixels);
+        if (!s.changes) {
+            // Without a buffer for the changes: the plain order, one half after the other.
+            float sum = 0.0f;
+            for (int32_t parity = 0; parity < 2; ++parity)
+                for (int32_t y = first; y < end; ++y) SweepRow(s, y, parity, &sum);
+            return sum;
+        }
     }
+    auto band = [&s](int32_t begin, int32_t stop) {
+        for (int32_t y = begin; y < stop; ++y) {
+            SweepRow(s, y, 0, nullptr);
+            if (y - 1 > begin) SweepRow(s, y - 1, 1, nullptr);
+        }
+    };
+    RunRowBands(&work->crew, first, end, s.width, band);
+    // The second halves along the cuts, once every first half is done.
+    const BandWorkers& crew = work->crew;
+    for (int32_t k = 0; k < crew.bandCount; ++k) {
+        const int32_t begin = crew.bandStart[k];
+        const int32_t last = crew.bandStart[k + 1] - 1;
+        SweepRow(s, begin, 1, nullptr);
+        if (last > begin) SweepRow(s, last, 1, nullptr);
+    }
+    if (!wantSum) return 0.0f;
+    float sum = 0.0f;
+    for (int32_t parity = 0; parity < 2; ++parity) {
+        for (int32_t y = first; y < end; ++y) {
+            const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(s.width);
+            for (int32_t x = ((y + parity) & 1) ? 1 : 2; x < s.width - 1; x += 2) {
+                const bool held = s.held ? s.held[rowStart + static_cast<size_t>(x)] != 0
+                                         : (s.m && GetFloat(x, y, s.m, s.level) != 0.0f);
+                if (!held) sum += s.changes[rowStart + static_cast<size_t>(x)];
+            }
+        }
+    }
+    return sum;
+}
+
+SweepLevel DescribeLevel(ImagePyramid* u, int32_t level, const ImagePyramid* m) {
+    SweepLevel s{};
+    s.u = u;
+    s.level = level;
+    s.width = u->levelWidth[level];
+    s.height = u->levelHeight[level];
+    // A mask of another geometry is read pixel by pixel, clamped; an absent one holds nothing.
+    s.m = HasLevel(m, level) ? m : nullptr;
+    s.maskAligned = s.m && s.m->levelWidth[level] == s.width && s.m->levelHeight[level] == s.height;
+    return s;
+}
+
+// The level's mask as bytes, when a buffer can be had.
+void PrepareHeld(SweepWork* work, SweepLevel* s) {
+    const size_t pixels = static_cast<size_t>(s->width) * static_cast<size_t>(s->height);
+    uint8_t* held = WorkBuffer(&work->buffers->held, &work->buffers->heldSize, pixels);
+    if (!held) return;
+    MarkHeld(work, *s, held);
+    s->held = held;
+}
+
+// U := V * M + (1 - M) * U over the level, a band of rows at a time.
+void ApplyFixedValuesBands(SweepWork* work, ImagePyramid* u, int32_t level, const ImagePyramid* m,
+                           const ImagePyramid* v) {
+    if (!HasLevel(u, level) || !HasLevel(m, level) || !HasLevel(v, level)) return;
+    const int32_t width = u->levelWidth[level];
+    const int32_t height = u->levelHeight[level];
+    auto band = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                const float mask = GetFloat(x, y, m, level);
+                const float held = GetFloat(x, y, v, level) * mask;
+                const double blended = static_cast<double>(held) +
+                                       (1.0 - static_cast<double>(mask)) * static_cast<double>(GetFloatUnchecked(x, y, u, level));
+                SetFloatUnchecked(x, y, u, level, static_cast<float>(blended));
+            }
+        }
+    };
+    RunRowBands(&work->crew, 0, height, width, band);
+}
+
+// Sizes the buffers once for the whole solve: the held bytes for level 0, the changes for
+// the finest level whose sums the stopping test reads.
+void ReserveSweepWork(SweepWork* work, const ImagePyramid* u, int32_t maxSweeps) {
+    const auto pixels = [&](int32_t level) {
+        return static_cast<size_t>(u->levelWidth[level]) * static_cast<size_t>(u->levelHeight[level]);
+    };
+    WorkBuffer(&work->buffers->held, &work->buffers->heldSize, pixels(0));
+    for (int32_t level = 0; level < std::max(u->lastLevel, 1); ++level) {
+        const int32_t minSweeps = level == 0 ? MultigridMinSweepsFinest : MultigridMinSweepsCoarse;
+        if (maxSweeps > minSweeps + 1) {
+            WorkBuffer(&work->buffers->changes, &work->buffers->changesSize, pixels(level));
+            return;
+        }
+    }
+}
+
+// Whether the stopping test reads sweep i's sum: from the sweep after the minimum on, and
+// the minimum's own sweep as the first previous value, when another sweep follows it.
+bool SweepSumRead(int32_t i, int32_t minSweeps, int32_t maxSweeps) {
+    return i > minSweeps || (i == minSweeps && i + 1 < maxSweeps);
+}
+
+void RelaxLevelWith(SweepWork* work, ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q,
+                    int32_t guideBorderMode, int32_t level, int32_t minSweeps, int32_t maxSweeps,
+                    const ImagePyramid* m, const ImagePyramid* v) {
+    if (!HasLevel(u, level)) return;
+    FillFrameAtLevel(borderMode, u, level);
+    if (p) FillFrameAtLevel(guideBorderMode, p, level);
+    if (q) FillFrameAtLevel(guideBorderMode, q, level);
+    if (m && v) {
+        ApplyFixedValuesBands(work, u, level, m, v);
+        FillFrameAtLevel(borderMode, u, level);
+    }
+    if (maxSweeps < 1) return;
+    SweepLevel s = DescribeLevel(u, level, m);
+    if (!p) PrepareHeld(work, &s);
+    int64_t previous = 0;
+    for (int32_t i = 0; i < maxSweeps; ++i) {
+        const bool read = SweepSumRead(i, minSweeps, maxSweeps);
+        float change;
+        if (p) {
+            change = GuidedSweep(u, p, q, level, borderMode, m, v);
+        } else {
+            change = SweepLevelBands(work, s, read);
+            FillFrameAtLevel(borderMode, u, level);
+        }
+        if (!read) continue;
+        const int64_t r = SaturateToInt32(change);
+        if (i > minSweeps) {
+            const int64_t magnitude = r < 0 ? -r : r;
+            const int64_t step = r - previous < 0 ? previous - r : r - previous;
+            if (static_cast<float>(magnitude) * MultigridTolerance >= static_cast<float>(step)) break;
+        }
+        previous = r;
+    }
+}
+
+}  // namespace
+
+void ApplyFixedValues(ImagePyramid* u, int32_t level, const ImagePyramid* m, const ImagePyramid* v) {
+    SweepWork work;
+    InitSweepWork(&work);
+    ApplyFixedValuesBands(&work, u, level, m, v);
+    EndSweepWork(&work);
+}
+
+float LaplaceSweep(ImagePyramid* u, int32_t level, int32_t borderMode, const ImagePyramid* m) {
+    if (!HasLevel(u, level)) return 0.0f;
+    SweepWork work;
+    InitSweepWork(&work);
+    SweepLevel s = DescribeLevel(u, level, m);
+    PrepareHeld(&work, &s);
+    const float result = SweepLevelBands(&work, s, true);
+    EndSweepWork(&work);
     FillFrameAtLevel(borderMode, u, level);
     return result;
 }
@@ -146,30 +376,26 @@ float GuidedSweep(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q,
 
 void RelaxLevel(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q, int32_t guideBorderMode,
                 int32_t level, int32_t minSweeps, int32_t maxSweeps, const ImagePyramid* m, const ImagePyramid* v) {
-    if (!HasLevel(u, level)) return;
-    FillFrameAtLevel(borderMode, u, level);
-    if (p) FillFrameAtLevel(guideBorderMode, p, level);
-    if (q) FillFrameAtLevel(guideBorderMode, q, level);
-    if (m && v) {
-        ApplyFixedValues(u, level, m, v);
-        FillFrameAtLevel(borderMode, u, level);
-    }
-    if (maxSweeps < 1) return;
-    int64_t previous = 0;
-    for (int32_t i = 0; i < maxSweeps; ++i) {
-        const float change = p ? GuidedSweep(u, p, q, level, borderMode, m, v) : LaplaceSweep(u, level, borderMode, m);
-        const int64_t r = SaturateToInt32(change);
-        if (i > minSweeps) {
-            const int64_t magnitude = r < 0 ? -r : r;
-            const int64_t step = r - previous < 0 ? previous - r : r - previous;
-            if (static_cast<float>(magnitude) * MultigridTolerance >= static_cast<float>(step)) break;
-        }
-        previous = r;
-    }
+    SweepWork work;
+    InitSweepWork(&work);
+    RelaxLevelWith(&work, u, borderMode, p, q, guideBorderMode, level, minSweeps, maxSweeps, m, v);
+    EndSweepWork(&work);
+}
+
+void FreeSolveBuffers(SolveBuffers* buffers) {
+    FreeAndClear(&buffers->held);
+    FreeAndClear(&buffers->changes);
+    buffers->heldSize = 0;
+    buffers->changesSize = 0;
 }
 
 void SolveMultigrid(ImagePyramid* u, int16_t borderMode, ImagePyramid* p, ImagePyramid* q, int16_t guideBorderMode,
                     ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps) {
+    SolveMultigrid(u, borderMode, p, q, guideBorderMode, m, v, weighted, maxSweeps, nullptr);
+}
+
+void SolveMultigrid(ImagePyramid* u, int16_t borderMode, ImagePyramid* p, ImagePyramid* q, int16_t guideBorderMode,
+                    ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps, SolveBuffers* buffers) {
     if (!u || !u->tileTable) return;
     BuildScaledLevels(u, 0, ReduceKindMean, borderMode);
     if (p) BuildScaledLevels(p, 0, ReduceKindDifferences, guideBorderMode);
@@ -180,11 +406,15 @@ void SolveMultigrid(ImagePyramid* u, int16_t borderMode, ImagePyramid* p, ImageP
         BuildScaledLevels(m, 0, ReduceKindMean, BorderModeCornersOnly);
         BuildScaledLevels(v, 0, ReduceKindMean, BorderModeCornersOnly);
     }
-    if (m && v) ApplyFixedValues(u, 0, m, v);
+    SweepWork work;
+    InitSweepWork(&work, buffers);
+    ReserveSweepWork(&work, u, maxSweeps);
+    if (m && v) ApplyFixedValuesBands(&work, u, 0, m, v);
     // No correction cycles: each level's result is only the start of the next finer one.
     for (int32_t level = std::max(u->lastLevel - 1, 0); level >= 0; --level) {
         const int32_t minSweeps = level == 0 ? MultigridMinSweepsFinest : MultigridMinSweepsCoarse;
-        RelaxLevel(u, borderMode, p, q, guideBorderMode, level, minSweeps, maxSweeps, m, v);
+        RelaxLevelWith(&work, u, borderMode, p, q, guideBorderMode, level, minSweeps, maxSweeps, m, v);
         if (level > 0) ProlongLevel(u, level - 1, borderMode);
     }
+    EndSweepWork(&work);
 }

@@ -1,13 +1,15 @@
 // Spreads values held on a mask smoothly over a framed float plane: the Laplace equation
 // (or, with guide gradients, a Poisson equation) relaxed level by level from coarse to fine.
-// Runs on the host's thread, allocates nothing, keeps no state: everything lives in the
-// caller's planes (see FrameOperators.h).
+// Runs on the host's thread, which cuts the sweeps into row bands for worker threads and
+// waits for them (BandWorkers.h); keeps no state: everything lives in the caller's planes
+// (see FrameOperators.h), apart from the sweeps' working memory (SolveBuffers).
 //
 // Constraint planes: M = 1 holds a pixel at V, M = 0 leaves it free; fractions blend.
 // Guide planes: P(x, y) is the wanted U(x + 1, y) - U(x, y), Q(x, y) the wanted
 // U(x, y + 1) - U(x, y).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct ImagePyramid;
@@ -41,3 +43,17 @@ void RelaxLevel(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyram
 // gets exactly 30 and every other relaxed level 7 to 30.
 void SolveMultigrid(ImagePyramid* u, int16_t borderMode, ImagePyramid* p, ImagePyramid* q, int16_t guideBorderMode,
                     ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps);
+
+// Working memory of the sweeps (the mask as bytes, the changes of a sweep whose sum is read),
+// which solves on planes of one size can share instead of each making its own: the first
+// solve makes it, the next ones reuse it, FreeSolveBuffers frees it. A solve without the
+// memory it wants reads the mask and sums the changes as it goes.
+struct SolveBuffers {
+    uint8_t* held = nullptr;
+    float* changes = nullptr;
+    size_t heldSize = 0;
+    size_t changesSize = 0;
+};
+void SolveMultigrid(ImagePyramid* u, int16_t borderMode, ImagePyramid* p, ImagePyramid* q, int16_t guideBorderMode,
+                    ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps, SolveBuffers* buffers);
+void FreeSolveBuffers(SolveBuffers* buffers);

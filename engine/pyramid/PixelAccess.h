@@ -89,6 +89,12 @@ inline float GetFloatUnchecked(int32_t x, int32_t y, const ImagePyramid* image, 
     return Load<float>(TexelAddress(image, x, y, level, 4));
 }
 
+// Needs storage and (x, y) inside the level: the address of a float pixel, for routines that
+// walk rows or update pixels in place.
+inline float* FloatTexelPointer(int32_t x, int32_t y, const ImagePyramid* image, int32_t level) {
+    return reinterpret_cast<float*>(pixel_access_detail::TexelAddress(image, x, y, level, 4));
+}
+
 // Needs storage. Each channel 0 to 255.
 inline void GetTexelRgba8(int32_t x, int32_t y, const ImagePyramid* image, int32_t level, int32_t* red,
                           int32_t* green, int32_t* blue, int32_t* alpha) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/jobs/BandWorkers.h"
 #include "engine/jobs/JobRunner.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
@@ -27,6 +28,14 @@ void FillLevel(ImagePyramid* image, int32_t level, float value) {
     level = std::max(0, std::min(level, image->lastLevel - 1));
     const int32_t width = image->levelWidth[level];
     const int32_t height = image->levelHeight[level];
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) SetFloatInRange(x, y, image, level, value);
+    // Row by row, a tile's stretch of the row at a time; the rows run in bands.
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            for (int32_t x = 0; x < width; x += PyramidTileSize) {
+                float* row = FloatTexelPointer(x, y, image, level);
+                std::fill(row, row + std::min(PyramidTileSize, width - x), value);
+            }
+        }
+    };
+    RunRowBandsOnce(0, height, width, rows);
 }

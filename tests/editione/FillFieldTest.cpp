@@ -147,10 +147,16 @@ TEST_F(FillFieldRun, APlaneThatCannotBeAllocatedEndsTheAnalysisEmpty) {
         block.fillFieldX = block.fillFieldY = block.fillFieldSpare = nullptr;
         InjectBlockAllocFailures(1, skip);
         BuildFillField(layer.get());
+        const bool refused = PendingBlockAllocFailures() == 0;
         InjectBlockAllocFailures(0);
         if (result == 0) {
-            ASSERT_TRUE(block.fillFieldX && block.fillFieldY);
-            break;
+            // Working memory the analysis can do without (the opacity bytes, the solves'
+            // buffers) leaves the result as it is.
+            ASSERT_TRUE(block.fillFieldX && block.fillFieldY) << "skip " << skip;
+            DestroyImagePyramid(&block.fillFieldX);
+            DestroyImagePyramid(&block.fillFieldY);
+            if (!refused) break;  // every allocation of the analysis has been refused once
+            continue;
         }
         ++failures;
         EXPECT_EQ(result, userCanceledErr);
