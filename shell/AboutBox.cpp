@@ -92,7 +92,10 @@ intptr_t AlertDialogProc(void* dialog, unsigned message, uintptr_t wParam, intpt
 }
 
 void DrawAboutPicture(void* dialog, int control, int smallId, int largeId) {
-    const PlatformRect rect = GetDialogItemRect(dialog, control);
+    DrawAboutPictureInRect(dialog, GetDialogItemRect(dialog, control), smallId, largeId);
+}
+
+void DrawAboutPictureInRect(void* dialog, const PlatformRect& rect, int smallId, int largeId) {
     if (rect.left == rect.right && rect.top == rect.bottom) return;  // also the failure value
     const int id = ChooseBitmapForWidth(rect, smallId, largeId, false);
     PlatformDrawBitmap(dialog, id, rect);
@@ -100,8 +103,11 @@ void DrawAboutPicture(void* dialog, int control, int smallId, int largeId) {
 
 int ChooseBitmapForWidth(const PlatformRect& rect, int smallId, int largeId, bool isIcon) {
     if (largeId < 1 || smallId == largeId) return smallId;
-    const float smallWidth = static_cast<float>(PlatformPictureWidth(smallId, isIcon));
-    const float width = static_cast<float>(rect.right - rect.left);
+    return ChoosePictureForWidth(static_cast<float>(PlatformPictureWidth(smallId, isIcon)),
+                                 static_cast<float>(rect.right - rect.left), smallId, largeId);
+}
+
+int ChoosePictureForWidth(float smallWidth, float width, int smallId, int largeId) {
     float smallRatio = smallWidth / width;
     float largeRatio = 2.0f * smallWidth / width;
     if (smallRatio < 1.0f) smallRatio = 1.0f / smallRatio;

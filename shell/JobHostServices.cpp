@@ -19,7 +19,8 @@ void StartProgressClock(void* /*context*/) {
 // Only a host run is cancelled from the host: by the user, or by a row buffer that could not
 // be grown, which leaves a cancel in the result word.
 bool CancelRequested(void* /*context*/) {
-    if (parameterBlock->runMode != RunModeHost) return false;
+    // Without kept records (a batch outside any call) there is no host to ask.
+    if (!parameterBlock || parameterBlock->runMode != RunModeHost) return false;
     bool cancel = false;
     if (TestHostAbort()) {
         cancel = true;
@@ -46,6 +47,7 @@ void WriteBack(void* /*context*/, JobRecord* record) { WriteBackTile(record); }
 
 // At most one report a second (the clock counts whole seconds), only in a host run.
 void ReportBatchProgress(void* /*context*/, int32_t finished, int32_t total) {
+    if (!parameterBlock) return;
     const int32_t phase = parameterBlock->progressPhase;
     if (phase < 1) return;
     const uint32_t now = CurrentTimeSeconds();

@@ -1,0 +1,19 @@
+#include "extras/ScalingChoice.h"
+
+ScalingChoice ChooseScaling(uint32_t srcWidth, uint32_t srcHeight, uint32_t width, uint32_t height,
+                            bool ownResizeAllowed, uint32_t (*osMajorVersion)()) {
+    ScalingChoice choice = {ScalingLinear, width, height, false};
+    if (width == 0) {
+        choice.width = srcWidth;
+        choice.height = srcHeight;
+    }
+    if (choice.width >= srcWidth && choice.height >= srcHeight) return choice;
+    if (osMajorVersion() >= kCubicShrinkMajorVersion) {
+        choice.interpolation = ScalingHighQualityCubic;
+    } else if (ownResizeAllowed) {
+        choice.width = srcWidth;
+        choice.height = srcHeight;
+        choice.ownResize = true;
+    }
+    return choice;
+}
