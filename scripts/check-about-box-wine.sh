@@ -2,7 +2,8 @@
 # Opens the about box and the refusal alerts of each 64-bit module under wine64 on a virtual
 # display (Xvfb), checks them with the Windows test program about_box_probe.exe, and keeps the
 # screenshots as PNG pictures for a person to look at (build-win64/about-box/<module>/). Then
-# checks edition F's extra dialog entries the same way (extra_dialogs_probe.exe, extra-dialogs/).
+# checks edition F's extra dialog entries the same way (extra_dialogs_probe.exe, extra-dialogs/),
+# and the pictures its extras draw into a window (extras_drawing_probe.exe, extras-drawing/).
 # Every step has a time limit. The closing line reads "about-box-wine: N passed, M failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -82,6 +83,15 @@ if [[ -f $extras_probe && -f $f_module ]]; then
   run_probe "$extras_probe" "$f_module" "$out/extra-dialogs" "extra dialog entries of edition F"
 else
   echo "FAIL $extras_probe or $f_module is not built (scripts/build.sh win64)"
+  failed=$((failed + 1))
+fi
+
+# Its icon, the About picture in a square and a decoded picture drawn into a window.
+drawing_probe=$win/tests/extras_drawing_probe.exe
+if [[ -f $drawing_probe && -f $f_module ]]; then
+  run_probe "$drawing_probe" "$f_module" "$out/extras-drawing" "pictures drawn by edition F's extras"
+else
+  echo "FAIL $drawing_probe or $f_module is not built (scripts/build.sh win64)"
   failed=$((failed + 1))
 fi
 

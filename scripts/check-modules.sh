@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks every built .8bf as an editor would load it: the right machine type, exactly one
 # export (PluginMain), and no DLL imported but the system's own (the C++ runtime is linked in).
-# Also checks that edition F's modules carry the maths library (nothing calls it, so only the
-# symbol table shows it is there) and that the D and E modules do not.
+# Also checks that edition F's modules carry the maths library and the extras, the image
+# decoder among them (nothing calls them, so only the symbol table shows they are there), that
+# the decoder's COM comes from ole32, and that the D and E modules carry none of it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,6 +46,13 @@ extras_routines=(
   BuildGaussianKernelTable CopyPixelsSameGeometry FootprintLevelCached FastLog2  # kernels, image records
   WrapTileGetA LineIOExtended RankEqualiseLevel EqualiseHistogram  # rolled tiles, extended lines, rank, histograms
   HueWarp BiasCurve SampleHueTable QuantiseToColourTable          # colour-maths variants, curves, palettes
+  Bgrx32ToPyramid PyramidToBgr24 ChooseScaling CallTwoArguments   # bitmap rows, choices, call-throughs
+)
+# Edition F's Windows extras: drawing, bitmaps and the image decoder (not in the Linux build).
+windows_extras_routines=(
+  DrawIconScaled BlitBitmap DrawAboutPictureSquare DrawImageResourceInControl PyramidToBitmap24
+  LoadResourceBitmap LoadImageFileBitmap LoadResourcePixelsOnce ScaleAndConvert CopyBgr32Pixels
+  OwnResizeToBitmap GetOsVersion
 )
 
 passed=0
@@ -75,11 +83,15 @@ for entry in "${modules[@]}"; do
       for r in "${mathlib_routines[@]}"; do
         grep -qE "[[:space:]]$r\(" <<<"$symbols" || fail "$file" "does not carry the maths routine $r"
       done
-      for r in "${extras_routines[@]}"; do
+      for r in "${extras_routines[@]}" "${windows_extras_routines[@]}"; do
         grep -qE "[[:space:]]$r\(" <<<"$symbols" || fail "$file" "does not carry the extra routine $r"
       done
+      # The image decoder reaches the imaging component through COM, not as an imported DLL.
+      dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$dump")
+      grep -qix 'ole32.dll' <<<"$dlls" || fail "$file" "does not import ole32.dll, which the image decoder needs"
+      grep -qix 'windowscodecs.dll' <<<"$dlls" && fail "$file" "imports windowscodecs.dll instead of creating its factory through COM"
     else
-      for r in "${extras_routines[@]}"; do
+      for r in "${extras_routines[@]}" "${windows_extras_routines[@]}"; do
         grep -qE "[[:space:]]$r\(" <<<"$symbols" && fail "$file" "carries the extra routine $r (edition F's only)"
       done
       for r in "${mathlib_routines[@]}"; do
