@@ -6,8 +6,30 @@
 #include "extras/ScalingChoice.h"
 #include "resources/ModuleResources.h"
 #include "shell/AboutBox.h"
+#ifdef _WIN32
+#include "tests/extras/win32/DecoderFixtures.h"
+#endif
 
 namespace {
+
+// The icons' widths come from the module's resources: on Windows those of edition F's module
+// of this build, mapped without running its code; on Linux the table the shell hands over.
+struct ModuleIcons : ::testing::Test {
+#ifdef _WIN32
+    void* previous = nullptr;
+    HMODULE module = nullptr;
+    void SetUp() override {
+        module = LoadLibraryExA(EditionFModulePath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+        ASSERT_NE(module, nullptr) << EditionFModulePath();
+        previous = PlatformModuleInstance();
+        PlatformSetModuleInstance(module);
+    }
+    void TearDown() override {
+        PlatformSetModuleInstance(previous);
+        if (module) FreeLibrary(module);
+    }
+#endif
+};
 
 struct IconCase {
     PlatformRect rect;
@@ -16,7 +38,7 @@ struct IconCase {
     int expected;
 };
 
-TEST(ChooseIconForRect, TakesTheIconNearerTheRectangleAndDrawsNothingIntoAnEmptyOne) {
+TEST_F(ModuleIcons, TheIconNearerTheRectangleIsChosenAndNothingDrawnIntoAnEmptyOne) {
     // The module icon is 32 pixels wide; the large one would be 64.
     const int small = TW_ICON_MODULE, large = 300;
     const IconCase cases[] = {

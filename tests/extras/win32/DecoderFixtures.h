@@ -58,6 +58,17 @@ inline Rows24 ReadBack24(HBITMAP bitmap) {
     return rows;
 }
 
+#ifdef TW_F_MODULE_NAME
+// Edition F's module of the same build: <build>\modules\, two folders above <build>\tests\gtest\.
+inline std::string EditionFModulePath() {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path = self;
+    for (int i = 0; i < 3; ++i) path = path.substr(0, path.find_last_of('\\'));
+    return path + "\\modules\\" TW_F_MODULE_NAME;
+}
+#endif
+
 // The bytes of one of the test program's own resources.
 inline std::string ResourceBytes(int id, const char* type) {
     HMODULE self = GetModuleHandleA(nullptr);

@@ -162,12 +162,7 @@ TEST_F(Decoder, APathLongerThanTheLimitIsRefusedNotCut) {
 }
 
 TEST_F(Decoder, TheModulesOwnPictureDecodesFromItsResources) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string path = self;
-    path = path.substr(0, path.find_last_of('\\'));  // tests\gtest
-    path = path.substr(0, path.find_last_of('\\'));
-    path = path.substr(0, path.find_last_of('\\')) + "\\modules\\" TW_F_MODULE_NAME;
+    const std::string path = EditionFModulePath();
     HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr) << path;
     HBITMAP bitmap = LoadResourceBitmap(257, "JPEG", module, 0, 0);
