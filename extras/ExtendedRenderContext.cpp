@@ -1,6 +1,7 @@
 #include "extras/ExtendedRenderContext.h"
 
 #include "engine/render/TileRenderJob.h"
+#include "engine/sampling/AnisotropicSampler.h"
 #include "extras/CoordinateConversions.h"
 #include "shell/ModuleGlobals.h"
 
@@ -29,3 +30,9 @@ void ComputeRenderScales(ExtendedRenderContext* context) {
     context->invFilterWidth = empty ? 0.0f : 1.0f / width;
     context->invFilterHeight = empty ? 0.0f : 1.0f / height;
 }
+
+void CopyRenderContext(const ExtendedRenderContext* source, ExtendedRenderContext* destination) {
+    *destination = *source;
+}
+
+void ResetRenderSampling(RenderContext* context) { InitSamplerState(&context->samplerState); }

@@ -38,3 +38,7 @@ void InitRenderContextEntry(ExtendedRenderContext* context, JobRecord* job);
 // The filter rectangle's proportions into the context; an empty side gives aspect 1.0 and
 // reciprocals 0, never a division by zero.
 void ComputeRenderScales(ExtendedRenderContext* context);
+// Copies the whole record.
+void CopyRenderContext(const ExtendedRenderContext* source, ExtendedRenderContext* destination);
+// A fresh sampler state for the context, as its set-up gives it.
+void ResetRenderSampling(RenderContext* context);

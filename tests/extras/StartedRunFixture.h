@@ -10,6 +10,8 @@
 #include "tests/extras/HostFixture.h"
 
 struct StartedRun : HostFixture {
+    bool started = false;  // this fixture locked the blocks and made the run buffers
+
     void Start(const HostDocument& layer, const HostSettings& settings = HostSettings{}) {
         Stop();
         host.reset();
@@ -22,6 +24,7 @@ struct StartedRun : HostFixture {
         Bind();
         LockPluginBlocks();
         ASSERT_TRUE(BlocksLocked());
+        started = true;
         ASSERT_TRUE(AllocateRunBuffers(pluginData));
         InitRunAtStart(pluginData);
         parameterBlock->runMode = RunModeHost;
@@ -32,10 +35,11 @@ struct StartedRun : HostFixture {
     }
     // Ends the run as finish does and hands the blocks back.
     void Stop() {
-        if (BlocksLocked()) {
+        if (started && BlocksLocked()) {
             EndRun(pluginData);
             UnlockPluginBlocks();
         }
+        started = false;
         if (host && host->Record().parameters && host->DataSlot() != 0) {
             host->faults = HostFaults{};
             host->CallSelector(filterSelectorFinish);

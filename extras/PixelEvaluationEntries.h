@@ -1,0 +1,26 @@
+// Further entries into the pixel evaluation and the supersampler, as a render job's worker
+// calls them.
+#pragma once
+
+#include <cstdint>
+
+struct ImagePyramid;
+struct JobRecord;
+struct PixelEvaluation;
+struct RenderContext;
+
+// The adaptive evaluation as the renderer's strategy runs it: the centre check on, the
+// supersampling variant off. The evaluation must hold the pixel's corners.
+void EvaluatePixelAdaptiveEntry(int32_t x, int32_t y, float blur, RenderContext* context, const ImagePyramid* source,
+                                PixelEvaluation* evaluation, JobRecord* job);
+// EvaluatePixel, its colour also copied into `out`.
+void EvaluatePixelInto(float out[4], float blur, const ImagePyramid* source, int32_t x, int32_t y,
+                       RenderContext* context, int32_t strategy, PixelEvaluation* evaluation, JobRecord* job);
+// SuperSamplePixel about the pixel's centre, offset (0.5, 0.5).
+void SuperSamplePixelCentred(int32_t x, int32_t y, float blur, RenderContext* context, const ImagePyramid* source,
+                             int32_t code, PixelEvaluation* evaluation, JobRecord* job);
+// What SuperSamplePixel clears when it starts, for the given sampler code: the colour, and
+// the flags for the codes that take a single sample. The full form clears the flags for
+// every code. The rest of the evaluation is left.
+void ResetPixelEvaluation(PixelEvaluation* evaluation, int32_t code);
+void ResetPixelEvaluationFull(PixelEvaluation* evaluation, int32_t code);

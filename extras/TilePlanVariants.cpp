@@ -1,0 +1,13 @@
+#include "extras/TilePlanVariants.h"
+
+#include "engine/jobs/TilePlan.h"
+
+void InitTilePlanSized(TilePlan* plan, const VRect& region, int32_t planMode, int32_t tileSize) {
+    if (!plan) return;
+    plan->tileSize = tileSize;
+    BuildTilePlan(plan, region, planMode);
+}
+
+int32_t PlanBandSize() { return TilePlanBandSize; }
+
+void CopyJobTemplate(const JobTemplate* source, JobTemplate* destination) { *destination = *source; }
