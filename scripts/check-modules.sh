@@ -53,6 +53,9 @@ windows_extras_routines=(
   DrawIconScaled BlitBitmap DrawAboutPictureSquare DrawImageResourceInControl PyramidToBitmap24
   LoadResourceBitmap LoadImageFileBitmap LoadResourcePixelsOnce ScaleAndConvert CopyBgr32Pixels
   OwnResizeToBitmap GetOsVersion
+  RunRenderOnlyPass ReadPreviewPlanes CheckerboardColour          # run-mode passes, preview readers
+  InitCellGridRect SortFloatPairs TransformAboutCentre            # renderer companions, conversions
+  RunJobsSerial FinishJobSynchronously ProcessorCount             # serial job runner
 )
 
 passed=0
