@@ -19,6 +19,14 @@
 
 namespace {
 
+#if defined(_WIN32)
+template <typename Call>
+DWORD WINAPI ThreadEntry(LPVOID p) {
+    Call::Run(p);
+    return 0;
+}
+#endif
+
 // Runs fn on a thread of its own with a stack of the given size and waits for it.
 template <typename Fn>
 void RunOnStack(size_t stackBytes, Fn fn) {
@@ -27,13 +35,7 @@ void RunOnStack(size_t stackBytes, Fn fn) {
         static void Run(void* p) { (*static_cast<Call*>(p)->fn)(); }
     } call{&fn};
 #if defined(_WIN32)
-    HANDLE thread = CreateThread(
-        nullptr, stackBytes,
-        [](LPVOID p) -> DWORD {
-            Call::Run(p);
-            return 0;
-        },
-        &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    HANDLE thread = CreateThread(nullptr, stackBytes, &ThreadEntry<Call>, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     ASSERT_NE(thread, nullptr);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
