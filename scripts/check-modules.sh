@@ -55,6 +55,7 @@ windows_extras_routines=(
   OwnResizeToBitmap GetOsVersion
   RunRenderOnlyPass ReadPreviewPlanes CheckerboardColour          # run-mode passes, preview readers
   InitCellGridRect SortFloatPairs TransformAboutCentre            # renderer companions, conversions
+  MapCornerGridHilbert                                            # Hilbert-order corner mapping
   RunJobsSerial FinishJobSynchronously ProcessorCount             # serial job runner
 )
 
