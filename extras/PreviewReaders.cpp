@@ -59,9 +59,8 @@ void ReadPreviewPlanes(PreviewBuffer* buffer) {
         if (!PlaneFits(buffer, p)) return;
         record->inLoPlane = static_cast<int16_t>(p);
         record->inHiPlane = static_cast<int16_t>(p);
-        const OSErr answer = record->advanceState();
-        SetResult(answer);
-        if (answer != noErr) {
+        AdvanceHostState();  // the host's answer goes into the result word
+        if (GetResult() != noErr) {
             failedStep = StepCodePlaneReadFailed;
             return;
         }
