@@ -18,7 +18,7 @@
 #include "extras/ExtendedRenderContext.h"
 #include "extras/PixelEvaluationEntries.h"
 #include "extras/RenderCellVariants.h"
-#include "extras/TestPattern.h"
+#include "extras/TestPatternColour.h"
 #include "extras/TilePlanVariants.h"
 #include "shell/HostRecordAccess.h"
 #include "shell/OutputComposition.h"

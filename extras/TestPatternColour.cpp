@@ -1,4 +1,4 @@
-#include "extras/TestPattern.h"
+#include "extras/TestPatternColour.h"
 
 #include <cmath>
 
