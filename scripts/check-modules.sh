@@ -47,6 +47,7 @@ extras_routines=(
   WrapTileGetA LineIOExtended RankEqualiseLevel EqualiseHistogram  # rolled tiles, extended lines, rank, histograms
   HueWarp BiasCurve SampleHueTable QuantiseToColourTable          # colour-maths variants, curves, palettes
   Bgrx32ToPyramid PyramidToBgr24 ChooseScaling CallTwoArguments   # bitmap rows, choices, call-throughs
+  ReduceScaledLevelWhole UpsampleFloatSmooth                      # grid transfer
 )
 # Edition F's Windows extras: drawing, bitmaps and the image decoder (not in the Linux build).
 windows_extras_routines=(
