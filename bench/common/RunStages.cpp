@@ -1,12 +1,16 @@
 #include "bench/common/RunStages.h"
 
+#include "bench/common/LayerShapes.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/FilterHost.h"
+#include "platform/Platform.h"
 
 struct ImagePyramid;
 struct JobHost;
@@ -92,6 +96,42 @@ bool TimeWholeRuns(benchmark::State& state, const HostDocument& layer) {
         }
     }
     return true;
+}
+
+void BenchWholeRun(benchmark::State& state, const HostDocument& layer, int threads) {
+    PlatformSetProcessorCountOverride(threads);
+    const bool ran = TimeWholeRuns(state, layer);
+    PlatformSetProcessorCountOverride(0);
+    if (!ran) return;
+    state.SetLabel(threads == 1 ? "1 thread" : "threads: " + std::to_string(PlatformProcessorCount()));
+    const double n = static_cast<double>(state.iterations());
+    auto counter = [&](const char* name, double seconds) { state.counters[name] = benchmark::Counter(seconds / n); };
+    counter("1_import_s", RunStageSeconds(StageImport) - RunStageSeconds(StageBuild));
+    counter("2_levels_s", RunStageSeconds(StageBuild));
+    counter("3_fill_field_s", RunStageSeconds(StageFillField));
+    counter("4_opacity_mask_s", RunStageSeconds(StageMask));
+    counter("5_bleed_s", RunStageSeconds(StageBleed));
+    counter("6_render_s", RunStageSeconds(StageRender));
+    counter("7_writeback_s", RunStageSeconds(StageWriteBack));
+    counter("8_release_s", RunStageSeconds(StageRelease));
+    counter("render_work_s", RenderWorkSeconds());
+    const double layerMiB = static_cast<double>(layer.pixels.size()) / (1 << 20);
+    state.counters["peak_mib"] = PeakMemoryMiB();
+    state.counters["peak_x_layer"] = PeakMemoryMiB() / layerMiB;
+}
+
+void BM_WholeRun(benchmark::State& state) {
+    const HostDocument layer =
+        MakePhotoLayer(static_cast<int32_t>(state.range(0)), bench::ShapeOf(state.range(1)));
+    BenchWholeRun(state, layer, static_cast<int>(state.range(2)));
+}
+
+void WholeRunArgs(benchmark::internal::Benchmark* bench) {
+    bench->ArgsProduct({{2048, 4096}, {0, 1}, {1, 0}})
+        ->ArgNames({"side", "cutout", "threads"})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
 }
 
 // ---- The wrapped steps of the run (the linker sends every call from another file here).

@@ -36,3 +36,15 @@ bool TimeWholeRuns(benchmark::State& state, const HostDocument& layer);
 // system cannot tell). TimeWholeRuns resets it before its runs.
 void ResetPeakMemory();
 double PeakMemoryMiB();
+
+// An edition's whole-run benchmark: times the runs of layer with `threads` threads (0: one per
+// processor) and reports each stage's seconds per run (the import without the build of the
+// levels inside it), the render jobs' own time, and the peak memory against the layer's size.
+void BenchWholeRun(benchmark::State& state, const HostDocument& layer, int threads);
+
+// The editions' whole-run benchmark on the shaped layers of BenchLayers.h, registered with
+// BENCHMARK(BM_WholeRun)->Apply(WholeRunArgs): arguments side (2048, 4096), cutout (the shape:
+// 0 the photo with holes, 1 the cut-out) and threads (1, and 0 for one per processor), one run
+// each.
+void BM_WholeRun(benchmark::State& state);
+void WholeRunArgs(benchmark::internal::Benchmark* bench);
