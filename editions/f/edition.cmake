@@ -1,5 +1,6 @@
 # The 32-bit module carries edition E's triangle, vector and angle routines, its stretch test
-# and stretch-limited sampler, and its opacity-mask builder, though no entry point reaches them.
+# and stretch-limited sampler, its opacity-mask builder and its opacity test, though no entry
+# point reaches them.
 # Its multigrid level reductions are edition D's 2 x 2 blocks in place of the engine's cross.
 set(TW_REPLACED
   engine/fields/MultigridReduce.cpp)
@@ -7,4 +8,5 @@ set(TW_EXTRA_SOURCES
   editions/d/MultigridReduce.cpp
   editions/e/FillGeometry.cpp
   editions/e/StretchLimit.cpp
-  editions/e/OpacityMask.cpp)
+  editions/e/OpacityMask.cpp
+  editions/e/LayerOpacity.cpp)
