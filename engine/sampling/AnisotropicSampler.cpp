@@ -19,13 +19,6 @@ int32_t TruncateToInt(float value) {
     return static_cast<int32_t>(std::min(std::max(value, -limit), limit));
 }
 
-// The nearest texel of a level at a normalised position.
-void NearestTexel(const ImagePyramid* image, int32_t level, float u, float v, float colour[4]) {
-    const int32_t x = TruncateToInt(u * image->levelScaleX[level] - 0.5f);
-    const int32_t y = TruncateToInt(v * image->levelScaleY[level] - 0.5f);
-    GetPixelRGBA(x, y, image, level, colour);
-}
-
 void Clear(float colour[4]) {
     for (int32_t ch = 0; ch < 4; ++ch) colour[ch] = 0.0f;
 }
@@ -76,6 +69,12 @@ FootprintFold MakeFold(const ImagePyramid* image, float ux, float vx, float uy, 
 }
 
 }  // namespace
+
+void NearestTexel(const ImagePyramid* image, int32_t level, float u, float v, float colour[4]) {
+    const int32_t x = TruncateToInt(u * image->levelScaleX[level] - 0.5f);
+    const int32_t y = TruncateToInt(v * image->levelScaleY[level] - 0.5f);
+    GetPixelRGBA(x, y, image, level, colour);
+}
 
 void InitSamplerState(SamplerState* state) {
     std::memset(state, 0, sizeof *state);

@@ -63,6 +63,10 @@ void InitSamplerState(SamplerState* state);
 // filter, and scales the derivatives to level-0 pixels.
 void FoldFootprintForWrap(FootprintFold* fold);
 
+// The texel of the level under a normalised position (truncated, saturating), unfiltered: what
+// a nearest-texel tap reads.
+void NearestTexel(const ImagePyramid* image, int32_t level, float u, float v, float colour[4]);
+
 // One Lanczos tap at level + fraction after the wrap mode resolved (u, v). tapMode -1 on
 // level 0 reads the nearest texel unfiltered; a positive tapMode sharpens the colour away
 // from the next coarser level by that weight.
