@@ -48,6 +48,7 @@ extras_routines=(
   HueWarp BiasCurve SampleHueTable QuantiseToColourTable          # colour-maths variants, curves, palettes
   Bgrx32ToPyramid PyramidToBgr24 ChooseScaling CallTwoArguments   # bitmap rows, choices, call-throughs
   ReduceScaledLevelWhole UpsampleFloatSmooth                      # grid transfer
+  BuildDistanceToOpaque PropagateFlowFront SampleTapBilinear      # distance and flow fields, renderer lookups
 )
 # Edition F's Windows extras: drawing, bitmaps and the image decoder (not in the Linux build).
 windows_extras_routines=(
