@@ -14,14 +14,14 @@ bool HasCoarserLevel(const ImagePyramid* image, int32_t level) {
     return image && image->tileTable && level >= 0 && level < image->lastLevel && level + 1 < PyramidMaxLevels;
 }
 
-void RunLevelReduce(ImagePyramid* image, int32_t level, int32_t kind) {
+void RunLevelReduce(ImagePyramid* image, int32_t level, JobKind kind) {
     // From the cleared record, as the pyramid build's own reduction starts.
     JobParams params{};
     params.sigma = 1.0f;
     params.image = image;
     params.level = level;
     params.region = LevelRect(image, level + 1);
-    RunJob(kind, TilePlanTiles, params, ShellJobHost());
+    RunJob(kind, TilePlanMode::TilePlanTiles, params, ShellJobHost());
 }
 
 JobParams LineParams(ImagePyramid* image, VRect region, int32_t level, int32_t radiusBefore, int32_t radiusAfter) {
@@ -36,19 +36,19 @@ JobParams LineParams(ImagePyramid* image, VRect region, int32_t level, int32_t r
 }
 
 // The batch of a line kind; false for a kind that is not one.
-bool RunLineKind(int32_t kind, const JobParams& params) {
+bool RunLineKind(JobKind kind, const JobParams& params) {
     switch (kind) {
-        case JobKindBoxRows:
-        case JobKindGaussianRows:
-            RunJob(kind, TilePlanRowBands, params, ShellJobHost());
+        case JobKind::JobKindBoxRows:
+        case JobKind::JobKindGaussianRows:
+            RunJob(kind, TilePlanMode::TilePlanRowBands, params, ShellJobHost());
             return true;
-        case JobKindBoxColumns:
-        case JobKindGaussianColumns:
-            RunJob(kind, TilePlanColumnBands, params, ShellJobHost());
+        case JobKind::JobKindBoxColumns:
+        case JobKind::JobKindGaussianColumns:
+            RunJob(kind, TilePlanMode::TilePlanColumnBands, params, ShellJobHost());
             return true;
-        case JobKindBoxColumnsAlt:
+        case JobKind::JobKindBoxColumnsAlt:
             // Columns cut into bands of rows: every band is filtered on its own.
-            RunJob(JobKindBoxColumns, TilePlanRowBands, params, ShellJobHost());
+            RunJob(JobKind::JobKindBoxColumns, TilePlanMode::TilePlanRowBands, params, ShellJobHost());
             return true;
         default:
             return false;
@@ -57,7 +57,7 @@ bool RunLineKind(int32_t kind, const JobParams& params) {
 
 }  // namespace
 
-void RunLineFilterJobs(int32_t kind, ImagePyramid* image, VRect region, int32_t level, int32_t radiusBefore,
+void RunLineFilterJobs(JobKind kind, ImagePyramid* image, VRect region, int32_t level, int32_t radiusBefore,
                        int32_t radiusAfter, int32_t lineMode, float sigma) {
     JobParams params = LineParams(image, region, level, radiusBefore, radiusAfter);
     params.lineMode = lineMode;
@@ -65,9 +65,10 @@ void RunLineFilterJobs(int32_t kind, ImagePyramid* image, VRect region, int32_t 
     RunLineKind(kind, params);
 }
 
-void RunBoxFilterJob(int32_t kind, ImagePyramid* image, VRect region, int32_t level, int32_t radiusBefore,
+void RunBoxFilterJob(JobKind kind, ImagePyramid* image, VRect region, int32_t level, int32_t radiusBefore,
                      int32_t radiusAfter) {
-    if (kind != JobKindBoxRows && kind != JobKindBoxColumns && kind != JobKindBoxColumnsAlt) return;
+    if (kind != JobKind::JobKindBoxRows && kind != JobKind::JobKindBoxColumns && kind != JobKind::JobKindBoxColumnsAlt)
+        return;
     RunLineKind(kind, LineParams(image, region, level, radiusBefore, radiusAfter));
 }
 
@@ -75,20 +76,21 @@ void GaussianBlur(ImagePyramid* image, int32_t level, const VRect& region, float
     JobParams params = LineParams(image, region, level, 0, 0);
     params.lineMode = 0;
     params.sigma = size * 0.5f;
-    RunJob(JobKindGaussianRows, TilePlanRowBands, params, ShellJobHost());
-    RunJob(JobKindGaussianColumns, TilePlanColumnBands, params, ShellJobHost());
+    RunJob(JobKind::JobKindGaussianRows, TilePlanMode::TilePlanRowBands, params, ShellJobHost());
+    RunJob(JobKind::JobKindGaussianColumns, TilePlanMode::TilePlanColumnBands, params, ShellJobHost());
 }
 
 void RunLevelReduceJobAlt(ImagePyramid* image, int32_t level) {
     if (!HasCoarserLevel(image, level)) return;
-    RunLevelReduce(image, level, image->weightedReduce != 0 ? JobKindPyramidReduceFloat : JobKindPyramidReduce);
+    RunLevelReduce(image, level,
+                   image->weightedReduce != 0 ? JobKind::JobKindPyramidReduceFloat : JobKind::JobKindPyramidReduce);
 }
 
 void ReduceOneLevel(ImagePyramid* image, int32_t level) { RunLevelReduceJobAlt(image, level); }
 
 void RunFloatLevelReduceJob(ImagePyramid* image, int32_t level) {
     if (!HasCoarserLevel(image, level)) return;
-    RunLevelReduce(image, level, JobKindPyramidReduceFloat);
+    RunLevelReduce(image, level, JobKind::JobKindPyramidReduceFloat);
 }
 
 void NextLevelRect(const ImagePyramid* image, int32_t level, VRect* rect) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/jobs/TilePlan.h"
 #include "pluginapi/PluginApi.h"
 
 struct ImagePyramid;
@@ -14,10 +15,10 @@ struct ImagePyramid;
 // Gaussian -1005) in bands of 64 rows, the column kinds (-1003, -1006) in bands of 64
 // columns. Kind -1004 runs the column box filter in bands of 64 rows, so each band is
 // filtered on its own and a column shows a seam at every band boundary. Other kinds: nothing.
-void RunLineFilterJobs(int32_t kind, ImagePyramid* image, VRect region, int32_t level, int32_t radiusBefore,
+void RunLineFilterJobs(JobKind kind, ImagePyramid* image, VRect region, int32_t level, int32_t radiusBefore,
                        int32_t radiusAfter, int32_t lineMode, float sigma);
 // The same for the three box kinds only, in the default line mode.
-void RunBoxFilterJob(int32_t kind, ImagePyramid* image, VRect region, int32_t level, int32_t radiusBefore,
+void RunBoxFilterJob(JobKind kind, ImagePyramid* image, VRect region, int32_t level, int32_t radiusBefore,
                      int32_t radiusAfter);
 // The recursive Gaussian of width size / 2 over a region: rows, then columns.
 void GaussianBlur(ImagePyramid* image, int32_t level, const VRect& region, float size);

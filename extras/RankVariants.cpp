@@ -15,7 +15,7 @@ void RunRankEqualiseJob(ImagePyramid* source, ImagePyramid* destination, int32_t
     params.filterLevel = level;
     params.rankRadius = radius;
     params.region = region;
-    RunJob(JobKindRankEqualise, TilePlanRowBands, params, ShellJobHost());
+    RunJob(JobKind::JobKindRankEqualise, TilePlanMode::TilePlanRowBands, params, ShellJobHost());
 }
 
 void RankEqualiseLevel(ImagePyramid* source, ImagePyramid* destination, int32_t level, int32_t radius) {

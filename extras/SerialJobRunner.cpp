@@ -11,13 +11,14 @@
 
 namespace {
 
-bool UsesOneWorker(int32_t planMode) {
-    return planMode == TilePlanRowsSingle || planMode == TilePlanNone || planMode == TilePlanRowBandsSingle;
+bool UsesOneWorker(TilePlanMode planMode) {
+    return planMode == TilePlanMode::TilePlanRowsSingle || planMode == TilePlanMode::TilePlanNone ||
+           planMode == TilePlanMode::TilePlanRowBandsSingle;
 }
 
 }  // namespace
 
-void RunJobsSerial(int32_t kind, const JobParams& params, int16_t planMode, const JobHost& host) {
+void RunJobsSerial(JobKind kind, const JobParams& params, TilePlanMode planMode, const JobHost& host) {
     JobBatch& batch = jobBatch;
     host.batchStarting(host.context);
     batch.jobsFinished = 0;
@@ -40,7 +41,7 @@ void RunJobsSerial(int32_t kind, const JobParams& params, int16_t planMode, cons
     batch.runnerBusy = 0;
 }
 
-bool RunJobSynchronously(int32_t index, int32_t kind, const JobParams& params, const JobHost& host) {
+bool RunJobSynchronously(int32_t index, JobKind kind, const JobParams& params, const JobHost& host) {
     JobBatch& batch = jobBatch;
     auto* record = static_cast<JobRecord*>(AllocPlain(sizeof(JobRecord)));
     if (!record) {
@@ -61,7 +62,7 @@ bool RunJobSynchronously(int32_t index, int32_t kind, const JobParams& params, c
         record->contextCount = contextCount;
     }
     // Only render jobs read cell grids, so only they get one.
-    if (!record->contexts || (kind == JobKindRender && !AllocRenderCells(record, contextCount))) {
+    if (!record->contexts || (kind == JobKind::JobKindRender && !AllocRenderCells(record, contextCount))) {
         FreeJob(record);
         host.reportFailure(host.context);
         return false;
@@ -69,7 +70,7 @@ bool RunJobSynchronously(int32_t index, int32_t kind, const JobParams& params, c
     InitJobRecord(record, kind, contextCount, params);
     ++batch.jobsStarted;
 
-    if (kind != JobKindNone) {
+    if (kind != JobKind::JobKindNone) {
         if (!DispatchJob(record, kind)) RenderJobEntry(record, kind);
     }
     // A job that ran without its working memory left its lines undone.
@@ -83,7 +84,7 @@ bool FinishJobSynchronously(JobRecord* record, const JobHost& host) {
     if (!record) return true;
     JobBatch& batch = jobBatch;
     bool delivered = true;
-    if (record->kind == JobKindRender) {
+    if (record->kind == JobKind::JobKindRender) {
         // The host asks for nothing in a preview or render-only run; a tile it could not
         // deliver is not written into the buffers of the one before.
         delivered = host.importTile(host.context, record->jobTemplate.plan.jobTile);

@@ -15,10 +15,10 @@
 // The whole batch. A job that cannot be allocated, or whose tile the host cannot deliver,
 // ends it (the first with the result word -128 and StepCodeJobRunnerFailed): a run is never
 // told success with tiles missing.
-void RunJobsSerial(int32_t kind, const JobParams& params, int16_t planMode, const JobHost& host = ShellJobHost());
+void RunJobsSerial(JobKind kind, const JobParams& params, TilePlanMode planMode, const JobHost& host = ShellJobHost());
 // Builds job `index` of the current batch, runs it and finishes it; false when the batch
 // must stop.
-bool RunJobSynchronously(int32_t index, int32_t kind, const JobParams& params, const JobHost& host = ShellJobHost());
+bool RunJobSynchronously(int32_t index, JobKind kind, const JobParams& params, const JobHost& host = ShellJobHost());
 // A finished job: a render job's tile requested (outside preview and render-only runs) and
 // written back; the record freed and counted. False when the host could not deliver the tile
 // (nothing is written back then).

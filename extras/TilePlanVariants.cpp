@@ -2,7 +2,7 @@
 
 #include "engine/jobs/TilePlan.h"
 
-void InitTilePlanSized(TilePlan* plan, const VRect& region, int32_t planMode, int32_t tileSize) {
+void InitTilePlanSized(TilePlan* plan, const VRect& region, TilePlanMode planMode, int32_t tileSize) {
     if (!plan) return;
     plan->tileSize = tileSize;
     BuildTilePlan(plan, region, planMode);

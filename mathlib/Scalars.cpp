@@ -122,8 +122,11 @@ float IndexFraction(int32_t i, int32_t n) {
     return static_cast<float>(clamped) / static_cast<float>(n < 1 ? 1 : n);
 }
 
-bool IsSingleWorkerPlanMode(int32_t mode) {
-    return mode == TilePlanRowsSingle || mode == TilePlanNone || mode == TilePlanRowBandsSingle;
+bool IsSingleWorkerPlanMode(int32_t code) {
+    TilePlanMode mode;
+    if (!ToTilePlanMode(code, mode)) return false;
+    return mode == TilePlanMode::TilePlanRowsSingle || mode == TilePlanMode::TilePlanNone ||
+           mode == TilePlanMode::TilePlanRowBandsSingle;
 }
 
 double SmoothStep(double e0, double e1, double x) {

@@ -23,7 +23,7 @@ int32_t BucketLast(int32_t i, int32_t lo, int32_t hi, int32_t n);
 // i clamped to 0..n, over max(n, 1), in float.
 float IndexFraction(int32_t i, int32_t n);
 // Whether a tile plan of this mode runs its jobs on a single worker.
-bool IsSingleWorkerPlanMode(int32_t mode);
+bool IsSingleWorkerPlanMode(int32_t code);
 // t^2 (3 - 2t) with t = (x - e0) / (e1 - e0) clamped to 0..1.
 double SmoothStep(double e0, double e1, double x);
 // The larger of |a| and |b|.

@@ -170,10 +170,10 @@ void __wrap__Z13RunRenderPassPvRK11RunSettingsRK7JobHost(void* argument, const R
     __real__Z13RunRenderPassPvRK11RunSettingsRK7JobHost(argument, run, host);
     inRenderPass = false;
 }
-void __real__Z14RenderJobEntryP9JobRecordi(JobRecord* job, int32_t kind);
-void __wrap__Z14RenderJobEntryP9JobRecordi(JobRecord* job, int32_t kind) {  // on a worker
+void __real__Z14RenderJobEntryP9JobRecord7JobKind(JobRecord* job, JobKind kind);
+void __wrap__Z14RenderJobEntryP9JobRecord7JobKind(JobRecord* job, JobKind kind) {  // on a worker
     const Clock::time_point begin = Clock::now();
-    __real__Z14RenderJobEntryP9JobRecordi(job, kind);
+    __real__Z14RenderJobEntryP9JobRecord7JobKind(job, kind);
     renderWorkNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count();
 }
 void __real__Z16AdvanceHostStatev();

@@ -71,10 +71,15 @@ void BM_AnalysisSteps(benchmark::State& state) {
         // The blur pass by pass: a size whose windows are those of the full blur's passes.
         const VRect rect = LevelRect(d, 0);
         const struct {
-            int32_t kind, plan, before, after;
-        } passes[6] = {{JobKindBoxRows, TilePlanRowBands, 2, 3},    {JobKindBoxColumns, TilePlanColumnBands, 2, 3},
-                       {JobKindBoxRows, TilePlanRowBands, 3, 2},    {JobKindBoxColumns, TilePlanColumnBands, 3, 2},
-                       {JobKindBoxRows, TilePlanRowBands, 2, 3},    {JobKindBoxColumns, TilePlanColumnBands, 2, 3}};
+            JobKind kind;
+            TilePlanMode plan;
+            int32_t before, after;
+        } passes[6] = {{JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, 2, 3},
+                       {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, 2, 3},
+                       {JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, 3, 2},
+                       {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, 3, 2},
+                       {JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, 2, 3},
+                       {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, 2, 3}};
         for (int i = 0; i < 6; ++i) {
             JobParams params;
             InitJobParams(&params, nullptr);

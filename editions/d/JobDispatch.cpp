@@ -6,24 +6,26 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PyramidBuild.h"
 
-bool IsSpecialJobKind(int32_t kind) { return kind == JobKindPyramidReduce || kind == JobKindPyramidReduceFloat; }
+bool IsSpecialJobKind(JobKind kind) {
+    return kind == JobKind::JobKindPyramidReduce || kind == JobKind::JobKindPyramidReduceFloat;
+}
 
-VRect SelectJobRegion(int32_t kind, const JobParams& params) {
+VRect SelectJobRegion(JobKind kind, const JobParams& params) {
     if (IsSpecialJobKind(kind)) return params.region;
     return params.run ? params.run->workingRect : VRect{0, 0, 0, 0};
 }
 
-bool DispatchJob(JobRecord* record, int32_t kind) {
+bool DispatchJob(JobRecord* record, JobKind kind) {
     // The plan keeps tiles relative to the region's top-left corner.
     const TilePlan& plan = record->jobTemplate.plan;
     const VRect rect{plan.jobTile.top + plan.region.top, plan.jobTile.left + plan.region.left,
                      plan.jobTile.bottom + plan.region.top, plan.jobTile.right + plan.region.left};
     const JobParams& p = record->params;
     switch (kind) {
-        case JobKindPyramidReduce:
+        case JobKind::JobKindPyramidReduce:
             PyramidReduce(p.image, p.level, rect);
             return true;
-        case JobKindPyramidReduceFloat:
+        case JobKind::JobKindPyramidReduceFloat:
             PyramidReduceFloat(p.image, p.level, rect);
             return true;
         default:

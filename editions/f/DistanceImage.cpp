@@ -57,17 +57,20 @@ void BoxBlur3(ImagePyramid* image, int32_t level, const VRect& rect, float size)
     const int32_t rLo = static_cast<int32_t>(std::floor(r));
     const int32_t rHi = static_cast<int32_t>(std::floor(r + 0.5));
     struct Pass {
-        int32_t kind;
-        int32_t planMode;
+        JobKind kind;
+        TilePlanMode planMode;
         int32_t before;
         int32_t after;
     };
     // Windows of width rLo + rHi + 1, shifted half a pixel one way, then the other, then the
     // first way again.
     const Pass passes[6] = {
-        {JobKindBoxRows, TilePlanRowBands, rLo, rHi},        {JobKindBoxColumns, TilePlanColumnBands, rLo, rHi},
-        {JobKindBoxRows, TilePlanRowBands, rHi, rLo},        {JobKindBoxColumns, TilePlanColumnBands, rHi, rLo},
-        {JobKindBoxRows, TilePlanRowBands, rHi - 1, rHi},    {JobKindBoxColumns, TilePlanColumnBands, rHi - 1, rHi},
+        {JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, rLo, rHi},
+        {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, rLo, rHi},
+        {JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, rHi, rLo},
+        {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, rHi, rLo},
+        {JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, rHi - 1, rHi},
+        {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, rHi - 1, rHi},
     };
     const int32_t count = rHi - 1 >= 0 ? 6 : 4;
     for (int32_t i = 0; i < count; ++i) {

@@ -22,28 +22,28 @@ bool StartLineJob(JobRecord* record, LineFilterState* state) {
 
 }  // namespace
 
-bool IsSpecialJobKind(int32_t kind) {
+bool IsSpecialJobKind(JobKind kind) {
     switch (kind) {
-        case JobKindPyramidReduce:
-        case JobKindPyramidReduceFloat:
-        case JobKindBoxRows:
-        case JobKindBoxColumns:
-        case JobKindBoxColumnsAlt:
-        case JobKindGaussianRows:
-        case JobKindGaussianColumns:
-        case JobKindRankEqualise:
+        case JobKind::JobKindPyramidReduce:
+        case JobKind::JobKindPyramidReduceFloat:
+        case JobKind::JobKindBoxRows:
+        case JobKind::JobKindBoxColumns:
+        case JobKind::JobKindBoxColumnsAlt:
+        case JobKind::JobKindGaussianRows:
+        case JobKind::JobKindGaussianColumns:
+        case JobKind::JobKindRankEqualise:
             return true;
         default:
             return false;
     }
 }
 
-VRect SelectJobRegion(int32_t kind, const JobParams& params) {
+VRect SelectJobRegion(JobKind kind, const JobParams& params) {
     if (IsSpecialJobKind(kind)) return params.region;
     return params.run ? params.run->workingRect : VRect{0, 0, 0, 0};
 }
 
-bool DispatchJob(JobRecord* record, int32_t kind) {
+bool DispatchJob(JobRecord* record, JobKind kind) {
     // The plan keeps tiles relative to the region's top-left corner.
     const TilePlan& plan = record->jobTemplate.plan;
     const VRect rect{plan.jobTile.top + plan.region.top, plan.jobTile.left + plan.region.left,
@@ -51,13 +51,13 @@ bool DispatchJob(JobRecord* record, int32_t kind) {
     const JobParams& p = record->params;
 
     switch (kind) {
-        case JobKindPyramidReduce:
+        case JobKind::JobKindPyramidReduce:
             PyramidReduce(p.image, p.level, rect);
             return true;
-        case JobKindPyramidReduceFloat:
+        case JobKind::JobKindPyramidReduceFloat:
             PyramidReduceFloat(p.image, p.level, rect);
             return true;
-        case JobKindBoxRows: {
+        case JobKind::JobKindBoxRows: {
             LineFilterState state{};
             if (!StartLineJob(record, &state)) return true;
             state.lineMode = p.lineMode;
@@ -66,8 +66,8 @@ bool DispatchJob(JobRecord* record, int32_t kind) {
             FreeLineBuffer(&state);
             return true;
         }
-        case JobKindBoxColumns:
-        case JobKindBoxColumnsAlt: {
+        case JobKind::JobKindBoxColumns:
+        case JobKind::JobKindBoxColumnsAlt: {
             LineFilterState state{};
             if (!StartLineJob(record, &state)) return true;
             state.lineMode = p.lineMode;
@@ -77,9 +77,9 @@ bool DispatchJob(JobRecord* record, int32_t kind) {
             FreeLineBuffer(&state);
             return true;
         }
-        case JobKindGaussianRows:
-        case JobKindGaussianColumns: {
-            const bool column = kind == JobKindGaussianColumns;
+        case JobKind::JobKindGaussianRows:
+        case JobKind::JobKindGaussianColumns: {
+            const bool column = kind == JobKind::JobKindGaussianColumns;
             LineFilterState state{};
             if (!StartLineJob(record, &state)) return true;
             const int32_t first = column ? rect.left : rect.top;
@@ -88,7 +88,7 @@ bool DispatchJob(JobRecord* record, int32_t kind) {
             FreeLineBuffer(&state);
             return true;
         }
-        case JobKindRankEqualise: {
+        case JobKind::JobKindRankEqualise: {
             // The level is tested before its width is read.
             const ImagePyramid* image = p.filterImage;
             if (!image || p.filterLevel < 0 || p.filterLevel > image->lastLevel) return true;

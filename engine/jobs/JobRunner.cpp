@@ -21,8 +21,9 @@ void CancelBatchForFailure() {
     jobBatch.host->reportFailure(jobBatch.host->context);
 }
 
-bool UsesOneWorker(int32_t planMode) {
-    return planMode == TilePlanRowsSingle || planMode == TilePlanNone || planMode == TilePlanRowBandsSingle;
+bool UsesOneWorker(TilePlanMode planMode) {
+    return planMode == TilePlanMode::TilePlanRowsSingle || planMode == TilePlanMode::TilePlanNone ||
+           planMode == TilePlanMode::TilePlanRowBandsSingle;
 }
 
 // Gives each slot its pair of events. A slot whose events cannot both be made is dropped, so
@@ -66,12 +67,12 @@ void WithdrawJob(WorkerSlot* slot) {
 
 void SetJobStartObserver(JobStartObserver observer) { startObserver = observer; }
 
-void RunJob(int32_t kind, int32_t planMode, const JobParams& params, const JobHost& host) {
+void RunJob(JobKind kind, TilePlanMode planMode, const JobParams& params, const JobHost& host) {
     const JobParams copy = params;
     RunJobs(kind, copy, planMode, host);
 }
 
-void RunJobs(int32_t kind, const JobParams& params, int32_t planMode, const JobHost& host) {
+void RunJobs(JobKind kind, const JobParams& params, TilePlanMode planMode, const JobHost& host) {
     JobBatch& batch = jobBatch;
     batch.host = &host;
     host.batchStarting(host.context);
@@ -89,7 +90,7 @@ void RunJobs(int32_t kind, const JobParams& params, int32_t planMode, const JobH
     batch.workerCount = std::min(batch.workerCount, JobRunnerMaxWorkers);
     if (UsesOneWorker(planMode)) batch.workerCount = 1;
     // No job, or a kind that starts no thread: no events, no threads.
-    if (batch.jobsTotal <= 0 || kind == JobKindNone) return;
+    if (batch.jobsTotal <= 0 || kind == JobKind::JobKindNone) return;
 
     CreateSlotEvents();
     if (batch.workerCount == 0) {
@@ -118,8 +119,8 @@ void RunJobs(int32_t kind, const JobParams& params, int32_t planMode, const JobH
     CloseSlotEvents();
 }
 
-void StartJob(int32_t index, int32_t kind, const JobParams& params, PlatformEvent startEvent,
-              PlatformEvent doneEvent, WorkerSlot* slot) {
+void StartJob(int32_t index, JobKind kind, const JobParams& params, PlatformEvent startEvent, PlatformEvent doneEvent,
+              WorkerSlot* slot) {
     auto* record = static_cast<JobRecord*>(AllocPlain(sizeof(JobRecord)));
     if (!record) {
         CancelBatchForFailure();
@@ -130,7 +131,7 @@ void StartJob(int32_t index, int32_t kind, const JobParams& params, PlatformEven
     record->jobTemplate.plan.jobIndex = index;
     ComputeJobTile(&record->jobTemplate.plan);
     record->kind = kind;
-    if (kind == JobKindNone) {
+    if (kind == JobKind::JobKindNone) {
         FreeJob(record);
         return;
     }
@@ -143,7 +144,7 @@ void StartJob(int32_t index, int32_t kind, const JobParams& params, PlatformEven
         record->contextCount = contextCount;
     }
     // Only render jobs read cell grids, so only they get one.
-    if (!record->contexts || (kind == JobKindRender && !AllocRenderCells(record, contextCount))) {
+    if (!record->contexts || (kind == JobKind::JobKindRender && !AllocRenderCells(record, contextCount))) {
         FreeJob(record);
         CancelBatchForFailure();
         return;
@@ -173,8 +174,8 @@ void WorkerThreadProc(void* arg) {
     JobRecord* record = slot->record;
     // The record was complete before this thread started, so a failed wait loses nothing.
     PlatformWaitEvent(record->startEvent);
-    const int32_t kind = record->kind;
-    if (kind != JobKindNone) {
+    const JobKind kind = record->kind;
+    if (kind != JobKind::JobKindNone) {
         if (startObserver) startObserver(record, slot);
         if (!DispatchJob(record, kind)) RenderJobEntry(record, kind);
     }
@@ -190,7 +191,7 @@ void OnJobFinished(JobRecord* record, WorkerSlot* slot) {
     // report success.
     if (record->status == JobStatusNoMemory) CancelBatchForFailure();
 
-    if (record->kind == JobKindRender && !batch.runCancelled) {
+    if (record->kind == JobKind::JobKindRender && !batch.runCancelled) {
         // A host that cannot deliver a tile ends the batch, and nothing more is written back.
         if (host.importTile(host.context, record->jobTemplate.plan.jobTile)) {
             host.writeBack(host.context, record);

@@ -16,19 +16,6 @@
 #include "engine/jobs/TilePlan.h"
 #include "platform/Platform.h"
 
-enum JobKind : int32_t {
-    JobKindRender = 2,
-    JobKindNone = 999,  // no thread is started for it
-    JobKindPyramidReduce = -1000,
-    JobKindPyramidReduceFloat = -1001,
-    JobKindBoxRows = -1002,
-    JobKindBoxColumns = -1003,
-    JobKindBoxColumnsAlt = -1004,
-    JobKindGaussianRows = -1005,
-    JobKindGaussianColumns = -1006,
-    JobKindRankEqualise = -1010,
-};
-
 constexpr int32_t JobRunnerMaxWorkers = 100;
 constexpr uint32_t WorkerStackSize = 200000;
 
@@ -50,25 +37,25 @@ struct JobBatch {
     WorkerSlot workerSlots[JobRunnerMaxWorkers];
     // The batch's own kind, parameters and host. The next job on a slot takes them from
     // here: the record of the job that has just finished is already freed by then.
-    int32_t kind;
+    JobKind kind;
     JobParams params;
     const JobHost* host;
 };
 extern JobBatch jobBatch;
 
 // Runs a batch and returns when every started job has finished and been handled.
-void RunJob(int32_t kind, int32_t planMode, const JobParams& params, const JobHost& host);
-void RunJobs(int32_t kind, const JobParams& params, int32_t planMode, const JobHost& host);
-void StartJob(int32_t index, int32_t kind, const JobParams& params, PlatformEvent startEvent,
-              PlatformEvent doneEvent, WorkerSlot* slot);
+void RunJob(JobKind kind, TilePlanMode planMode, const JobParams& params, const JobHost& host);
+void RunJobs(JobKind kind, const JobParams& params, TilePlanMode planMode, const JobHost& host);
+void StartJob(int32_t index, JobKind kind, const JobParams& params, PlatformEvent startEvent, PlatformEvent doneEvent,
+              WorkerSlot* slot);
 void WorkerThreadProc(void* slot);
 void OnJobFinished(JobRecord* record, WorkerSlot* slot);
 
 // The job kinds the engine runs itself, and the region a batch of a kind covers. Each module
 // links one implementation of these (engine/JobDispatch.cpp unless its edition brings its own).
-bool IsSpecialJobKind(int32_t kind);
-bool DispatchJob(JobRecord* record, int32_t kind);  // false for a kind it does not run
-VRect SelectJobRegion(int32_t kind, const JobParams& params);
+bool IsSpecialJobKind(JobKind kind);
+bool DispatchJob(JobRecord* record, JobKind kind);  // false for a kind it does not run
+VRect SelectJobRegion(JobKind kind, const JobParams& params);
 
 // Test seam: called on the worker with its job's record and slot just before the job runs.
 using JobStartObserver = void (*)(const JobRecord* record, const WorkerSlot* slot);

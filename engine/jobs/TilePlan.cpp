@@ -7,6 +7,33 @@
 #include "engine/render/RenderCells.h"
 #include "platform/MemoryRoutines.h"
 
+bool ToJobKind(int32_t code, JobKind& kind) {
+    switch (static_cast<JobKind>(code)) {
+        case JobKind::JobKindRender:
+        case JobKind::JobKindNone:
+        case JobKind::JobKindPyramidReduce:
+        case JobKind::JobKindPyramidReduceFloat:
+        case JobKind::JobKindBoxRows:
+        case JobKind::JobKindBoxColumns:
+        case JobKind::JobKindBoxColumnsAlt:
+        case JobKind::JobKindGaussianRows:
+        case JobKind::JobKindGaussianColumns:
+        case JobKind::JobKindRankEqualise:
+            kind = static_cast<JobKind>(code);
+            return true;
+    }
+    return false;
+}
+
+bool ToTilePlanMode(int32_t code, TilePlanMode& mode) {
+    if (code < static_cast<int32_t>(TilePlanMode::TilePlanTiles) ||
+        code > static_cast<int32_t>(TilePlanMode::TilePlanRowBandsSingle)) {
+        return false;
+    }
+    mode = static_cast<TilePlanMode>(code);
+    return true;
+}
+
 void InitJobParams(JobParams* params, void* argument) {
     *params = JobParams{};
     params->image = nullptr;
@@ -19,12 +46,12 @@ void InitJobParams(JobParams* params, void* argument) {
     params->callerArgument = argument;
 }
 
-void InitTilePlan(TilePlan* plan, const VRect& region, int32_t planMode) {
+void InitTilePlan(TilePlan* plan, const VRect& region, TilePlanMode planMode) {
     plan->tileSize = TilePlanTileSize;
     BuildTilePlan(plan, region, planMode);
 }
 
-void BuildTilePlan(TilePlan* plan, const VRect& region, int32_t planMode) {
+void BuildTilePlan(TilePlan* plan, const VRect& region, TilePlanMode planMode) {
     plan->cellStride = -1;
     plan->region = region;
     // An inverted region holds no pixels: it gives no jobs rather than negative counts.
@@ -34,29 +61,29 @@ void BuildTilePlan(TilePlan* plan, const VRect& region, int32_t planMode) {
     plan->height = h;
     plan->planMode = planMode;
     switch (planMode) {
-        case TilePlanTiles:
+        case TilePlanMode::TilePlanTiles:
             plan->tilesAcross = CeilDiv(w, plan->tileSize);
             plan->jobCount = CeilDiv(h, plan->tileSize) * plan->tilesAcross;
             break;
-        case TilePlanRowsSingle:
-        case TilePlanRows:
+        case TilePlanMode::TilePlanRowsSingle:
+        case TilePlanMode::TilePlanRows:
             plan->tilesAcross = 1;
             plan->jobCount = h;
             break;
-        case TilePlanColumns:
+        case TilePlanMode::TilePlanColumns:
             plan->tilesAcross = w;
             plan->jobCount = w;
             break;
-        case TilePlanRowBands:
-        case TilePlanRowBandsSingle:
+        case TilePlanMode::TilePlanRowBands:
+        case TilePlanMode::TilePlanRowBandsSingle:
             plan->tilesAcross = 1;
             plan->jobCount = CeilDiv(h, TilePlanBandSize);
             break;
-        case TilePlanColumnBands:
+        case TilePlanMode::TilePlanColumnBands:
             plan->tilesAcross = CeilDiv(w, TilePlanBandSize);
             plan->jobCount = plan->tilesAcross;
             break;
-        default:  // TilePlanNone keeps the counts it held
+        default:  // TilePlanMode::TilePlanNone keeps the counts it held
             break;
     }
     plan->jobIndex = 0;
@@ -68,7 +95,7 @@ void ComputeJobTile(TilePlan* plan) {
     const int32_t w = plan->width;
     const int32_t h = plan->height;
     switch (plan->planMode) {
-        case TilePlanTiles: {
+        case TilePlanMode::TilePlanTiles: {
             const int32_t t = plan->tileSize;
             const int32_t row = n / plan->tilesAcross;
             const int32_t col = n - row * plan->tilesAcross;
@@ -79,25 +106,25 @@ void ComputeJobTile(TilePlan* plan) {
             plan->jobTile = VRect{row * t, col * t, row * t + tileH, col * t + tileW};
             break;
         }
-        case TilePlanRowsSingle:
-        case TilePlanRows:
+        case TilePlanMode::TilePlanRowsSingle:
+        case TilePlanMode::TilePlanRows:
             plan->jobTile = VRect{n, 0, n + 1, w};
             break;
-        case TilePlanColumns:
+        case TilePlanMode::TilePlanColumns:
             plan->jobTile = VRect{0, n, h, n + 1};
             break;
-        case TilePlanRowBands:
-        case TilePlanRowBandsSingle: {
+        case TilePlanMode::TilePlanRowBands:
+        case TilePlanMode::TilePlanRowBandsSingle: {
             const int32_t band = n / plan->tilesAcross;
             plan->jobTile = VRect{band * TilePlanBandSize, 0, std::min(h, band * TilePlanBandSize + TilePlanBandSize), w};
             break;
         }
-        case TilePlanColumnBands: {
+        case TilePlanMode::TilePlanColumnBands: {
             const int32_t band = n - (n / plan->tilesAcross) * plan->tilesAcross;
             plan->jobTile = VRect{0, band * TilePlanBandSize, h, std::min(w, band * TilePlanBandSize + TilePlanBandSize)};
             break;
         }
-        default:  // TilePlanNone leaves the tile as it was
+        default:  // TilePlanMode::TilePlanNone leaves the tile as it was
             break;
     }
 }
@@ -113,7 +140,7 @@ int32_t TileExtent(int32_t i, int32_t n, int32_t t) {
     return i >= count - 1 ? n - (count - 1) * t : t;
 }
 
-void InitJobRecord(JobRecord* record, int32_t kind, int32_t contextCount, const JobParams& params) {
+void InitJobRecord(JobRecord* record, JobKind kind, int32_t contextCount, const JobParams& params) {
     record->kind = kind;
     record->source = params.run ? params.run->source : nullptr;
     record->contextCount = contextCount;

@@ -12,7 +12,7 @@ struct RenderContext;
 struct RunSettings;
 
 // How a region is cut into jobs. Modes 1, 2 and 7 run their jobs on a single worker.
-enum TilePlanMode : int32_t {
+enum class TilePlanMode : int32_t {
     TilePlanTiles = 0,           // square tiles, row-major
     TilePlanRowsSingle = 1,      // one job per row
     TilePlanNone = 2,            // job count and tile kept from the template
@@ -22,6 +22,25 @@ enum TilePlanMode : int32_t {
     TilePlanColumnBands = 6,     // bands of 64 columns
     TilePlanRowBandsSingle = 7,  // bands of 64 rows
 };
+
+// The kinds of job a batch runs.
+enum class JobKind : int32_t {
+    JobKindRender = 2,
+    JobKindNone = 999,  // no thread is started for it
+    JobKindPyramidReduce = -1000,
+    JobKindPyramidReduceFloat = -1001,
+    JobKindBoxRows = -1002,
+    JobKindBoxColumns = -1003,
+    JobKindBoxColumnsAlt = -1004,
+    JobKindGaussianRows = -1005,
+    JobKindGaussianColumns = -1006,
+    JobKindRankEqualise = -1010,
+};
+
+// The checked conversions of a raw code (a caller's int, a test's table) into a kind or a
+// plan mode: false, with the output untouched, for a code that names none.
+bool ToJobKind(int32_t code, JobKind& kind);
+bool ToTilePlanMode(int32_t code, TilePlanMode& mode);
 
 constexpr int32_t TilePlanTileSize = 128;
 constexpr int32_t TilePlanBandSize = 64;
@@ -52,7 +71,7 @@ struct TilePlan {
     int32_t jobIndex;     // the job this copy belongs to; 0 in the template
     int32_t cellStride;   // render-cell grid of the job: tile width + 2 (-1 until the grid is made)
     int32_t cellRows;     // tile height + 2
-    int32_t planMode;
+    TilePlanMode planMode;
     VRect region;         // absolute coordinates
     VRect jobTile;        // relative to the region's top-left corner; all -1 in a fresh plan
     int32_t tileSize;
@@ -99,7 +118,7 @@ constexpr int32_t JobStatusNoMemory = -3;
 
 // One job, from its start on the host's thread to its handling there after it finished.
 struct JobRecord {
-    int32_t kind;
+    JobKind kind;
     int32_t status;             // -1 while being started, 0 once started, -2 when the start signal failed,
                                 // JobStatusNoMemory when the job could not get its working memory
     JobTemplate jobTemplate;    // the batch's template with this job's index, tile and cell-grid size
@@ -115,8 +134,8 @@ struct JobRecord {
 // no run.
 void InitJobParams(JobParams* params, void* argument);
 
-void InitTilePlan(TilePlan* plan, const VRect& region, int32_t planMode);
-void BuildTilePlan(TilePlan* plan, const VRect& region, int32_t planMode);
+void InitTilePlan(TilePlan* plan, const VRect& region, TilePlanMode planMode);
+void BuildTilePlan(TilePlan* plan, const VRect& region, TilePlanMode planMode);
 // Sets the plan's job tile from its job index.
 void ComputeJobTile(TilePlan* plan);
 
@@ -125,6 +144,6 @@ int32_t CeilDiv(int32_t a, int32_t b);
 // Size of tile i along an axis of n pixels cut by t: t, the last tile takes the rest.
 int32_t TileExtent(int32_t i, int32_t n, int32_t t);
 
-void InitJobRecord(JobRecord* record, int32_t kind, int32_t contextCount, const JobParams& params);
+void InitJobRecord(JobRecord* record, JobKind kind, int32_t contextCount, const JobParams& params);
 // Frees the job's cell grids, its context array and the record itself.
 void FreeJob(JobRecord* record);

@@ -21,7 +21,8 @@ void RunLevelReduceJob(ImagePyramid* image, int32_t level, const JobHost& host) 
     params.level = level;
     params.region = VRect{0, 0, image->levelHeight[level + 1], image->levelWidth[level + 1]};
     params.sigma = 1.0f;
-    RunJob(image->weightedReduce != 0 ? JobKindPyramidReduceFloat : JobKindPyramidReduce, TilePlanTiles, params, host);
+    RunJob(image->weightedReduce != 0 ? JobKind::JobKindPyramidReduceFloat : JobKind::JobKindPyramidReduce,
+           TilePlanMode::TilePlanTiles, params, host);
 }
 
 void FillLevel(ImagePyramid* image, int32_t level, float value) {

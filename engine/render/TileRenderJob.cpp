@@ -11,11 +11,11 @@ void RunRenderPass(void* callerArgument, const RunSettings& run, const JobHost& 
     JobParams params;
     InitJobParams(&params, callerArgument);
     params.run = &run;
-    RunJob(JobKindRender, TilePlanTiles, params, host);
+    RunJob(JobKind::JobKindRender, TilePlanMode::TilePlanTiles, params, host);
 }
 
-void RenderJobEntry(JobRecord* job, int32_t kind) {
-    if (job && kind == JobKindRender) RenderTileJob(job);
+void RenderJobEntry(JobRecord* job, JobKind kind) {
+    if (job && kind == JobKind::JobKindRender) RenderTileJob(job);
 }
 
 void RenderTileJob(JobRecord* job) {

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "engine/jobs/TilePlan.h"
+
 struct JobHost;
 struct JobRecord;
 struct RenderContext;
@@ -22,7 +24,7 @@ void RunRenderPass(void* callerArgument, const RunSettings& run, const JobHost& 
 
 // The worker's entry for the job kinds the dispatch leaves: renders a render job's tile and
 // ignores every other kind.
-void RenderJobEntry(JobRecord* job, int32_t kind);
+void RenderJobEntry(JobRecord* job, JobKind kind);
 void RenderTileJob(JobRecord* job);
 // Points the context at the job's source image and takes its copies of the run's values
 // (the defaults of no run when the job has none).

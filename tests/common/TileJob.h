@@ -19,10 +19,10 @@ struct TileJob {
     TileJob(const VRect& region, int32_t index, ImagePyramid* source) {
         record = static_cast<JobRecord*>(AllocPlain(sizeof(JobRecord)));
         std::memset(record, 0, sizeof(JobRecord));
-        InitTilePlan(&record->jobTemplate.plan, region, TilePlanTiles);
+        InitTilePlan(&record->jobTemplate.plan, region, TilePlanMode::TilePlanTiles);
         record->jobTemplate.plan.jobIndex = index;
         ComputeJobTile(&record->jobTemplate.plan);
-        record->kind = 2;
+        record->kind = JobKind::JobKindRender;
         record->source = source;
         record->contexts = static_cast<RenderContext*>(AllocPlain(sizeof(RenderContext)));
         std::memset(record->contexts, 0, sizeof(RenderContext));

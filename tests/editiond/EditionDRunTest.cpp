@@ -214,7 +214,7 @@ std::set<std::string> DefinedFunctions(const std::string& files, bool hidden) {
 TEST(EditionDModule, CarriesNoneOfTheRoutinesItLeavesOut) {
     const std::set<std::string> module = DefinedFunctions("'" TW_MODULE_DIR "/tarnwell-d.so'", true);
     ASSERT_FALSE(module.empty());
-    for (const char* own : {"MarchToOpaque(float, float, float*, float*)", "DispatchJob(JobRecord*, int)",
+    for (const char* own : {"MarchToOpaque(float, float, float*, float*)", "DispatchJob(JobRecord*, JobKind)",
                             "ReduceWeightedLevel(ImagePyramid*, ImagePyramid*, int, VRect*)"})
         EXPECT_EQ(module.count(own), 1u) << own;
     FILE* find = popen("find '" TW_BINARY_DIR "/CMakeFiles/tw_engine.dir/engine' -name DistanceTransform.cpp.o "

@@ -12,6 +12,7 @@
 #include "engine/render/EditionHooks.h"
 #include "shell/JobHostServices.h"
 #include "shell/RunState.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/editiond/DFixture.h"
 #include "tests/engine/sampling/SamplingFixtures.h"
 
@@ -189,11 +190,12 @@ TEST(EditionDDispatch, RunsOnlyTheTwoReductionKinds) {
     const RunSettings run = CurrentRunSettings();  // the working rectangle comes with the batch
     params.run = &run;
     struct Case {
-        int32_t kind;
+        JobKind kind;
         bool special;
     };
-    for (const Case& c : {Case{JobKindPyramidReduce, true}, Case{JobKindPyramidReduceFloat, true},
-                          Case{JobKindRender, false}, Case{JobKindBoxRows, false}, Case{JobKindRankEqualise, false}}) {
+    for (const Case& c : {Case{JobKind::JobKindPyramidReduce, true}, Case{JobKind::JobKindPyramidReduceFloat, true},
+                          Case{JobKind::JobKindRender, false}, Case{JobKind::JobKindBoxRows, false},
+                          Case{JobKind::JobKindRankEqualise, false}}) {
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(IsSpecialJobKind(c.kind), c.special);
         const VRect region = SelectJobRegion(c.kind, params);
@@ -208,9 +210,9 @@ TEST(EditionDDispatch, RunsOnlyTheTwoReductionKinds) {
 
 // A reduction job reduces its tile moved by the job region's top-left corner, and nothing else.
 TEST(EditionDDispatch, ReductionJobCoversItsTileMovedByTheRegion) {
-    for (int32_t kind : {JobKindPyramidReduce, JobKindPyramidReduceFloat}) {
+    for (JobKind kind : {JobKind::JobKindPyramidReduce, JobKind::JobKindPyramidReduceFloat}) {
         SCOPED_TRACE(kind);
-        const int32_t type = kind == JobKindPyramidReduce ? PixelTypeRgba8 : PixelTypeGrayFloat;
+        const int32_t type = kind == JobKind::JobKindPyramidReduce ? PixelTypeRgba8 : PixelTypeGrayFloat;
         ImagePtr image = MakeImage(16, 16, type);
         ImagePtr expected = MakeImage(16, 16, type);
         for (ImagePyramid* im : {image.get(), expected.get()}) {
@@ -225,7 +227,7 @@ TEST(EditionDDispatch, ReductionJobCoversItsTileMovedByTheRegion) {
         record.jobTemplate.plan.region = VRect{2, 3, 8, 8};  // top 2, left 3
         record.jobTemplate.plan.jobTile = VRect{0, 0, 2, 3};
         EXPECT_TRUE(DispatchJob(&record, kind));
-        if (kind == JobKindPyramidReduce) {
+        if (kind == JobKind::JobKindPyramidReduce) {
             PyramidReduce(expected.get(), 0, VRect{2, 3, 4, 6});
         } else {
             PyramidReduceFloat(expected.get(), 0, VRect{2, 3, 4, 6});

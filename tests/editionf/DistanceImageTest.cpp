@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/jobs/JobRunner.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/editionf/FFixture.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST_F(FillField, StraightEdgeGivesTheSignedDistanceFromIt) {
 
 // The batches the blur posts, seen as its jobs start on the workers.
 std::mutex seenLock;
-std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> batches;           // kind, plan, radii
+std::vector<std::tuple<JobKind, TilePlanMode, int32_t, int32_t>> batches;  // kind, plan, radii
 void NoteJob(const JobRecord* record, const WorkerSlot*) {
     std::lock_guard<std::mutex> hold(seenLock);
     const auto batch = std::make_tuple(record->kind, record->jobTemplate.plan.planMode, record->params.radiusBefore,
@@ -141,22 +142,30 @@ using BlurFilterBatch = FRun;
 TEST_F(BlurFilterBatch, SixPassesAlternatingRowsAndColumnsOnBands) {
     struct Case {
         float size;
-        std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> expected;
+        std::vector<std::tuple<JobKind, TilePlanMode, int32_t, int32_t>> expected;
     };
     const Case cases[] = {
         {6.0f,
-         {{JobKindBoxRows, TilePlanRowBands, 2, 3}, {JobKindBoxColumns, TilePlanColumnBands, 2, 3},
-          {JobKindBoxRows, TilePlanRowBands, 3, 2}, {JobKindBoxColumns, TilePlanColumnBands, 3, 2},
-          {JobKindBoxRows, TilePlanRowBands, 2, 3}, {JobKindBoxColumns, TilePlanColumnBands, 2, 3}}},
+         {{JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, 2, 3},
+          {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, 2, 3},
+          {JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, 3, 2},
+          {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, 3, 2},
+          {JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, 2, 3},
+          {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, 2, 3}}},
         // r = 0.866: rLo 0, rHi 1, and a last pair of (0, 1).
         {2.0f,
-         {{JobKindBoxRows, TilePlanRowBands, 0, 1}, {JobKindBoxColumns, TilePlanColumnBands, 0, 1},
-          {JobKindBoxRows, TilePlanRowBands, 1, 0}, {JobKindBoxColumns, TilePlanColumnBands, 1, 0},
-          {JobKindBoxRows, TilePlanRowBands, 0, 1}, {JobKindBoxColumns, TilePlanColumnBands, 0, 1}}},
+         {{JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, 0, 1},
+          {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, 0, 1},
+          {JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, 1, 0},
+          {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, 1, 0},
+          {JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, 0, 1},
+          {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, 0, 1}}},
         // r = 0.433: rHi 0, so only four passes, all of which leave the image as it is.
         {1.0f,
-         {{JobKindBoxRows, TilePlanRowBands, 0, 0}, {JobKindBoxColumns, TilePlanColumnBands, 0, 0},
-          {JobKindBoxRows, TilePlanRowBands, 0, 0}, {JobKindBoxColumns, TilePlanColumnBands, 0, 0}}},
+         {{JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, 0, 0},
+          {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, 0, 0},
+          {JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, 0, 0},
+          {JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);

@@ -11,6 +11,7 @@
 
 #include "engine/jobs/JobRunner.h"
 #include "host/FilterHost.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/editionf/FFixture.h"
 
 extern "C" void* __real__Z10AllocPlainm(size_t size);
@@ -23,7 +24,7 @@ int refuseImageType = -1;          // the next image of this pixel type is refus
 std::atomic<size_t> refuseSize{0};  // the next heap block of this size is refused; 0: none
 std::atomic<int> boxJobs{0};
 void CountJobs(const JobRecord* record, const WorkerSlot*) {
-    if (record->kind == JobKindBoxRows || record->kind == JobKindBoxColumns) ++boxJobs;
+    if (record->kind == JobKind::JobKindBoxRows || record->kind == JobKind::JobKindBoxColumns) ++boxJobs;
 }
 }  // namespace
 
@@ -148,7 +149,7 @@ TEST(EditionFRunFailure, FailedImageOrLineBufferWritesNothingBack) {
 std::atomic<int> abortsAtBlur{-1};
 FilterHost* watchedHost = nullptr;
 void NoteBlurStart(const JobRecord* record, const WorkerSlot*) {
-    if (record->kind == JobKindBoxRows && abortsAtBlur < 0) abortsAtBlur = watchedHost->log.abortCalls;
+    if (record->kind == JobKind::JobKindBoxRows && abortsAtBlur < 0) abortsAtBlur = watchedHost->log.abortCalls;
 }
 
 TEST(EditionFRunFailure, CancelDuringTheBlurWritesNoTile) {

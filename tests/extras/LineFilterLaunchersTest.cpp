@@ -9,6 +9,7 @@
 #include "engine/pyramid/PyramidBuild.h"
 #include "extras/LineFilterLaunchers.h"
 #include "shell/JobHostServices.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/extras/LevelFixtures.h"
 #include "tests/extras/JobsFixture.h"
 
@@ -45,7 +46,7 @@ struct ColumnFixture {
 
 TEST_F(LineFilterLaunch, KindMinus1004FiltersColumnsBandByBand) {
     ColumnFixture f;
-    RunLineFilterJobs(JobKindBoxColumnsAlt, f.image.get(), f.Whole(), 0, 3, 2, 1, 1.0f);
+    RunLineFilterJobs(JobKind::JobKindBoxColumnsAlt, f.image.get(), f.Whole(), 0, 3, 2, 1, 1.0f);
     f.FilterReferenceColumns({{0, 64}, {64, 128}, {128, 150}}, 3, 2);
     EXPECT_EQ(LevelBytes(f.image.get(), 0), LevelBytes(f.reference.get(), 0));
     // The seam: row 63 sees rows 64 and 65 only as repeats of row 63.
@@ -57,17 +58,22 @@ TEST_F(LineFilterLaunch, KindMinus1004FiltersColumnsBandByBand) {
 
 TEST_F(LineFilterLaunch, KindsRunAsTheEngineFiltersThem) {
     struct Case {
-        int32_t kind;
+        int32_t code;
         bool changes;
     };
-    for (const Case c : {Case{JobKindBoxColumns, true}, Case{JobKindBoxRows, true}, Case{-1007, false},
-                         Case{JobKindRender, false}}) {
-        SCOPED_TRACE(c.kind);
+    const Case cases[] = {{int32_t(JobKind::JobKindBoxColumns), true},
+                          {int32_t(JobKind::JobKindBoxRows), true},
+                          {-1007, false},
+                          {int32_t(JobKind::JobKindRender), false}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(c.code);
         ColumnFixture f;
-        RunLineFilterJobs(c.kind, f.image.get(), f.Whole(), 0, 2, 2, 1, 1.0f);
-        if (c.kind == JobKindBoxColumns) {
+        // A code that names no kind is refused before any batch.
+        JobKind kind;
+        if (ToJobKind(c.code, kind)) RunLineFilterJobs(kind, f.image.get(), f.Whole(), 0, 2, 2, 1, 1.0f);
+        if (c.code == int32_t(JobKind::JobKindBoxColumns)) {
             f.FilterReferenceColumns({{0, 150}}, 2, 2);
-        } else if (c.kind == JobKindBoxRows) {
+        } else if (c.code == int32_t(JobKind::JobKindBoxRows)) {
             LineFilterState state{};
             AllocLineBuffer(f.reference.get(), &state);
             for (int32_t y = 0; y < ColumnFixture::kHeight; ++y)
@@ -82,14 +88,14 @@ TEST_F(LineFilterLaunch, KindsRunAsTheEngineFiltersThem) {
 
 TEST_F(BoxFilterLaunch, RunsTheBoxKindsOnly) {
     ColumnFixture alt;
-    RunBoxFilterJob(JobKindBoxColumnsAlt, alt.image.get(), alt.Whole(), 0, 3, 2);
+    RunBoxFilterJob(JobKind::JobKindBoxColumnsAlt, alt.image.get(), alt.Whole(), 0, 3, 2);
     alt.FilterReferenceColumns({{0, 64}, {64, 128}, {128, 150}}, 3, 2);
     EXPECT_EQ(LevelBytes(alt.image.get(), 0), LevelBytes(alt.reference.get(), 0));
 
     ImagePtr plane = MakeLevelImage(20, 20, PixelTypeGrayFloat);
     FillFloat(plane.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>((x * y) % 7); });
     const std::vector<uint8_t> before = LevelBytes(plane.get(), 0);
-    RunBoxFilterJob(JobKindGaussianRows, plane.get(), VRect{0, 0, 20, 20}, 0, 0, 0);
+    RunBoxFilterJob(JobKind::JobKindGaussianRows, plane.get(), VRect{0, 0, 20, 20}, 0, 0, 0);
     EXPECT_EQ(LevelBytes(plane.get(), 0), before);
 }
 

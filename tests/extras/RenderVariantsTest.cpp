@@ -23,6 +23,7 @@
 #include "shell/HostRecordAccess.h"
 #include "shell/OutputComposition.h"
 #include "shell/SourceImport.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/common/TileJob.h"
 #include "tests/engine/render/RenderFixtures.h"
 #include "tests/extras/StartedRunFixture.h"
@@ -38,9 +39,9 @@ struct JobOnTile {
     JobOnTile(const VRect& tile, ImagePyramid* source) {
         record = static_cast<JobRecord*>(AllocPlain(sizeof(JobRecord)));
         std::memset(record, 0, sizeof(JobRecord));
-        InitTilePlan(&record->jobTemplate.plan, VRect{0, 0, tile.bottom, tile.right}, TilePlanTiles);
+        InitTilePlan(&record->jobTemplate.plan, VRect{0, 0, tile.bottom, tile.right}, TilePlanMode::TilePlanTiles);
         record->jobTemplate.plan.jobTile = tile;
-        record->kind = JobKindRender;
+        record->kind = JobKind::JobKindRender;
         record->source = source;
         record->contexts = static_cast<RenderContext*>(AllocPlain(sizeof(RenderContext)));
         std::memset(record->contexts, 0, sizeof(RenderContext));
@@ -202,14 +203,14 @@ TEST(RenderContextUtilities, CopyAndFreshSampling) {
 
 TEST(TilePlanVariants, SizedPlansBandsAndTemplates) {
     TilePlan plan{};
-    InitTilePlanSized(&plan, VRect{0, 0, 200, 300}, TilePlanTiles, 64);
+    InitTilePlanSized(&plan, VRect{0, 0, 200, 300}, TilePlanMode::TilePlanTiles, 64);
     EXPECT_EQ(plan.tileSize, 64);
     EXPECT_EQ(plan.tilesAcross, 5);
     EXPECT_EQ(plan.jobCount, 20);
     plan.jobIndex = 19;
     ComputeJobTile(&plan);
     EXPECT_EQ(plan.jobTile, (VRect{192, 256, 200, 300}));
-    InitTilePlanSized(nullptr, VRect{0, 0, 200, 300}, TilePlanTiles, 64);
+    InitTilePlanSized(nullptr, VRect{0, 0, 200, 300}, TilePlanMode::TilePlanTiles, 64);
     EXPECT_EQ(PlanBandSize(), 64);
 
     JobTemplate a, b;

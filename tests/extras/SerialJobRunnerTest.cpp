@@ -13,6 +13,7 @@
 #include "platform/MemoryRoutines.h"
 #include "platform/Platform.h"
 #include "shell/JobHostServices.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/extras/RunPassFixture.h"
 
 #if defined(_WIN32)
@@ -59,9 +60,9 @@ TEST(SerialJobRunner, AnEmptyBatchRunsNothing) {
     RecordingHost rec;
     RunSettings run{};
     run.samplingFactor = 1;
-    for (int32_t kind : {int32_t{JobKindRender}, int32_t{JobKindNone}}) {
+    for (JobKind kind : {JobKind::JobKindRender, JobKind::JobKindNone}) {
         jobBatch.jobsFinished = 77;
-        RunJobsSerial(kind, ParamsOver(&run, VRect{10, 10, 10, 40}), TilePlanTiles, rec.host);
+        RunJobsSerial(kind, ParamsOver(&run, VRect{10, 10, 10, 40}), TilePlanMode::TilePlanTiles, rec.host);
         EXPECT_EQ(jobBatch.jobsTotal, 0);
         EXPECT_EQ(jobBatch.jobsFinished, 0);
         EXPECT_EQ(jobBatch.runnerBusy, 0);
@@ -75,7 +76,7 @@ TEST(SerialJobRunner, KindNoneBuildsFreesAndCountsEveryJob) {
     RecordingHost rec;
     RunSettings run{};
     jobBatch.runCancelled = 1;  // neither reset nor read
-    RunJobsSerial(JobKindNone, ParamsOver(&run, VRect{0, 0, 200, 300}), TilePlanTiles, rec.host);
+    RunJobsSerial(JobKind::JobKindNone, ParamsOver(&run, VRect{0, 0, 200, 300}), TilePlanMode::TilePlanTiles, rec.host);
     EXPECT_EQ(jobBatch.jobsTotal, 6);
     EXPECT_EQ(jobBatch.jobsStarted, 6);
     EXPECT_EQ(jobBatch.jobsFinished, 6);
@@ -96,7 +97,7 @@ TEST_P(SerialAllocation, AJobThatCannotBeMadeStopsTheBatchAsAFailure) {
     RecordingHost rec;
     RunSettings run{};
     InjectBlockAllocFailures(1, skip);
-    RunJobsSerial(JobKindNone, ParamsOver(&run, VRect{0, 0, 200, 300}), TilePlanTiles, rec.host);
+    RunJobsSerial(JobKind::JobKindNone, ParamsOver(&run, VRect{0, 0, 200, 300}), TilePlanMode::TilePlanTiles, rec.host);
     InjectBlockAllocFailures(0);
     EXPECT_EQ(rec.failures, 1);
     EXPECT_EQ(jobBatch.jobsFinished, skip / 2);
@@ -110,7 +111,7 @@ TEST_F(RunPass, ThroughTheShellAFailedJobLeavesMinus128AndStep229) {
     Start(extras_test::HolesLayer(300, 140));
     RunSettings run = CurrentRunSettings();
     InjectBlockAllocFailures(1, 2);
-    RunJobsSerial(JobKindNone, ParamsOver(&run, VRect{0, 0, 140, 300}), TilePlanTiles);
+    RunJobsSerial(JobKind::JobKindNone, ParamsOver(&run, VRect{0, 0, 140, 300}), TilePlanMode::TilePlanTiles);
     InjectBlockAllocFailures(0);
     EXPECT_EQ(result, userCanceledErr);
     EXPECT_EQ(failedStep, StepCodeJobRunnerFailed);
@@ -131,7 +132,7 @@ TEST_F(RunPass, APreviewBatchWritesEveryTileInOrderWithoutARequest) {
     JobParams params = ParamsOver(&run, run.workingRect);
     params.callerArgument = &buffer;
     host->log.Clear();
-    RunJobsSerial(JobKindRender, params, TilePlanTiles);
+    RunJobsSerial(JobKind::JobKindRender, params, TilePlanMode::TilePlanTiles);
     EXPECT_EQ(result, noErr);
     EXPECT_EQ(host->log.advanceCalls, 0);
     EXPECT_EQ(WrittenTiles(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
@@ -153,7 +154,7 @@ HostDocument RenderedLayer(RunPass& pass, const HostDocument& layer, bool serial
         JobParams params;
         InitJobParams(&params, nullptr);
         params.run = &run;
-        RunJobsSerial(JobKindRender, params, TilePlanTiles);
+        RunJobsSerial(JobKind::JobKindRender, params, TilePlanMode::TilePlanTiles);
     } else {
         RunRenderPass(nullptr, run, ShellJobHost());
     }
@@ -195,7 +196,8 @@ TEST(SerialJobRunner, ATileTheHostCannotDeliverIsNotWrittenAndEndsTheBatch) {
     ImagePyramid* source = CreateImagePyramid(300, 200, PixelTypeRgba8, TapEdgeClamp, false);
     ASSERT_NE(source, nullptr);
     run.source = source;
-    RunJobsSerial(JobKindRender, ParamsOver(&run, VRect{0, 0, 200, 300}), TilePlanTiles, rec.host);
+    RunJobsSerial(JobKind::JobKindRender, ParamsOver(&run, VRect{0, 0, 200, 300}), TilePlanMode::TilePlanTiles,
+                  rec.host);
     EXPECT_EQ(rec.imports.size(), 3u);
     EXPECT_EQ(rec.written, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(jobBatch.jobsFinished, 3);

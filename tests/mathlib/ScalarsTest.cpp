@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/jobs/TilePlan.h"
 #include "mathlib/Scalars.h"
 #include "tests/mathlib/FloatBits.h"
 
@@ -137,11 +136,10 @@ TEST(IndexFraction, ClampsTheIndexIntoTheRange) {
 }
 
 TEST(IsSingleWorkerPlanMode, ModesOneTwoAndSeven) {
+    // Raw codes: the routine converts them itself.
     const std::pair<int32_t, bool> cases[] = {
-        {TilePlanTiles, false},      {TilePlanRowsSingle, true},     {TilePlanNone, true},
-        {TilePlanRows, false},       {TilePlanColumns, false},       {TilePlanRowBands, false},
-        {TilePlanColumnBands, false}, {TilePlanRowBandsSingle, true}, {8, false},
-        {-1, false},
+        {0, false}, {1, true},  {2, true}, {3, false}, {4, false},
+        {5, false}, {6, false}, {7, true}, {8, false}, {-1, false},
     };
     for (const auto& [mode, single] : cases) EXPECT_EQ(IsSingleWorkerPlanMode(mode), single) << mode;
 }

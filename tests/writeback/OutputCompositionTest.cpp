@@ -356,7 +356,7 @@ TEST_F(ComposeFixture, WriteBackTileReadsEachPixelsLowerRightCell) {
         RenderContext context{};
         context.cells = cells.data();
         JobRecord job{};
-        job.kind = 2;
+        job.kind = JobKind::JobKindRender;
         job.contexts = &context;
         job.contextCount = 1;
         job.jobTemplate.plan.jobTile = tile;
@@ -443,7 +443,7 @@ TEST_F(ComposeFixture, AWholeTileStoresWhatEachPixelComposedAloneStores) {
         RenderContext context{};
         context.cells = cells.data();
         JobRecord job{};
-        job.kind = 2;
+        job.kind = JobKind::JobKindRender;
         job.contexts = &context;
         job.contextCount = 1;
         job.jobTemplate.plan.jobTile = tile;

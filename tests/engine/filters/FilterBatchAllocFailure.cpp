@@ -11,6 +11,7 @@
 #include "engine/jobs/JobRunner.h"
 #include "shell/JobHostServices.h"
 #include "engine/render/RenderCells.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/engine/filters/LineFilterTestKit.h"
 #include "tests/shell/RecordFixture.h"
 
@@ -75,17 +76,19 @@ struct FilterBatchAllocFailure : LockedBlocksFixture {
 };
 
 TEST_F(FilterBatchAllocFailure, OneLineBufferFailingCancelsTheBatch) {
-    for (int32_t kind : {JobKindBoxRows, JobKindBoxColumns, JobKindGaussianRows, JobKindGaussianColumns}) {
+    for (JobKind kind : {JobKind::JobKindBoxRows, JobKind::JobKindBoxColumns, JobKind::JobKindGaussianRows,
+                         JobKind::JobKindGaussianColumns}) {
         for (int32_t processors : {1, 3}) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << processors << " processors");
             SetResult(noErr);
             failedStep = 0;
             refused = 0;
             const std::vector<Pixel> before = AllPixels(image.get());
-            const bool rows = kind == JobKindBoxRows || kind == JobKindGaussianRows;
+            const bool rows = kind == JobKind::JobKindBoxRows || kind == JobKind::JobKindGaussianRows;
             PlatformSetProcessorCountOverride(processors);
             refuseSize = kLineBufferBytes;
-            RunJob(kind, rows ? TilePlanRowBands : TilePlanColumnBands, Params(), ShellJobHost());
+            RunJob(kind, rows ? TilePlanMode::TilePlanRowBands : TilePlanMode::TilePlanColumnBands, Params(),
+                   ShellJobHost());
             EXPECT_EQ(refused, 1);
             EXPECT_EQ(GetResult(), userCanceledErr);
             EXPECT_EQ(failedStep, StepCodeJobRunnerFailed);
@@ -106,9 +109,9 @@ TEST_F(FilterBatchAllocFailure, OneLineBufferFailingCancelsTheBatch) {
 TEST_F(FilterBatchAllocFailure, LaterBatchesCancelThemselves) {
     PlatformSetProcessorCountOverride(1);
     refuseSize = kLineBufferBytes;
-    RunJob(JobKindBoxRows, TilePlanRowBands, Params(), ShellJobHost());
+    RunJob(JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, Params(), ShellJobHost());
     ASSERT_EQ(GetResult(), userCanceledErr);
-    RunJob(JobKindBoxColumns, TilePlanColumnBands, Params(), ShellJobHost());
+    RunJob(JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, Params(), ShellJobHost());
     EXPECT_EQ(jobBatch.runCancelled, 1);
     EXPECT_EQ(jobBatch.jobsStarted, 1);
     EXPECT_LT(jobBatch.jobsStarted, jobBatch.jobsTotal);
@@ -119,7 +122,7 @@ TEST_F(FilterBatchAllocFailure, LaterBatchesCancelThemselves) {
 // no-op, as does a job with no image at all.
 TEST_F(FilterBatchAllocFailure, WithoutFailureNothingIsReported) {
     PlatformSetProcessorCountOverride(3);
-    RunJob(JobKindBoxRows, TilePlanRowBands, Params(), ShellJobHost());
+    RunJob(JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, Params(), ShellJobHost());
     EXPECT_EQ(GetResult(), noErr);
     EXPECT_EQ(jobBatch.runCancelled, 0);
     EXPECT_EQ(refused, 0);
@@ -135,7 +138,7 @@ TEST_F(FilterBatchAllocFailure, WithoutFailureNothingIsReported) {
 
     JobParams params = Params();
     params.filterImage = nullptr;
-    RunJob(JobKindBoxRows, TilePlanRowBands, params, ShellJobHost());
+    RunJob(JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, params, ShellJobHost());
     EXPECT_EQ(GetResult(), noErr);
     EXPECT_EQ(jobBatch.runCancelled, 0);
 }

@@ -9,6 +9,7 @@
 #include "engine/jobs/JobRunner.h"
 #include "shell/JobHostServices.h"
 #include "engine/filters/RankEqualiser.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/engine/filters/LineFilterTestKit.h"
 #include "tests/shell/RecordFixture.h"
 
@@ -46,7 +47,7 @@ struct FilterBatch : LockedBlocksFixture {
     }
 
     // Runs one batch and checks that it ended as a success.
-    void Run(int32_t processors, int32_t kind, int32_t planMode, const JobParams& params) {
+    void Run(int32_t processors, JobKind kind, TilePlanMode planMode, const JobParams& params) {
         PlatformSetProcessorCountOverride(processors);
         RunJob(kind, planMode, params, ShellJobHost());
         EXPECT_EQ(GetResult(), noErr);
@@ -66,8 +67,8 @@ JobParams LineParams(ImagePyramid* image, VRect region) {
 
 struct BoxBatch {
     const char* what;
-    int32_t kind;
-    int32_t planMode;
+    JobKind kind;
+    TilePlanMode planMode;
     VRect region;  // {top, left, bottom, right}
     int32_t r1;
     int32_t r2;
@@ -77,21 +78,24 @@ TEST_F(FilterBatch, BoxKindsEqualTheLinesOneByOne) {
     // A framed 130 x 70 float plane: its level 0 is 132 x 72, frame included.
     const VRect whole{0, 0, 72, 132};
     const BoxBatch batches[] = {
-        {"rows in bands", JobKindBoxRows, TilePlanRowBands, whole, 3, 2},
-        {"rows one by one", JobKindBoxRows, TilePlanRows, whole, 0, 5},
-        {"rows of an inner region", JobKindBoxRows, TilePlanRowBands, VRect{5, 7, 69, 120}, 4, 4},
-        {"columns in bands", JobKindBoxColumns, TilePlanColumnBands, whole, 1, 4},
-        {"columns one by one", JobKindBoxColumns, TilePlanColumns, whole, 2, 0},
-        {"columns of an inner region", JobKindBoxColumns, TilePlanColumnBands, VRect{3, 66, 70, 131}, 6, 1},
-        {"alternative columns in bands", JobKindBoxColumnsAlt, TilePlanColumnBands, whole, 1, 4},
-        {"alternative columns of an inner region", JobKindBoxColumnsAlt, TilePlanColumnBands, VRect{3, 66, 70, 131}, 6, 1},
+        {"rows in bands", JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, whole, 3, 2},
+        {"rows one by one", JobKind::JobKindBoxRows, TilePlanMode::TilePlanRows, whole, 0, 5},
+        {"rows of an inner region", JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, VRect{5, 7, 69, 120}, 4,
+         4},
+        {"columns in bands", JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, whole, 1, 4},
+        {"columns one by one", JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumns, whole, 2, 0},
+        {"columns of an inner region", JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands,
+         VRect{3, 66, 70, 131}, 6, 1},
+        {"alternative columns in bands", JobKind::JobKindBoxColumnsAlt, TilePlanMode::TilePlanColumnBands, whole, 1, 4},
+        {"alternative columns of an inner region", JobKind::JobKindBoxColumnsAlt, TilePlanMode::TilePlanColumnBands,
+         VRect{3, 66, 70, 131}, 6, 1},
     };
     for (const BoxBatch& b : batches) {
         SCOPED_TRACE(b.what);
         ImagePtr reference = RandomImage(130, 70, PixelTypeGrayFloat, true, 99);
         {
             LineState holder(reference.get());
-            if (b.kind == JobKindBoxRows) {
+            if (b.kind == JobKind::JobKindBoxRows) {
                 for (int32_t y = b.region.top; y < b.region.bottom; ++y)
                     FilterRow(reference.get(), y, &holder.state, b.region.left, b.region.right, 0, b.r1, b.r2);
             } else {
@@ -136,10 +140,10 @@ TEST_F(FilterBatch, BoxRowsThenColumnsOfEveryType) {
         JobParams params = LineParams(image.get(), VRect{0, 0, 90, 150});
         params.radiusBefore = 2;
         params.radiusAfter = 3;
-        Run(4, JobKindBoxRows, TilePlanRowBands, params);
+        Run(4, JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, params);
         params.radiusBefore = 3;
         params.radiusAfter = 2;
-        Run(4, JobKindBoxColumns, TilePlanColumnBands, params);
+        Run(4, JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, params);
         EXPECT_EQ(AllPixels(image.get()), AllPixels(reference.get()));
     }
 }
@@ -147,20 +151,20 @@ TEST_F(FilterBatch, BoxRowsThenColumnsOfEveryType) {
 // Each Gaussian line covers the region's whole row or column, whichever tile it is in.
 TEST_F(FilterBatch, GaussianKindsEqualTheLinesOneByOne) {
     struct GaussianBatch {
-        int32_t kind;
-        int32_t planMode;
+        JobKind kind;
+        TilePlanMode planMode;
         VRect region;
         float sigma;
     };
     const GaussianBatch batches[] = {
-        {JobKindGaussianRows, TilePlanRowBands, VRect{0, 0, 72, 132}, 1.0f},
-        {JobKindGaussianRows, TilePlanRows, VRect{4, 9, 71, 100}, 3.0f},
-        {JobKindGaussianColumns, TilePlanColumnBands, VRect{0, 0, 72, 132}, 1.0f},
-        {JobKindGaussianColumns, TilePlanColumns, VRect{2, 70, 72, 131}, 2.5f},
+        {JobKind::JobKindGaussianRows, TilePlanMode::TilePlanRowBands, VRect{0, 0, 72, 132}, 1.0f},
+        {JobKind::JobKindGaussianRows, TilePlanMode::TilePlanRows, VRect{4, 9, 71, 100}, 3.0f},
+        {JobKind::JobKindGaussianColumns, TilePlanMode::TilePlanColumnBands, VRect{0, 0, 72, 132}, 1.0f},
+        {JobKind::JobKindGaussianColumns, TilePlanMode::TilePlanColumns, VRect{2, 70, 72, 131}, 2.5f},
     };
     for (const GaussianBatch& b : batches) {
         SCOPED_TRACE(testing::Message() << "kind " << b.kind << " plan " << b.planMode);
-        const bool column = b.kind == JobKindGaussianColumns;
+        const bool column = b.kind == JobKind::JobKindGaussianColumns;
         ImagePtr reference = RandomImage(130, 70, PixelTypeGrayFloat, true, 3);
         {
             JobParams params = LineParams(reference.get(), b.region);
@@ -196,7 +200,7 @@ TEST_F(FilterBatch, RankKindOverRowBandsEqualsTheRowsOneByOne) {
                 JobParams params = LineParams(source.get(), VRect{0, 0, 70, 130});
                 params.destImage = destination.get();
                 params.rankRadius = radius;
-                Run(processors, JobKindRankEqualise, TilePlanRowBands, params);
+                Run(processors, JobKind::JobKindRankEqualise, TilePlanMode::TilePlanRowBands, params);
                 EXPECT_EQ(AllPixels(destination.get()), expected) << processors << " processors";
             }
         }
@@ -207,17 +211,17 @@ TEST_F(FilterBatch, RankKindOverRowBandsEqualsTheRowsOneByOne) {
 TEST_F(FilterBatch, JobsWithoutImageOrLevelDoNothing) {
     ImagePtr image = RandomImage(40, 30, PixelTypeGrayFloat, false, 1);
     const std::vector<Pixel> before = AllPixels(image.get());
-    for (int32_t kind : {JobKindBoxRows, JobKindBoxColumns, JobKindGaussianRows, JobKindGaussianColumns,
-                         JobKindRankEqualise}) {
+    for (JobKind kind : {JobKind::JobKindBoxRows, JobKind::JobKindBoxColumns, JobKind::JobKindGaussianRows,
+                         JobKind::JobKindGaussianColumns, JobKind::JobKindRankEqualise}) {
         SCOPED_TRACE(kind);
         JobParams params = LineParams(nullptr, VRect{0, 0, 30, 40});
         params.radiusBefore = 2;
         params.radiusAfter = 2;
-        Run(4, kind, TilePlanRowBands, params);
+        Run(4, kind, TilePlanMode::TilePlanRowBands, params);
         params.filterImage = image.get();
         params.destImage = image.get();
         params.filterLevel = image->lastLevel + 1;
-        Run(4, kind, TilePlanRowBands, params);
+        Run(4, kind, TilePlanMode::TilePlanRowBands, params);
     }
     EXPECT_EQ(AllPixels(image.get()), before);
 }

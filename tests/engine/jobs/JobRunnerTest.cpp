@@ -18,11 +18,13 @@
 #include "shell/JobHostServices.h"
 #include "shell/OutputComposition.h"
 #include "shell/PendingSteps.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/shell/RecordFixture.h"
 
 namespace {
 
-constexpr int32_t kTestKind = 7;  // no dispatch or renderer runs it: the observer is the whole job
+// A code outside the known kinds: no dispatch or renderer runs it, so the observer is the whole job.
+constexpr JobKind kTestKind = static_cast<JobKind>(7);
 
 struct JobTrace {
     int runs = 0;
@@ -116,7 +118,7 @@ struct RunnerFixture : LockedBlocksFixture {
     }
 
     // Runs one batch of the test kind over a width x height working rectangle.
-    void RunBatch(int32_t processors, int32_t planMode, int32_t width, int32_t height, int32_t kind = kTestKind) {
+    void RunBatch(int32_t processors, TilePlanMode planMode, int32_t width, int32_t height, JobKind kind = kTestKind) {
         PlatformSetProcessorCountOverride(processors);
         workingRect = VRect{10, 20, 10 + height, 20 + width};
         TilePlan plan{};
@@ -148,7 +150,7 @@ struct RunnerFixture : LockedBlocksFixture {
 
 struct ScheduleCase {
     int32_t processors;
-    int32_t planMode;
+    TilePlanMode planMode;
     int32_t width, height;
     int32_t jobs;
     int32_t workers;
@@ -156,14 +158,14 @@ struct ScheduleCase {
 
 TEST_F(RunnerFixture, SchedulesEveryJobOnceOnAtMostWorkerCountSlots) {
     const ScheduleCase cases[] = {
-        {1, TilePlanTiles, 300, 200, 6, 1},         // one slot
-        {4, TilePlanTiles, 300, 200, 6, 4},         // more jobs than slots
-        {8, TilePlanTiles, 100, 100, 1, 1},         // one job
-        {3, TilePlanColumnBands, 640, 5, 10, 3},
-        {200, TilePlanRows, 1, 150, 150, 100},      // at most 100 workers
-        {4, TilePlanRowBandsSingle, 8, 1280, 20, 1},  // single-slot plans
-        {4, TilePlanRowsSingle, 30, 10, 10, 1},
-        {16, TilePlanColumns, 40, 2, 40, 16},
+        {1, TilePlanMode::TilePlanTiles, 300, 200, 6, 1},  // one slot
+        {4, TilePlanMode::TilePlanTiles, 300, 200, 6, 4},  // more jobs than slots
+        {8, TilePlanMode::TilePlanTiles, 100, 100, 1, 1},  // one job
+        {3, TilePlanMode::TilePlanColumnBands, 640, 5, 10, 3},
+        {200, TilePlanMode::TilePlanRows, 1, 150, 150, 100},        // at most 100 workers
+        {4, TilePlanMode::TilePlanRowBandsSingle, 8, 1280, 20, 1},  // single-slot plans
+        {4, TilePlanMode::TilePlanRowsSingle, 30, 10, 10, 1},
+        {16, TilePlanMode::TilePlanColumns, 40, 2, 40, 16},
     };
     for (const ScheduleCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.processors << " processors, mode " << c.planMode << ", " << c.width
@@ -192,7 +194,7 @@ TEST_F(RunnerFixture, SingleSlotPlansRunJobsOneAfterAnother) {
     vary = false;
     std::vector<int32_t> order;
     onAbort = [&order](int) { order.push_back(static_cast<int32_t>(order.size())); };
-    RunBatch(8, TilePlanRowBandsSingle, 4, 20 * 64);
+    RunBatch(8, TilePlanMode::TilePlanRowBandsSingle, 4, 20 * 64);
     EXPECT_EQ(jobBatch.workerCount, 1);
     EXPECT_EQ(maxInFlight.load(), 1);
     ExpectStartedJobsRanOnce();
@@ -203,9 +205,9 @@ TEST_F(RunnerFixture, EmptyRegionAndKindNoneCreateNothing) {
     // Were an event made or a thread started, the injected failure would be used up.
     PlatformInjectFailures(PlatformFailEventCreate, 1);
     PlatformInjectFailures(PlatformFailThreadStart, 1);
-    RunBatch(4, TilePlanTiles, 0, 0);
+    RunBatch(4, TilePlanMode::TilePlanTiles, 0, 0);
     EXPECT_EQ(jobBatch.jobsTotal, 0);
-    RunBatch(4, TilePlanTiles, 300, 200, JobKindNone);
+    RunBatch(4, TilePlanMode::TilePlanTiles, 300, 200, JobKind::JobKindNone);
     EXPECT_EQ(jobBatch.jobsTotal, 6);
     EXPECT_EQ(jobBatch.jobsStarted, 0);
     EXPECT_EQ(GetResult(), noErr);
@@ -223,13 +225,16 @@ TEST_F(RunnerFixture, StressManyBatches) {
     };
     for (int batch = 0; batch < 60; ++batch) {
         const int32_t p = processors[batch % 6];
-        const int32_t mode = static_cast<int32_t>(next(8));
-        const int32_t w = 1 + static_cast<int32_t>(next(mode == TilePlanColumns ? 60 : 700));
-        const int32_t h = 1 + static_cast<int32_t>(next(mode == TilePlanRows || mode == TilePlanRowsSingle ? 60 : 500));
+        TilePlanMode mode;
+        ASSERT_TRUE(ToTilePlanMode(static_cast<int32_t>(next(8)), mode));
+        const int32_t w = 1 + static_cast<int32_t>(next(mode == TilePlanMode::TilePlanColumns ? 60 : 700));
+        const int32_t h =
+            1 + static_cast<int32_t>(
+                    next(mode == TilePlanMode::TilePlanRows || mode == TilePlanMode::TilePlanRowsSingle ? 60 : 500));
         SCOPED_TRACE(::testing::Message() << "batch " << batch << ": " << p << " processors, mode " << mode << ", "
                                           << w << " x " << h);
         vary = batch % 3 == 0;
-        RunBatch(p, mode == TilePlanNone ? TilePlanTiles : mode, w, h);
+        RunBatch(p, mode == TilePlanMode::TilePlanNone ? TilePlanMode::TilePlanTiles : mode, w, h);
         ASSERT_EQ(GetResult(), noErr);
         ASSERT_EQ(jobBatch.jobsStarted, jobBatch.jobsTotal);
         ExpectStartedJobsRanOnce();
@@ -241,7 +246,7 @@ int WriteBacks() { return static_cast<int>(std::count(pendingSteps.begin(), pend
 
 TEST_F(RunnerFixture, CancelAtTheFirstFinishedJobWritesNothingBack) {
     abortFrom = 1;
-    RunBatch(4, TilePlanTiles, 300, 200, JobKindRender);
+    RunBatch(4, TilePlanMode::TilePlanTiles, 300, 200, JobKind::JobKindRender);
     EXPECT_EQ(jobBatch.jobsTotal, 6);
     EXPECT_EQ(jobBatch.workerCount, 4);
     EXPECT_EQ(jobBatch.jobsStarted, 4);  // jobs 4 and 5 never start; the other three are waited for
@@ -266,7 +271,7 @@ TEST_F(RunnerFixture, CancelInTheMiddleDrainsTheStartedJobs) {
         requestedIn.clear();
         abortCalls = 0;
         abortFrom = c.cancelAt;
-        RunBatch(c.processors, TilePlanTiles, 128 * 6, 128 * 5, JobKindRender);  // 30 jobs
+        RunBatch(c.processors, TilePlanMode::TilePlanTiles, 128 * 6, 128 * 5, JobKind::JobKindRender);  // 30 jobs
         EXPECT_EQ(jobBatch.jobsStarted, c.started);
         ExpectStartedJobsRanOnce();
         EXPECT_EQ(WriteBacks(), c.cancelAt - 1);
@@ -277,7 +282,7 @@ TEST_F(RunnerFixture, CancelInTheMiddleDrainsTheStartedJobs) {
 
 TEST_F(RunnerFixture, EarlierCancelResultCancelsTheBatchAtItsFirstFinishedJob) {
     SetFailure(userCanceledErr, StepCodeRowBufferAlloc);  // a row buffer that could not be grown
-    RunBatch(4, TilePlanTiles, 300, 200, JobKindRender);
+    RunBatch(4, TilePlanMode::TilePlanTiles, 300, 200, JobKind::JobKindRender);
     EXPECT_EQ(jobBatch.jobsStarted, 4);
     ExpectStartedJobsRanOnce();
     EXPECT_EQ(WriteBacks(), 0);
@@ -291,7 +296,7 @@ TEST_F(RunnerFixture, OtherRunModesNeitherTestForCancelNorRequestTiles) {
         parameters->runMode = mode;
         pendingSteps.clear();
         abortFrom = 1;
-        RunBatch(4, TilePlanTiles, 300, 200, JobKindRender);
+        RunBatch(4, TilePlanMode::TilePlanTiles, 300, 200, JobKind::JobKindRender);
         EXPECT_EQ(abortCalls, 0);
         EXPECT_EQ(jobBatch.jobsStarted, 6);
         ExpectStartedJobsRanOnce();
@@ -303,7 +308,7 @@ TEST_F(RunnerFixture, OtherRunModesNeitherTestForCancelNorRequestTiles) {
 
 TEST_F(RunnerFixture, HostRunRequestsEveryFinishedTileOnce) {
     record.floatCoord = Point16{7, 5};  // the filter rectangle's top-left: row 7, column 5
-    RunBatch(4, TilePlanTiles, 300, 200, JobKindRender);
+    RunBatch(4, TilePlanMode::TilePlanTiles, 300, 200, JobKind::JobKindRender);
     EXPECT_EQ(GetResult(), noErr);
     EXPECT_EQ(WriteBacks(), 6);
     // The tiles are relative to the working rectangle; only the host's offset is added.
@@ -325,7 +330,7 @@ TEST_F(RunnerFixture, HostErrorDuringWriteBackIsKeptAndEndsTheBatch) {
         requestedIn.clear();
         advanceFailFrom = 2;
         advanceError = -1234;
-        RunBatch(processors, TilePlanTiles, 300, 200, JobKindRender);
+        RunBatch(processors, TilePlanMode::TilePlanTiles, 300, 200, JobKind::JobKindRender);
         EXPECT_EQ(GetResult(), -1234);
         EXPECT_EQ(requestedIn.size(), 2u);
         EXPECT_EQ(WriteBacks(), 1);
@@ -358,7 +363,7 @@ TEST_F(RunnerFixture, ProgressAtMostOnceASecondAndNeverPastItsTotal) {
         parameters->progressPhaseCount = c.phases;
         clockStep = c.clockStep;
         progress.clear();
-        RunBatch(4, TilePlanTiles, 300, 200);
+        RunBatch(4, TilePlanMode::TilePlanTiles, 300, 200);
         EXPECT_EQ(progress, c.expected);
     }
 }
@@ -397,7 +402,7 @@ TEST_F(RunnerFixture, FailedStartsEndTheBatchWithEveryJobAccountedFor) {
         abortCalls = 0;
         onAbort = nullptr;
         c.inject();
-        RunBatch(c.processors, TilePlanTiles, 128 * 10, 128);  // 10 jobs
+        RunBatch(c.processors, TilePlanMode::TilePlanTiles, 128 * 10, 128);  // 10 jobs
         InjectBlockAllocFailures(0);
         for (int f = 0; f < PlatformFailureCount; ++f) PlatformInjectFailures(static_cast<PlatformFailure>(f), 0);
         EXPECT_EQ(jobBatch.jobsTotal, 10);

@@ -1,17 +1,20 @@
 // Tile plans: how a region is cut into jobs in every plan mode, and the job records' helpers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/jobs/TilePlan.h"
 #include "shell/JobHostServices.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/shell/RecordFixture.h"
 
 namespace {
 
 struct PlanCase {
-    int32_t mode;
+    TilePlanMode mode;
     VRect region;
     int32_t jobs;
     int32_t across;
@@ -36,18 +39,23 @@ void ExpectTilesCoverRegionOnce(TilePlan plan) {
 
 TEST(RunnerTilePlan, CutsRegionsByMode) {
     const PlanCase cases[] = {
-        {TilePlanTiles, {0, 0, 200, 300}, 6, 3, {0, 0, 128, 128}, {128, 256, 200, 300}},
-        {TilePlanTiles, {40, 30, 240, 330}, 6, 3, {0, 0, 128, 128}, {128, 256, 200, 300}},  // relative to the region
-        {TilePlanTiles, {0, 0, 128, 128}, 1, 1, {0, 0, 128, 128}, {0, 0, 128, 128}},
-        {TilePlanTiles, {0, 0, 128, 129}, 2, 2, {0, 0, 128, 128}, {0, 128, 128, 129}},
-        {TilePlanTiles, {0, 0, 1, 1}, 1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}},
-        {TilePlanRowsSingle, {5, 5, 10, 17}, 5, 1, {0, 0, 1, 12}, {4, 0, 5, 12}},
-        {TilePlanRows, {0, 0, 3, 9}, 3, 1, {0, 0, 1, 9}, {2, 0, 3, 9}},
-        {TilePlanColumns, {0, 0, 3, 7}, 7, 7, {0, 0, 3, 1}, {0, 6, 3, 7}},
-        {TilePlanRowBands, {0, 0, 130, 50}, 3, 1, {0, 0, 64, 50}, {128, 0, 130, 50}},
-        {TilePlanColumnBands, {0, 0, 20, 130}, 3, 3, {0, 0, 20, 64}, {0, 128, 20, 130}},
-        {TilePlanRowBandsSingle, {0, 0, 64, 8}, 1, 1, {0, 0, 64, 8}, {0, 0, 64, 8}},
-        {TilePlanRowBandsSingle, {0, 0, 1280, 8}, 20, 1, {0, 0, 64, 8}, {1216, 0, 1280, 8}},
+        {TilePlanMode::TilePlanTiles, {0, 0, 200, 300}, 6, 3, {0, 0, 128, 128}, {128, 256, 200, 300}},
+        {TilePlanMode::TilePlanTiles,
+         {40, 30, 240, 330},
+         6,
+         3,
+         {0, 0, 128, 128},
+         {128, 256, 200, 300}},  // relative to the region
+        {TilePlanMode::TilePlanTiles, {0, 0, 128, 128}, 1, 1, {0, 0, 128, 128}, {0, 0, 128, 128}},
+        {TilePlanMode::TilePlanTiles, {0, 0, 128, 129}, 2, 2, {0, 0, 128, 128}, {0, 128, 128, 129}},
+        {TilePlanMode::TilePlanTiles, {0, 0, 1, 1}, 1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}},
+        {TilePlanMode::TilePlanRowsSingle, {5, 5, 10, 17}, 5, 1, {0, 0, 1, 12}, {4, 0, 5, 12}},
+        {TilePlanMode::TilePlanRows, {0, 0, 3, 9}, 3, 1, {0, 0, 1, 9}, {2, 0, 3, 9}},
+        {TilePlanMode::TilePlanColumns, {0, 0, 3, 7}, 7, 7, {0, 0, 3, 1}, {0, 6, 3, 7}},
+        {TilePlanMode::TilePlanRowBands, {0, 0, 130, 50}, 3, 1, {0, 0, 64, 50}, {128, 0, 130, 50}},
+        {TilePlanMode::TilePlanColumnBands, {0, 0, 20, 130}, 3, 3, {0, 0, 20, 64}, {0, 128, 20, 130}},
+        {TilePlanMode::TilePlanRowBandsSingle, {0, 0, 64, 8}, 1, 1, {0, 0, 64, 8}, {0, 0, 64, 8}},
+        {TilePlanMode::TilePlanRowBandsSingle, {0, 0, 1280, 8}, 20, 1, {0, 0, 64, 8}, {1216, 0, 1280, 8}},
     };
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " region " << c.region);
@@ -70,10 +78,12 @@ TEST(RunnerTilePlan, CutsRegionsByMode) {
 }
 
 TEST(RunnerTilePlan, EmptyAndInvertedRegionsGiveNoJobs) {
-    const int32_t modes[] = {TilePlanTiles, TilePlanRowsSingle, TilePlanRows, TilePlanColumns,
-                             TilePlanRowBands, TilePlanColumnBands, TilePlanRowBandsSingle};
+    const TilePlanMode modes[] = {TilePlanMode::TilePlanTiles,         TilePlanMode::TilePlanRowsSingle,
+                                  TilePlanMode::TilePlanRows,          TilePlanMode::TilePlanColumns,
+                                  TilePlanMode::TilePlanRowBands,      TilePlanMode::TilePlanColumnBands,
+                                  TilePlanMode::TilePlanRowBandsSingle};
     const VRect regions[] = {{0, 0, 0, 0}, {10, 10, 10, 10}, {300, 300, 0, 0}, {50, 40, 10, 10}};
-    for (int32_t mode : modes) {
+    for (TilePlanMode mode : modes) {
         for (const VRect& region : regions) {
             TilePlan plan{};
             InitTilePlan(&plan, region, mode);
@@ -84,10 +94,10 @@ TEST(RunnerTilePlan, EmptyAndInvertedRegionsGiveNoJobs) {
 
 TEST(RunnerTilePlan, ModeNoneKeepsCountAndTile) {
     TilePlan plan{};
-    InitTilePlan(&plan, VRect{0, 0, 200, 300}, TilePlanTiles);
+    InitTilePlan(&plan, VRect{0, 0, 200, 300}, TilePlanMode::TilePlanTiles);
     plan.jobIndex = 4;
     ComputeJobTile(&plan);
-    InitTilePlan(&plan, VRect{0, 0, 10, 10}, TilePlanNone);
+    InitTilePlan(&plan, VRect{0, 0, 10, 10}, TilePlanMode::TilePlanNone);
     EXPECT_EQ(plan.jobCount, 6);
     EXPECT_EQ(plan.tilesAcross, 3);
     EXPECT_EQ(plan.width, 10);
@@ -138,12 +148,37 @@ TEST_F(RunnerJobRecord, InitCopiesParamsAndPointsAtTheSourceImage) {
     const RunSettings run = CurrentRunSettings();  // the run's source image comes with the batch
     params.run = &run;
     JobRecord record{};
-    InitJobRecord(&record, -1000, 1, params);
-    EXPECT_EQ(record.kind, -1000);
+    InitJobRecord(&record, JobKind::JobKindPyramidReduce, 1, params);
+    EXPECT_EQ(record.kind, JobKind::JobKindPyramidReduce);
     EXPECT_EQ(record.contextCount, 1);
     EXPECT_EQ(record.source, &data->sourceImage);
     EXPECT_EQ(record.params.level, 3);
     EXPECT_EQ(record.params.region, (VRect{1, 2, 3, 4}));
+}
+
+// A raw code becomes a kind or a plan mode only when it names one; any other code is refused
+// and leaves the output as it was.
+TEST(RunnerCodes, RawCodesConvertOnlyWhenKnown) {
+    const std::pair<int32_t, bool> kinds[] = {
+        {2, true},      {999, true},    {-1000, true},      {-1001, true},      {-1002, true}, {-1003, true},
+        {-1004, true},  {-1005, true},  {-1006, true},      {-1010, true},      {0, false},    {1, false},
+        {3, false},     {7, false},     {998, false},       {1000, false},      {-999, false}, {-1007, false},
+        {-1009, false}, {-1011, false}, {INT32_MIN, false}, {INT32_MAX, false},
+    };
+    for (const auto& [code, known] : kinds) {
+        JobKind kind = JobKind::JobKindNone;
+        EXPECT_EQ(ToJobKind(code, kind), known) << code;
+        EXPECT_EQ(static_cast<int32_t>(kind), known ? code : 999) << code;
+    }
+    const std::pair<int32_t, bool> modes[] = {
+        {0, true}, {1, true}, {2, true},   {3, true},  {4, true},          {5, true},
+        {6, true}, {7, true}, {-1, false}, {8, false}, {INT32_MIN, false}, {INT32_MAX, false},
+    };
+    for (const auto& [code, known] : modes) {
+        TilePlanMode mode = TilePlanMode::TilePlanRows;
+        EXPECT_EQ(ToTilePlanMode(code, mode), known) << code;
+        EXPECT_EQ(static_cast<int32_t>(mode), known ? code : 3) << code;
+    }
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(TileRenderJob, MapsEveryCornerRowByRowBeforeAnyPixel) {
 TEST(TileRenderJob, IdentityRenderIsTheImageSampledAtPixelCentres) {
     ImagePyramid* image = MakeImage(300, 200, Smooth);
     TileJob job(VRect{0, 0, 200, 300}, 4, image);  // tile {128, 128, 200, 256}, away from the origin
-    RenderJobEntry(job.record, 2);
+    RenderJobEntry(job.record, JobKind::JobKindRender);
     // The centre the corners give may land a phase of the resampling table off the exact
     // centre: a tiny difference on a smooth picture, where a pixel off would be a large one.
     const VRect& t = job.Tile();
@@ -81,7 +81,7 @@ TEST(TileRenderJob, OpaqueLayerStaysOpaque) {
     const VRect region{0, 0, 140, 130};
     for (int32_t index = 0; index < 4; ++index) {
         TileJob job(region, index, image);
-        RenderJobEntry(job.record, 2);
+        RenderJobEntry(job.record, JobKind::JobKindRender);
         const VRect& t = job.Tile();
         for (int32_t y = t.top; y < t.bottom; ++y)
             for (int32_t x = t.left; x < t.right; ++x) ASSERT_EQ(job.Cell(x, y)->colour[3], 1.0f) << x << "," << y;
@@ -98,7 +98,7 @@ TEST(TileRenderJob, ContextTakesTheRunsSamplingFactorAndOffsets) {
     run.regionOffsetX = 6;
     run.regionOffsetY = 4;
     job.record->params.run = &run;
-    RenderJobEntry(job.record, 2);
+    RenderJobEntry(job.record, JobKind::JobKindRender);
     EXPECT_EQ(job.Context()->samplingFactor, 2);
     EXPECT_EQ(job.Context()->regionOffsetX, 6);
     EXPECT_EQ(job.Context()->regionOffsetY, 4);
@@ -118,12 +118,12 @@ TEST(TileRenderJob, EntryRendersRenderJobsOnly) {
     TileJob job(VRect{0, 0, 16, 16}, 0, image);
     int calls = 0;
     MappingOverride watch([&](float, float, RenderCell*) { ++calls; });
-    RenderJobEntry(job.record, -1000);
-    RenderJobEntry(job.record, 999);
-    RenderJobEntry(nullptr, 2);
+    RenderJobEntry(job.record, JobKind::JobKindPyramidReduce);
+    RenderJobEntry(job.record, JobKind::JobKindNone);
+    RenderJobEntry(nullptr, JobKind::JobKindRender);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(job.Cell(0, 0)->state, CellStateUnmapped);
-    RenderJobEntry(job.record, 2);
+    RenderJobEntry(job.record, JobKind::JobKindRender);
     EXPECT_GT(calls, 0);
     DestroyImagePyramid(&image);
 }

@@ -1,0 +1,10 @@
+// Prints the engine's typed codes by their numbers, in failure messages and traces.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "engine/jobs/TilePlan.h"
+
+inline std::ostream& operator<<(std::ostream& os, JobKind kind) { return os << static_cast<int32_t>(kind); }
+inline std::ostream& operator<<(std::ostream& os, TilePlanMode mode) { return os << static_cast<int32_t>(mode); }
