@@ -1,0 +1,40 @@
+// A recursive V-cycle for the guided equation on the framed planes of the multigrid solver
+// (see engine/fields/MultigridSolver.h), a solver that runs it, and small companions. U is
+// the plane being solved, P and Q the wanted x and y differences, M and V the constraint.
+// The cycle restricts residuals with this module's 2 x 2 grid transfer and corrects through
+// the linear interpolator (extras/GridTransfer.h).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/pyramid/ImagePyramid.h"
+
+// Relaxes the level (3 sweeps), restricts the residuals into P and Q of the level below and
+// clears U there, solves that level (recursively, or with 1 to 500 sweeps at the coarsest),
+// subtracts the interpolated correction at the pixels with x + y odd, and relaxes again. On
+// the coarsest level it only relaxes. Absent guides read 0 and take no residuals.
+void VCycle(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q, int32_t guideBorderMode,
+            int32_t level, const ImagePyramid* m, const ImagePyramid* v);
+// VCycle above the coarsest level; at it, a relaxation with at most maxSweeps sweeps.
+void VCycleOrSolve(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q, int32_t guideBorderMode,
+                   int32_t level, int32_t maxSweeps, const ImagePyramid* m, const ImagePyramid* v);
+// Builds every level of the five planes, then runs a V-cycle from level 0 only (fromFinest)
+// or from the level below the coarsest down to level 0, prolonging U and rebuilding the
+// guides' next finer level between cycles.
+void SolveMultigridVCycles(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q,
+                           int32_t guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool fromFinest, bool weighted);
+
+// The forward differences of U at (x, y) less the wanted ones.
+void GradientResidual(int32_t x, int32_t y, const ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q,
+                      int32_t level, float* rx, float* ry);
+// A Laplace sweep without guides, a guided sweep with them; the summed squared change.
+float SweepLevel(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level, int32_t borderMode,
+                 const ImagePyramid* m, const ImagePyramid* v);
+// Imposes the constraint on level 0, then five Laplace sweeps with replicated sides.
+void RelaxLaplaceFive(ImagePyramid* u, const ImagePyramid* m, const ImagePyramid* v);
+// The pixel and the cross of four below it: (x, y), then (x - 1, y + 1), (x, y + 1),
+// (x + 1, y + 1) and (x, y + 2). Nothing without storage.
+void ReadCrossBelow(int32_t x, int32_t y, const ImagePyramid* plane, int32_t level, float* top, float* left,
+                    float* middle, float* right, float* bottom);
+// 1, 0 or -1.
+int32_t Sign(int32_t value);

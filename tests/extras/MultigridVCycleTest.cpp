@@ -1,0 +1,235 @@
+// The 32-bit module's V-cycle and its companions on small framed planes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/fields/FrameOperators.h"
+#include "engine/fields/MultigridSolver.h"
+#include "extras/MultigridVCycle.h"
+#include "tests/engine/fields/PlaneFixture.h"
+
+namespace {
+
+// A guided problem: P and Q the differences of a smooth bump on a slope, U at 0; optionally
+// one pixel held at the bump's value.
+struct GuidedProblem {
+    static constexpr int32_t kSize = 32;
+    static constexpr int32_t kHeldX = 16;
+    static constexpr int32_t kHeldY = 14;
+    PlanePtr u = MakeFramed(kSize, kSize);
+    PlanePtr p = MakeFramed(kSize, kSize);
+    PlanePtr q = MakeFramed(kSize, kSize);
+    PlanePtr m = MakeFramed(kSize, kSize);
+    PlanePtr v = MakeFramed(kSize, kSize);
+    bool held;
+
+    static float Bump(int32_t x, int32_t y) {
+        const float dx = static_cast<float>(x - 16) / 8.0f;
+        const float dy = static_cast<float>(y - 14) / 6.0f;
+        return std::exp(-(dx * dx + dy * dy)) + 0.02f * static_cast<float>(x);
+    }
+    explicit GuidedProblem(bool withHeldPixel = true) : held(withHeldPixel) {
+        FillLevel(p.get(), 0, [](int32_t x, int32_t y) { return Bump(x + 1, y) - Bump(x, y); });
+        FillLevel(q.get(), 0, [](int32_t x, int32_t y) { return Bump(x, y + 1) - Bump(x, y); });
+        SetFloat(kHeldX, kHeldY, m.get(), 0, 1.0f);
+        SetFloat(kHeldX, kHeldY, v.get(), 0, Bump(kHeldX, kHeldY));
+    }
+    ImagePyramid* M() const { return held ? m.get() : nullptr; }
+    ImagePyramid* V() const { return held ? v.get() : nullptr; }
+
+    // What the guided sweep drives to 0: the sum over the inner pixels of the squared
+    // divergence of (grad U - (P, Q)), the frame taken as the sweep sees it.
+    double SweepResidual() const {
+        const ImagePyramid* uu = u.get();
+        const ImagePyramid* pp = p.get();
+        const ImagePyramid* qq = q.get();
+        double sum = 0.0;
+        for (int32_t y = 1; y <= kSize; ++y) {
+            for (int32_t x = 1; x <= kSize; ++x) {
+                const double r = static_cast<double>(GetFloat(x + 1, y, uu, 0)) - GetFloat(x, y, pp, 0) +
+                                 GetFloat(x - 1, y, uu, 0) + GetFloat(x - 1, y, pp, 0) + GetFloat(x, y + 1, uu, 0) -
+                                 GetFloat(x, y, qq, 0) + GetFloat(x, y - 1, uu, 0) + GetFloat(x, y - 1, qq, 0) -
+                                 4.0 * GetFloat(x, y, uu, 0);
+                sum += r * r;
+            }
+        }
+        return sum;
+    }
+    // The levels as the solver builds them before its first cycle.
+    void BuildLevels() {
+        BuildScaledLevels(u.get(), 0, ReduceKindMean, BorderModeReplicate);
+        BuildScaledLevels(p.get(), 0, ReduceKindDifferences, BorderModeReplicate);
+        BuildScaledLevels(q.get(), 0, ReduceKindDifferences, BorderModeReplicate);
+        if (held) BuildWeightedLevels(m.get(), v.get(), 0, BorderModeCornersOnly);
+    }
+    void Cycle(int32_t level = 0) {
+        VCycle(u.get(), BorderModeReplicate, p.get(), q.get(), BorderModeReplicate, level, M(), V());
+    }
+};
+
+TEST(MultigridVCycle, SignOfTable) {
+    const struct {
+        int32_t in;
+        int32_t out;
+    } rows[] = {{-7, -1}, {0, 0}, {5, 1}, {INT32_MIN, -1}, {INT32_MAX, 1}};
+    for (const auto& row : rows) EXPECT_EQ(Sign(row.in), row.out) << row.in;
+}
+
+TEST(MultigridVCycle, ReadCrossBelowReadsTheCrossUnderThePixel) {
+    PlanePtr plane = MakeFramed(8, 8);
+    FillLevel(plane.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>(x + 10 * y); });
+    float top = -1, left = -1, middle = -1, right = -1, bottom = -1;
+    ReadCrossBelow(3, 2, plane.get(), 0, &top, &left, &middle, &right, &bottom);
+    EXPECT_EQ(top, 23.0f);
+    EXPECT_EQ(left, 32.0f);
+    EXPECT_EQ(middle, 33.0f);
+    EXPECT_EQ(right, 34.0f);
+    EXPECT_EQ(bottom, 43.0f);
+    // Without pixels nothing is written.
+    top = -1;
+    ReadCrossBelow(3, 2, nullptr, 0, &top, &left, &middle, &right, &bottom);
+    EXPECT_EQ(top, -1.0f);
+}
+
+TEST(MultigridVCycle, GradientResidualIsTheForwardDifferenceLessTheGuide) {
+    PlanePtr u = MakeFramed(6, 6);
+    PlanePtr p = MakeFramed(6, 6);
+    PlanePtr q = MakeFramed(6, 6);
+    FillLevel(u.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>(x * x + 3 * y); });
+    FillLevel(p.get(), 0, [](int32_t x, int32_t) { return static_cast<float>(x); });
+    FillLevel(q.get(), 0, [](int32_t, int32_t y) { return static_cast<float>(-y); });
+    float rx = 0, ry = 0;
+    GradientResidual(2, 3, u.get(), p.get(), q.get(), 0, &rx, &ry);
+    EXPECT_EQ(rx, 5.0f - 2.0f);  // 9 - 4, less P = 2
+    EXPECT_EQ(ry, 3.0f + 3.0f);  // 3, less Q = -3
+    // At the last column the read clamps: the difference is 0.
+    GradientResidual(7, 3, u.get(), p.get(), q.get(), 0, &rx, &ry);
+    EXPECT_EQ(rx, -7.0f);
+}
+
+TEST(MultigridVCycle, SweepLevelChoosesTheSweepByGuide) {
+    GuidedProblem a;
+    GuidedProblem b;
+    // Without a guide, the Laplace sweep: nothing to change on a zero plane.
+    EXPECT_EQ(SweepLevel(a.u.get(), nullptr, nullptr, 0, BorderModeReplicate, a.m.get(), a.v.get()), 0.0f);
+    const float guided = SweepLevel(a.u.get(), a.p.get(), a.q.get(), 0, BorderModeReplicate, a.m.get(), a.v.get());
+    const float direct = GuidedSweep(b.u.get(), b.p.get(), b.q.get(), 0, BorderModeReplicate, b.m.get(), b.v.get());
+    EXPECT_GT(guided, 0.0f);
+    EXPECT_EQ(guided, direct);
+    EXPECT_EQ(LevelBits(a.u.get(), 0), LevelBits(b.u.get(), 0));
+}
+
+TEST(MultigridVCycle, FromFinestIsOneCycleOnLevelZeroWithoutProlongation) {
+    GuidedProblem solved;
+    SolveMultigridVCycles(solved.u.get(), BorderModeReplicate, solved.p.get(), solved.q.get(), BorderModeReplicate,
+                          solved.m.get(), solved.v.get(), true, true);
+    GuidedProblem cycled;
+    cycled.BuildLevels();
+    cycled.Cycle();
+    EXPECT_EQ(LevelBits(solved.u.get(), 0), LevelBits(cycled.u.get(), 0));
+}
+
+// Without held pixels the coarse levels carry the smooth part of the error: one cycle leaves
+// less of the residual than 24 fine sweeps, and each further cycle cuts it again.
+TEST(MultigridVCycle, CycleLowersTheResidualOfAFreeGuidedProblemFasterThanSweeps) {
+    GuidedProblem cycled(false);
+    cycled.BuildLevels();
+    const double start = cycled.SweepResidual();
+    cycled.Cycle();
+    const double once = cycled.SweepResidual();
+    cycled.Cycle();
+    cycled.Cycle();
+    const double thrice = cycled.SweepResidual();
+
+    GuidedProblem swept(false);
+    swept.BuildLevels();
+    for (int32_t i = 0; i < 24; ++i) {
+        SweepLevel(swept.u.get(), swept.p.get(), swept.q.get(), 0, BorderModeReplicate, nullptr, nullptr);
+    }
+    const double sweeps = swept.SweepResidual();
+
+    ASSERT_TRUE(std::isfinite(thrice));
+    EXPECT_LT(once, start / 6.0) << start << " -> " << once;
+    EXPECT_LT(thrice, once / 15.0) << once << " -> " << thrice;
+    EXPECT_LT(once, sweeps) << "24 fine sweeps: " << sweeps;
+}
+
+TEST(MultigridVCycle, CycleOnTheCoarsestLevelOnlyRelaxes) {
+    GuidedProblem cycled;
+    cycled.BuildLevels();
+    const int32_t last = cycled.u->lastLevel;
+    cycled.Cycle(last);
+    GuidedProblem relaxed;
+    relaxed.BuildLevels();
+    for (int32_t i = 0; i < 2; ++i) {
+        RelaxLevel(relaxed.u.get(), BorderModeReplicate, relaxed.p.get(), relaxed.q.get(), BorderModeReplicate, last,
+                   3, 3, relaxed.m.get(), relaxed.v.get());
+    }
+    EXPECT_EQ(LevelBits(cycled.u.get(), last), LevelBits(relaxed.u.get(), last));
+    EXPECT_EQ(LevelBits(cycled.u.get(), 0), LevelBits(relaxed.u.get(), 0));
+}
+
+TEST(MultigridVCycle, VCycleOrSolveRelaxesOnlyTheCoarsestLevel) {
+    const int32_t last = GuidedProblem().u->lastLevel;
+    const struct {
+        int32_t level;
+        bool cycles;
+    } rows[] = {{0, true}, {last - 1, true}, {last, false}};
+    for (const auto& row : rows) {
+        GuidedProblem chosen;
+        chosen.BuildLevels();
+        VCycleOrSolve(chosen.u.get(), BorderModeReplicate, chosen.p.get(), chosen.q.get(), BorderModeReplicate,
+                      row.level, 40, chosen.m.get(), chosen.v.get());
+        GuidedProblem expected;
+        expected.BuildLevels();
+        if (row.cycles) {
+            expected.Cycle(row.level);
+        } else {
+            RelaxLevel(expected.u.get(), BorderModeReplicate, expected.p.get(), expected.q.get(), BorderModeReplicate,
+                       row.level, 1, 40, expected.m.get(), expected.v.get());
+        }
+        for (int32_t level = 0; level <= last; ++level) {
+            EXPECT_EQ(LevelBits(chosen.u.get(), level), LevelBits(expected.u.get(), level))
+                << "level " << row.level << ", compared at " << level;
+        }
+    }
+}
+
+// Without guides the restriction has nowhere to go: the cycle is Laplace smoothing with a zero
+// correction, and a constant plane stays as it is.
+TEST(MultigridVCycle, CycleWithoutGuidesKeepsAConstantPlane) {
+    PlanePtr u = MakeFramed(20, 12);
+    FillLevel(u.get(), 0, [](int32_t, int32_t) { return 0.375f; });
+    BuildScaledLevels(u.get(), 0, ReduceKindMean, BorderModeReplicate);
+    VCycle(u.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, 0, nullptr, nullptr);
+    for (float value : ReadLevel(u.get(), 0)) ASSERT_EQ(value, 0.375f);
+}
+
+TEST(MultigridVCycle, SolverFromTheCoarseLevelsKeepsTheHeldPixelAndStaysFinite) {
+    for (const bool weighted : {true, false}) {
+        GuidedProblem problem;
+        SolveMultigridVCycles(problem.u.get(), BorderModeReplicate, problem.p.get(), problem.q.get(),
+                              BorderModeReplicate, problem.m.get(), problem.v.get(), false, weighted);
+        for (float value : ReadLevel(problem.u.get(), 0)) ASSERT_TRUE(std::isfinite(value)) << weighted;
+        EXPECT_EQ(GetFloat(GuidedProblem::kHeldX, GuidedProblem::kHeldY, problem.u.get(), 0),
+                  GuidedProblem::Bump(GuidedProblem::kHeldX, GuidedProblem::kHeldY))
+            << weighted;
+    }
+}
+
+TEST(MultigridVCycle, RelaxLaplaceFiveHoldsTheFixedPixels) {
+    PlanePtr u = MakeFramed(8, 8);
+    PlanePtr m = MakeFramed(8, 8);
+    PlanePtr v = MakeFramed(8, 8);
+    SetFloat(2, 2, m.get(), 0, 1.0f);
+    SetFloat(2, 2, v.get(), 0, 0.6f);
+    RelaxLaplaceFive(u.get(), m.get(), v.get());
+    EXPECT_EQ(GetFloat(2, 2, u.get(), 0), 0.6f);
+    EXPECT_GT(GetFloat(3, 2, u.get(), 0), 0.0f);
+    EXPECT_LE(GetFloat(3, 2, u.get(), 0), 0.6f);
+    // Replicated sides: the frame copies the inner edge.
+    EXPECT_EQ(GetFloat(0, 2, u.get(), 0), GetFloat(1, 2, u.get(), 0));
+}
+
+}  // namespace
