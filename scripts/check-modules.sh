@@ -49,7 +49,7 @@ extras_routines=(
   Bgrx32ToPyramid PyramidToBgr24 ChooseScaling CallTwoArguments   # bitmap rows, choices, call-throughs
   ReduceScaledLevelWhole UpsampleFloatSmooth                      # grid transfer
   BuildDistanceToOpaque PropagateFlowFront SampleTapBilinear      # distance and flow fields, renderer lookups
-  VCycle SolveMultigridVCycles GradientResidual                   # multigrid V-cycle
+  VCycle SolveMultigridVCycles ChannelGradientPlanes PlaneToChannel  # multigrid V-cycle, channel planes
 )
 # Edition F's Windows extras: drawing, bitmaps and the image decoder (not in the Linux build).
 windows_extras_routines=(
