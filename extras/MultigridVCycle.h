@@ -1,8 +1,13 @@
 // A recursive V-cycle for the guided equation on the framed planes of the multigrid solver
 // (see engine/fields/MultigridSolver.h), a solver that runs it, and small companions. U is
 // the plane being solved, P and Q the wanted x and y differences, M and V the constraint.
-// The cycle restricts residuals with this module's 2 x 2 grid transfer and corrects through
-// the linear interpolator (extras/GridTransfer.h).
+// The cycle sums the residuals of 2 x 2 fine pixels into each coarse one, and corrects through
+// the linear interpolator (extras/GridTransfer.h); the solver builds the levels with this
+// module's 2 x 2 reductions.
+//
+// The coarse levels hold corrections, yet they are relaxed with M and V as they stand: a held
+// pixel pins its correction to its held value rather than to 0. Without held pixels a cycle
+// converges well; with them it can raise the residual.
 #pragma once
 
 #include <cstdint>
