@@ -55,8 +55,8 @@ void ChannelGradientPlanes(const ImagePyramid* image, ImagePyramid* gx, ImagePyr
     for (ImagePyramid* plane : {gx, gy}) {
         for (int32_t y = 1; y <= height; ++y) WritePlane(width, y, plane, level, ReadPlane(width - 1, y, plane, level));
     }
-    if (HasLevel(gx, level)) FillFrameAtLevel(BorderModePeriodic, gx, level);
-    if (HasLevel(gy, level)) FillFrameAtLevel(BorderModePeriodic, gy, level);
+    if (HasLevel(gx, level)) FillFrameAtLevel(BorderMode::BorderModePeriodic, gx, level);
+    if (HasLevel(gy, level)) FillFrameAtLevel(BorderMode::BorderModePeriodic, gy, level);
     if (min) *min = lo;
     if (max) *max = hi;
 }

@@ -5,7 +5,7 @@
 #include "engine/fields/FrameOperators.h"
 #include "engine/pyramid/PixelAccess.h"
 
-int32_t ReduceScaledLevelWhole(ImagePyramid* image, int32_t level, int32_t kind, int32_t borderMode) {
+int32_t ReduceScaledLevelWhole(ImagePyramid* image, int32_t level, ReduceKind kind, BorderMode borderMode) {
     if (!image || !image->tileTable || !image->framed || level < 0 || level + 1 > image->lastLevel) return 0;
     const int32_t coarse = level + 1;
     VRect rect = LevelRect(image, coarse);

@@ -7,11 +7,12 @@
 
 #include <cstdint>
 
+#include "engine/fields/FrameOperators.h"
 #include "engine/pyramid/ImagePyramid.h"
 
 // ReduceScaledLevel over the whole of level + 1. Returns 1 when a block sum was NaN (the NaN
 // is written all the same), 0 otherwise or when nothing was reduced.
-int32_t ReduceScaledLevelWhole(ImagePyramid* image, int32_t level, int32_t kind, int32_t borderMode);
+int32_t ReduceScaledLevelWhole(ImagePyramid* image, int32_t level, ReduceKind kind, BorderMode borderMode);
 
 // Position (x, y) of the finer grid lies at texel (x >> 1, y >> 1) of `level`, between it
 // and its right and lower neighbours for odd coordinates. Reads are clamped into the level.

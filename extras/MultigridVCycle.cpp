@@ -70,7 +70,7 @@ void CorrectFromCoarse(ImagePyramid* u, int32_t level) {
 
 }  // namespace
 
-void VCycle(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q, int32_t guideBorderMode,
+void VCycle(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
             int32_t level, const ImagePyramid* m, const ImagePyramid* v) {
     if (!HasLevel(u, level)) return;
     RelaxLevel(u, borderMode, p, q, guideBorderMode, level, kSmoothingSweeps, kSmoothingSweeps, m, v);
@@ -87,7 +87,7 @@ void VCycle(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* 
     RelaxLevel(u, borderMode, p, q, guideBorderMode, level, kSmoothingSweeps, kSmoothingSweeps, m, v);
 }
 
-void VCycleOrSolve(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q, int32_t guideBorderMode,
+void VCycleOrSolve(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
                    int32_t level, int32_t maxSweeps, const ImagePyramid* m, const ImagePyramid* v) {
     if (!HasLevel(u, level)) return;
     if (level < u->lastLevel) {
@@ -97,17 +97,18 @@ void VCycleOrSolve(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePy
     }
 }
 
-void SolveMultigridVCycles(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q,
-                           int32_t guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool fromFinest, bool weighted) {
+void SolveMultigridVCycles(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
+                           BorderMode guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool fromFinest,
+                           bool weighted) {
     if (!HasLevel(u, 0)) return;
-    BuildScaledLevels(u, 0, ReduceKindMean, borderMode);
-    BuildScaledLevels(p, 0, ReduceKindDifferences, guideBorderMode);
-    BuildScaledLevels(q, 0, ReduceKindDifferences, guideBorderMode);
+    BuildScaledLevels(u, 0, ReduceKind::ReduceKindMean, borderMode);
+    BuildScaledLevels(p, 0, ReduceKind::ReduceKindDifferences, guideBorderMode);
+    BuildScaledLevels(q, 0, ReduceKind::ReduceKindDifferences, guideBorderMode);
     if (weighted) {
-        BuildWeightedLevels(m, v, 0, BorderModeCornersOnly);
+        BuildWeightedLevels(m, v, 0, BorderMode::BorderModeCornersOnly);
     } else {
-        BuildScaledLevels(m, 0, ReduceKindMean, BorderModeCornersOnly);
-        BuildScaledLevels(v, 0, ReduceKindMean, BorderModeCornersOnly);
+        BuildScaledLevels(m, 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
+        BuildScaledLevels(v, 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
     }
     const int32_t start = (fromFinest || u->lastLevel - 1 < 0) ? 0 : u->lastLevel - 1;
     for (int32_t level = start; level >= 0; --level) {
@@ -118,7 +119,7 @@ void SolveMultigridVCycles(ImagePyramid* u, int32_t borderMode, ImagePyramid* p,
             for (ImagePyramid* guide : {p, q}) {
                 if (!HasLevel(guide, level - 1)) continue;
                 VRect rect = LevelRect(guide, level - 1);
-                ReduceScaledLevel(guide, level - 2, &rect, ReduceKindDifferences, guideBorderMode);
+                ReduceScaledLevel(guide, level - 2, &rect, ReduceKind::ReduceKindDifferences, guideBorderMode);
             }
         }
     }
@@ -131,7 +132,7 @@ void GradientResidual(int32_t x, int32_t y, const ImagePyramid* u, const ImagePy
     *ry = (ReadPlane(x, y + 1, u, level) - centre) - ReadPlane(x, y, q, level);
 }
 
-float SweepLevel(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level, int32_t borderMode,
+float SweepLevel(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level, BorderMode borderMode,
                  const ImagePyramid* m, const ImagePyramid* v) {
     if (!p) return LaplaceSweep(u, level, borderMode, m);
     return GuidedSweep(u, p, q, level, borderMode, m, v);
@@ -139,7 +140,7 @@ float SweepLevel(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, 
 
 void RelaxLaplaceFive(ImagePyramid* u, const ImagePyramid* m, const ImagePyramid* v) {
     ApplyFixedValues(u, 0, m, v);
-    for (int32_t i = 0; i < kLaplaceFiveSweeps; ++i) LaplaceSweep(u, 0, BorderModeReplicate, m);
+    for (int32_t i = 0; i < kLaplaceFiveSweeps; ++i) LaplaceSweep(u, 0, BorderMode::BorderModeReplicate, m);
 }
 
 void ReadCrossBelow(int32_t x, int32_t y, const ImagePyramid* plane, int32_t level, float* top, float* left,

@@ -12,28 +12,30 @@
 
 #include <cstdint>
 
+#include "engine/fields/FrameOperators.h"
 #include "engine/pyramid/ImagePyramid.h"
 
 // Relaxes the level (3 sweeps), restricts the residuals into P and Q of the level below and
 // clears U there, solves that level (recursively, or with 1 to 500 sweeps at the coarsest),
 // subtracts the interpolated correction at the pixels with x + y odd, and relaxes again. On
 // the coarsest level it only relaxes. Absent guides read 0 and take no residuals.
-void VCycle(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q, int32_t guideBorderMode,
+void VCycle(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
             int32_t level, const ImagePyramid* m, const ImagePyramid* v);
 // VCycle above the coarsest level; at it, a relaxation with at most maxSweeps sweeps.
-void VCycleOrSolve(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q, int32_t guideBorderMode,
+void VCycleOrSolve(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
                    int32_t level, int32_t maxSweeps, const ImagePyramid* m, const ImagePyramid* v);
 // Builds every level of the five planes, then runs a V-cycle from level 0 only (fromFinest)
 // or from the level below the coarsest down to level 0, prolonging U and rebuilding the
 // guides' next finer level between cycles.
-void SolveMultigridVCycles(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q,
-                           int32_t guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool fromFinest, bool weighted);
+void SolveMultigridVCycles(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
+                           BorderMode guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool fromFinest,
+                           bool weighted);
 
 // The forward differences of U at (x, y) less the wanted ones.
 void GradientResidual(int32_t x, int32_t y, const ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q,
                       int32_t level, float* rx, float* ry);
 // A Laplace sweep without guides, a guided sweep with them; the summed squared change.
-float SweepLevel(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level, int32_t borderMode,
+float SweepLevel(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level, BorderMode borderMode,
                  const ImagePyramid* m, const ImagePyramid* v);
 // Imposes the constraint on level 0, then five Laplace sweeps with replicated sides.
 void RelaxLaplaceFive(ImagePyramid* u, const ImagePyramid* m, const ImagePyramid* v);

@@ -58,7 +58,8 @@ void BM_SolveMultigrid(benchmark::State& state) {
         }
     }
     for (auto _ : state) {
-        SolveMultigrid(u.image, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, m.image, v.image, true, 30);
+        SolveMultigrid(u.image, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
+                       m.image, v.image, true, 30);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
@@ -70,7 +71,7 @@ void BM_LaplaceSweep(benchmark::State& state) {
     Plane u, m;
     if (!u.image || !m.image) return state.SkipWithError("no memory");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LaplaceSweep(u.image, 0, BorderModeReplicate, m.image));
+        benchmark::DoNotOptimize(LaplaceSweep(u.image, 0, BorderMode::BorderModeReplicate, m.image));
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
 }

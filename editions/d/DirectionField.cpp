@@ -182,10 +182,10 @@ void BuildFillField(ImagePyramid* source) {
     ExtendBoundaryDirections(source, known, gradX, gradY, nullptr);
     FillLevel(parameterBlock->fillFieldX, 0, 0.0f);
     FillLevel(parameterBlock->fillFieldY, 0, 0.0f);
-    SolveMultigrid(parameterBlock->fillFieldX, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, known, gradX,
-                   true, FillSolveSweeps);
-    SolveMultigrid(parameterBlock->fillFieldY, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, known, gradY,
-                   true, FillSolveSweeps);
+    SolveMultigrid(parameterBlock->fillFieldX, BorderMode::BorderModeReplicate, nullptr, nullptr,
+                   BorderMode::BorderModeReplicate, known, gradX, true, FillSolveSweeps);
+    SolveMultigrid(parameterBlock->fillFieldY, BorderMode::BorderModeReplicate, nullptr, nullptr,
+                   BorderMode::BorderModeReplicate, known, gradY, true, FillSolveSweeps);
     NormalizeDirectionField(parameterBlock->fillFieldX, parameterBlock->fillFieldY);
     for (ImagePyramid** plane : {&known, &gradX, &gradY}) DestroyImagePyramid(plane);
 }

@@ -21,7 +21,7 @@ inline BlockTaps BlockAt(int32_t x, int32_t y) {
 
 }  // namespace
 
-void ReduceScaledLevel(ImagePyramid* image, int32_t level, VRect* rect, int32_t kind, int32_t borderMode) {
+void ReduceScaledLevel(ImagePyramid* image, int32_t level, VRect* rect, ReduceKind kind, BorderMode borderMode) {
     if (!image || !image->tileTable || !image->framed || !rect || level < 0 || level + 1 > image->lastLevel) return;
     const int32_t coarse = level + 1;
     ClipRectToLevel(image, coarse, rect);

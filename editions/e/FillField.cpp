@@ -60,7 +60,7 @@ void BuildFillField(ImagePyramid* source) {
     p.distance = CreateFramedPlane(w, h);
     if (!p.distance) return AbandonFillField(&p);
     SeedBoundaryPlane(p.opacity, p.distance, 0.0f, DistanceUnset);
-    FillFrameAtLevel(BorderModeReplicate, p.distance, 0);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, p.distance, 0);
     SweepDistance(p.distance);
     SignDistanceByOpacity(p.opacity, p.distance);
 
@@ -74,8 +74,8 @@ void BuildFillField(ImagePyramid* source) {
     SolveBuffers scratch;
     p.levels = BuildLevelConstraints(p.opacity, p.ridges);
     if (!p.levels) return AbandonFillField(&p);
-    SolveMultigrid(p.distance, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, p.ridges, p.levels, true,
-                   FillSolveSweeps, &scratch);
+    SolveMultigrid(p.distance, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
+                   p.ridges, p.levels, true, FillSolveSweeps, &scratch);
 
     // Walks from the opaque edge up to the transparent ridges. Planes no longer read are
     // cleared and taken again rather than freed and made anew: each is then as a new one.
@@ -99,10 +99,10 @@ void BuildFillField(ImagePyramid* source) {
     p.shiftX = p.ridges;
     p.shiftY = p.distance;
     p.ridges = p.distance = nullptr;
-    SolveMultigrid(p.shiftX, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, p.seeds, p.seedX, true,
-                   FillSolveSweeps, &scratch);
-    SolveMultigrid(p.shiftY, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, p.seeds, p.seedY, true,
-                   FillSolveSweeps, &scratch);
+    SolveMultigrid(p.shiftX, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
+                   p.seeds, p.seedX, true, FillSolveSweeps, &scratch);
+    SolveMultigrid(p.shiftY, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
+                   p.seeds, p.seedY, true, FillSolveSweeps, &scratch);
     FreeSolveBuffers(&scratch);
     DestroyImagePyramid(&p.seeds);
 

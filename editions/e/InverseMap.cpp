@@ -272,8 +272,8 @@ void RasteriseInverseMap(const LayerOpacity& opacity, const ImagePyramid* displa
         }
     }
     FillAllMapHoles(mapX, mapY);
-    FillFrameAtLevel(BorderModeReplicate, mapX, 0);
-    FillFrameAtLevel(BorderModeReplicate, mapY, 0);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, mapX, 0);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, mapY, 0);
 }
 
 void RasteriseInverseMap(const ImagePyramid* source, const ImagePyramid* displacementX,

@@ -43,7 +43,7 @@ ImagePyramid* BuildLevelConstraints(const LayerOpacity& opacity, ImagePyramid* r
         }
     };
     RunRowBandsOnce(0, h, w, rows);
-    FillFrameAtLevel(BorderModeReplicate, values, 0);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, values, 0);
     return values;
 }
 

@@ -99,8 +99,8 @@ void ComputeRidgeDisplacements(ImagePyramid* shiftX, ImagePyramid* shiftY, const
     };
     // A walk costs up to half the plane's side in steps: rows are worth cutting early.
     RunRowBandsOnce(1, h + 1, 64 * static_cast<int64_t>(w), rows);
-    FillFrameAtLevel(BorderModeReplicate, shiftX, 0);
-    FillFrameAtLevel(BorderModeReplicate, shiftY, 0);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, shiftX, 0);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, shiftY, 0);
 }
 
 void ComputeRidgeDisplacements(ImagePyramid* shiftX, ImagePyramid* shiftY, const ImagePyramid* levelFunction,

@@ -46,13 +46,13 @@ void ClearFramedPlane(ImagePyramid* image) {
     }
 }
 
-void FillFrame(int32_t w, int32_t h, int32_t borderMode, ImagePyramid* image, int32_t level) {
+void FillFrame(int32_t w, int32_t h, BorderMode borderMode, ImagePyramid* image, int32_t level) {
     if (!HasLevel(image, level)) return;
     auto get = [&](int32_t x, int32_t y) { return GetFloat(x, y, image, level); };
     auto set = [&](int32_t x, int32_t y, float value) { SetFloat(x, y, image, level, value); };
     // Sides first (left and right columns, then top and bottom rows), corners last.
     switch (borderMode) {
-        case BorderModePeriodic:
+        case BorderMode::BorderModePeriodic:
             for (int32_t y = 1; y <= h; ++y) {
                 set(0, y, get(w, y));
                 set(w + 1, y, get(1, y));
@@ -63,7 +63,7 @@ void FillFrame(int32_t w, int32_t h, int32_t borderMode, ImagePyramid* image, in
             }
             FillCornerMeans(w, h, image, level);
             break;
-        case BorderModeReplicate:
+        case BorderMode::BorderModeReplicate:
             for (int32_t y = 1; y <= h; ++y) {
                 set(0, y, get(1, y));
                 set(w + 1, y, get(w, y));
@@ -74,7 +74,7 @@ void FillFrame(int32_t w, int32_t h, int32_t borderMode, ImagePyramid* image, in
             }
             FillCornerMeans(w, h, image, level);
             break;
-        case BorderModeZero:
+        case BorderMode::BorderModeZero:
             for (int32_t y = 1; y <= h; ++y) {
                 set(0, y, 0.0f);
                 set(w + 1, y, 0.0f);
@@ -85,7 +85,7 @@ void FillFrame(int32_t w, int32_t h, int32_t borderMode, ImagePyramid* image, in
             }
             FillCornerMeans(w, h, image, level);
             break;
-        case BorderModeExtrapolate:
+        case BorderMode::BorderModeExtrapolate:
             for (int32_t y = 1; y <= h; ++y) {
                 set(0, y, 2.0f * get(1, y) - get(2, y));
                 set(w + 1, y, 2.0f * get(w, y) - get(w - 1, y));
@@ -100,7 +100,7 @@ void FillFrame(int32_t w, int32_t h, int32_t borderMode, ImagePyramid* image, in
             set(0, h + 1, 2.0f * get(1, h + 1) - get(2, h + 1));
             set(w + 1, h + 1, 2.0f * get(w, h + 1) - get(w - 1, h + 1));
             break;
-        case BorderModeZeroSides:
+        case BorderMode::BorderModeZeroSides:
             for (int32_t y = 1; y <= h; ++y) {
                 set(0, y, 0.0f);
                 set(w + 1, y, 0.0f);
@@ -115,7 +115,7 @@ void FillFrame(int32_t w, int32_t h, int32_t borderMode, ImagePyramid* image, in
             set(w + 1, h + 1, 0.0f);
             FillCornerMeans(w, h, image, level);
             break;
-        case BorderModeZeroTopBottom:
+        case BorderMode::BorderModeZeroTopBottom:
             for (int32_t y = 1; y <= h; ++y) {
                 set(0, y, get(1, y));
                 set(w + 1, y, get(w, y));
@@ -129,13 +129,14 @@ void FillFrame(int32_t w, int32_t h, int32_t borderMode, ImagePyramid* image, in
             set(0, h + 1, 0.0f);
             set(w + 1, h + 1, 0.0f);
             break;
-        default:  // BorderModeCornersOnly and every unlisted code
+        case BorderMode::BorderModeCornersOnly:
+        default:
             FillCornerMeans(w, h, image, level);
             break;
     }
 }
 
-void FillFrameAtLevel(int32_t borderMode, ImagePyramid* image, int32_t level) {
+void FillFrameAtLevel(BorderMode borderMode, ImagePyramid* image, int32_t level) {
     if (!HasLevel(image, level)) return;
     FillFrame(image->levelWidth[level] - 2, image->levelHeight[level] - 2, borderMode, image, level);
 }
@@ -147,17 +148,46 @@ void ClipRectToLevel(const ImagePyramid* image, int32_t level, VRect* rect) {
     rect->right = std::min(rect->right, image->levelWidth[level]);
 }
 
-float ScaledReduceFactor(int32_t kind) {
-    switch (kind) {
-        case 1: return 0.5f;
-        case 2: return 0.25f;
-        case 3: return 0.125f;
-        case 4: return 2.0f;
-        default: return 0.25f;
+BorderMode ToBorderMode(int32_t code) {
+    switch (static_cast<BorderMode>(code)) {
+        case BorderMode::BorderModePeriodic:
+        case BorderMode::BorderModeReplicate:
+        case BorderMode::BorderModeZero:
+        case BorderMode::BorderModeCornersOnly:
+        case BorderMode::BorderModeExtrapolate:
+        case BorderMode::BorderModeZeroSides:
+        case BorderMode::BorderModeZeroTopBottom:
+            return static_cast<BorderMode>(code);
     }
+    return BorderMode::BorderModeCornersOnly;
 }
 
-void BuildScaledLevels(ImagePyramid* image, int32_t firstLevel, int32_t kind, int32_t borderMode) {
+ReduceKind ToReduceKind(int32_t code) {
+    switch (static_cast<ReduceKind>(code)) {
+        case ReduceKind::ReduceKindDifferences:
+        case ReduceKind::ReduceKindMean:
+        case ReduceKind::ReduceKindEighth:
+        case ReduceKind::ReduceKindDouble:
+            return static_cast<ReduceKind>(code);
+    }
+    return ReduceKind::ReduceKindMean;
+}
+
+float ScaledReduceFactor(ReduceKind kind) {
+    switch (kind) {
+        case ReduceKind::ReduceKindDifferences:
+            return 0.5f;
+        case ReduceKind::ReduceKindMean:
+            return 0.25f;
+        case ReduceKind::ReduceKindEighth:
+            return 0.125f;
+        case ReduceKind::ReduceKindDouble:
+            return 2.0f;
+    }
+    return 0.25f;
+}
+
+void BuildScaledLevels(ImagePyramid* image, int32_t firstLevel, ReduceKind kind, BorderMode borderMode) {
     if (!HasLevel(image, firstLevel)) return;
     FillFrameAtLevel(borderMode, image, firstLevel);
     for (int32_t level = firstLevel; level < image->lastLevel; ++level) {
@@ -166,24 +196,24 @@ void BuildScaledLevels(ImagePyramid* image, int32_t firstLevel, int32_t kind, in
     }
 }
 
-void ReduceWeightedFramed(ImagePyramid* weights, ImagePyramid* values, int32_t level, int32_t borderMode) {
+void ReduceWeightedFramed(ImagePyramid* weights, ImagePyramid* values, int32_t level, BorderMode borderMode) {
     FillFrameAtLevel(borderMode, values, level);
-    FillFrameAtLevel(BorderModeZero, weights, level);
+    FillFrameAtLevel(BorderMode::BorderModeZero, weights, level);
     if (!HasLevel(weights, level + 1) || !HasLevel(values, level + 1)) return;
     VRect rect = LevelRect(weights, level + 1);
     ReduceWeightedLevel(weights, values, level, &rect);
     FillFrameAtLevel(borderMode, values, level + 1);
-    FillFrameAtLevel(BorderModeZero, weights, level + 1);
+    FillFrameAtLevel(BorderMode::BorderModeZero, weights, level + 1);
 }
 
-void BuildWeightedLevels(ImagePyramid* weights, ImagePyramid* values, int32_t firstLevel, int32_t borderMode) {
+void BuildWeightedLevels(ImagePyramid* weights, ImagePyramid* values, int32_t firstLevel, BorderMode borderMode) {
     if (!HasLevel(weights, firstLevel) || !HasLevel(values, firstLevel)) return;
     for (int32_t level = firstLevel; level < weights->lastLevel; ++level) {
         ReduceWeightedFramed(weights, values, level, borderMode);
     }
 }
 
-void ProlongLevel(ImagePyramid* image, int32_t level, int32_t borderMode) {
+void ProlongLevel(ImagePyramid* image, int32_t level, BorderMode borderMode) {
     if (!HasLevel(image, level) || !HasLevel(image, level + 1)) return;
     const int32_t coarse = level + 1;
     const int32_t width = image->levelWidth[level];

@@ -292,8 +292,8 @@ bool SweepSumRead(int32_t i, int32_t minSweeps, int32_t maxSweeps) {
     return i > minSweeps || (i == minSweeps && i + 1 < maxSweeps);
 }
 
-void RelaxLevelWith(SweepWork* work, ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q,
-                    int32_t guideBorderMode, int32_t level, int32_t minSweeps, int32_t maxSweeps,
+void RelaxLevelWith(SweepWork* work, ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
+                    BorderMode guideBorderMode, int32_t level, int32_t minSweeps, int32_t maxSweeps,
                     const ImagePyramid* m, const ImagePyramid* v) {
     if (!HasLevel(u, level)) return;
     FillFrameAtLevel(borderMode, u, level);
@@ -336,7 +336,7 @@ void ApplyFixedValues(ImagePyramid* u, int32_t level, const ImagePyramid* m, con
     EndSweepWork(&work);
 }
 
-float LaplaceSweep(ImagePyramid* u, int32_t level, int32_t borderMode, const ImagePyramid* m) {
+float LaplaceSweep(ImagePyramid* u, int32_t level, BorderMode borderMode, const ImagePyramid* m) {
     if (!HasLevel(u, level)) return 0.0f;
     SweepWork work;
     InitSweepWork(&work);
@@ -348,7 +348,7 @@ float LaplaceSweep(ImagePyramid* u, int32_t level, int32_t borderMode, const Ima
     return result;
 }
 
-float GuidedSweep(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level, int32_t borderMode,
+float GuidedSweep(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level, BorderMode borderMode,
                   const ImagePyramid* m, const ImagePyramid* v) {
     if (!HasLevel(u, level)) return 0.0f;
     const int32_t width = u->levelWidth[level];
@@ -374,7 +374,7 @@ float GuidedSweep(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q,
     return result;
 }
 
-void RelaxLevel(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q, int32_t guideBorderMode,
+void RelaxLevel(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
                 int32_t level, int32_t minSweeps, int32_t maxSweeps, const ImagePyramid* m, const ImagePyramid* v) {
     SweepWork work;
     InitSweepWork(&work);
@@ -389,22 +389,23 @@ void FreeSolveBuffers(SolveBuffers* buffers) {
     buffers->changesSize = 0;
 }
 
-void SolveMultigrid(ImagePyramid* u, int16_t borderMode, ImagePyramid* p, ImagePyramid* q, int16_t guideBorderMode,
-                    ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps) {
+void SolveMultigrid(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
+                    BorderMode guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps) {
     SolveMultigrid(u, borderMode, p, q, guideBorderMode, m, v, weighted, maxSweeps, nullptr);
 }
 
-void SolveMultigrid(ImagePyramid* u, int16_t borderMode, ImagePyramid* p, ImagePyramid* q, int16_t guideBorderMode,
-                    ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps, SolveBuffers* buffers) {
+void SolveMultigrid(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
+                    BorderMode guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps,
+                    SolveBuffers* buffers) {
     if (!u || !u->tileTable) return;
-    BuildScaledLevels(u, 0, ReduceKindMean, borderMode);
-    if (p) BuildScaledLevels(p, 0, ReduceKindDifferences, guideBorderMode);
-    if (q) BuildScaledLevels(q, 0, ReduceKindDifferences, guideBorderMode);
+    BuildScaledLevels(u, 0, ReduceKind::ReduceKindMean, borderMode);
+    if (p) BuildScaledLevels(p, 0, ReduceKind::ReduceKindDifferences, guideBorderMode);
+    if (q) BuildScaledLevels(q, 0, ReduceKind::ReduceKindDifferences, guideBorderMode);
     if (weighted) {
-        BuildWeightedLevels(m, v, 0, BorderModeCornersOnly);
+        BuildWeightedLevels(m, v, 0, BorderMode::BorderModeCornersOnly);
     } else {
-        BuildScaledLevels(m, 0, ReduceKindMean, BorderModeCornersOnly);
-        BuildScaledLevels(v, 0, ReduceKindMean, BorderModeCornersOnly);
+        BuildScaledLevels(m, 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
+        BuildScaledLevels(v, 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
     }
     SweepWork work;
     InitSweepWork(&work, buffers);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 struct ImagePyramid;
+enum class BorderMode : int32_t;
 
 constexpr float MultigridTolerance = 0.0005f;    // relative change of a sweep that stops a coarse level
 constexpr int32_t MultigridMinSweepsFinest = 30;
@@ -24,25 +25,25 @@ void ApplyFixedValues(ImagePyramid* u, int32_t level, const ImagePyramid* m, con
 // One red-black sweep over the inner pixels whose mask is exactly 0 (M may be absent: all
 // free); each takes the mean of its neighbours off the frame. The level is framed afterwards.
 // Returns the float sum of the squared changes.
-float LaplaceSweep(ImagePyramid* u, int32_t level, int32_t borderMode, const ImagePyramid* m);
+float LaplaceSweep(ImagePyramid* u, int32_t level, BorderMode borderMode, const ImagePyramid* m);
 
 // One red-black sweep of the guided equation over every inner pixel, the frame included in
 // the neighbours; the level is framed and, with M and V, the constraint imposed afterwards.
 // An absent guide plane reads 0. Returns the float sum of the squared changes.
-float GuidedSweep(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level, int32_t borderMode,
+float GuidedSweep(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level, BorderMode borderMode,
                   const ImagePyramid* m, const ImagePyramid* v);
 
 // Frames the level (and the guides), imposes the constraint, then sweeps at most maxSweeps
 // times, stopping once the sweeps after minSweeps no longer change much.
-void RelaxLevel(ImagePyramid* u, int32_t borderMode, ImagePyramid* p, ImagePyramid* q, int32_t guideBorderMode,
+void RelaxLevel(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
                 int32_t level, int32_t minSweeps, int32_t maxSweeps, const ImagePyramid* m, const ImagePyramid* v);
 
 // Restricts U (and the guides and the constraint) to every level, then relaxes from the level
 // below the coarsest down to level 0, each relaxed level prolonged as the start of the next
 // finer one. The coarsest level only seeds the next; with a maximum of 30 sweeps, level 0
 // gets exactly 30 and every other relaxed level 7 to 30.
-void SolveMultigrid(ImagePyramid* u, int16_t borderMode, ImagePyramid* p, ImagePyramid* q, int16_t guideBorderMode,
-                    ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps);
+void SolveMultigrid(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
+                    BorderMode guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps);
 
 // Working memory of the sweeps (the mask as bytes, the changes of a sweep whose sum is read),
 // which solves on planes of one size can share instead of each making its own: the first
@@ -54,6 +55,7 @@ struct SolveBuffers {
     size_t heldSize = 0;
     size_t changesSize = 0;
 };
-void SolveMultigrid(ImagePyramid* u, int16_t borderMode, ImagePyramid* p, ImagePyramid* q, int16_t guideBorderMode,
-                    ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps, SolveBuffers* buffers);
+void SolveMultigrid(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
+                    BorderMode guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps,
+                    SolveBuffers* buffers);
 void FreeSolveBuffers(SolveBuffers* buffers);

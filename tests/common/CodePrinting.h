@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <ostream>
 
+#include "engine/fields/FrameOperators.h"
 #include "engine/jobs/TilePlan.h"
 
 inline std::ostream& operator<<(std::ostream& os, JobKind kind) { return os << static_cast<int32_t>(kind); }
 inline std::ostream& operator<<(std::ostream& os, TilePlanMode mode) { return os << static_cast<int32_t>(mode); }
+inline std::ostream& operator<<(std::ostream& os, BorderMode mode) { return os << static_cast<int32_t>(mode); }
+inline std::ostream& operator<<(std::ostream& os, ReduceKind kind) { return os << static_cast<int32_t>(kind); }

@@ -143,7 +143,7 @@ TEST_F(Reduction, ScaledTakesTheBlockSumTimesTheKindsFactor) {
         SCOPED_TRACE(c.kind);
         SetBlock(values.get(), 1, 1, block);
         VRect rect = coarseRect;
-        ReduceScaledLevel(values.get(), 0, &rect, c.kind, BorderModeCornersOnly);
+        ReduceScaledLevel(values.get(), 0, &rect, ToReduceKind(c.kind), BorderMode::BorderModeCornersOnly);
         EXPECT_EQ(GetFloat(1, 1, values.get(), 1), c.expected);
     }
 }
@@ -152,7 +152,7 @@ TEST_F(Reduction, ScaledMeanOfAConstantIsTheConstant) {
     for (float c : {0.3f, 1.0f, -7.25f}) {
         FillLevel(values.get(), 0, c);
         VRect rect = coarseRect;
-        ReduceScaledLevel(values.get(), 0, &rect, ReduceKindMean, BorderModeReplicate);
+        ReduceScaledLevel(values.get(), 0, &rect, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x = 0; x < 4; ++x) EXPECT_FLOAT_EQ(GetFloat(x, y, values.get(), 1), c) << x << "," << y;
     }
@@ -164,7 +164,7 @@ TEST_F(Reduction, ScaledWritesOnlyTheInteriorThenFrames) {
     FillLevel(values.get(), 0, 1.0f);
     FillCoarse(values.get(), 5.0f);
     VRect rect = coarseRect;
-    ReduceScaledLevel(values.get(), 0, &rect, ReduceKindMean, BorderModeCornersOnly);
+    ReduceScaledLevel(values.get(), 0, &rect, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
     EXPECT_EQ(GetFloat(1, 1, values.get(), 1), 1.0f);
     EXPECT_EQ(GetFloat(0, 1, values.get(), 1), 5.0f);
     EXPECT_EQ(GetFloat(1, 0, values.get(), 1), 5.0f);
@@ -173,7 +173,7 @@ TEST_F(Reduction, ScaledWritesOnlyTheInteriorThenFrames) {
     FillCoarse(values.get(), 5.0f);
     SetFloat(1, 1, values.get(), 1, 8.0f);
     VRect flat{0, 0, 2, 4};  // two rows: no interior row
-    ReduceScaledLevel(values.get(), 0, &flat, ReduceKindMean, BorderModeReplicate);
+    ReduceScaledLevel(values.get(), 0, &flat, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
     EXPECT_EQ(GetFloat(1, 1, values.get(), 1), 8.0f);
     EXPECT_EQ(GetFloat(0, 1, values.get(), 1), 8.0f);  // replicated from the untouched inner pixel
     EXPECT_EQ(GetFloat(2, 2, values.get(), 1), 5.0f);

@@ -12,6 +12,7 @@
 #include "platform/MemoryRoutines.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/editione/LayerFixture.h"
 
 namespace {
@@ -39,7 +40,7 @@ TEST(SignedDistance, AroundAOneHoleLayer) {
     ImagePtr layer = MakeLayer({"#####", "#####", "##.##", "#####", "#####"});
     ImagePtr d = MakePlane(5, 5);
     SeedBoundaryPlane(layer.get(), d.get(), 0, 0.0f, DistanceUnset);
-    FillFrameAtLevel(BorderModeReplicate, d.get(), 0);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, d.get(), 0);
     SweepDistance(d.get());
     SignDistanceByOpacity(layer.get(), d.get(), 0);
     EXPECT_EQ(GetFloat(3, 3, d.get(), 0), 0.70710677f);

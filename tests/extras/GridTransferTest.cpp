@@ -8,6 +8,7 @@
 #include "engine/fields/FrameOperators.h"
 #include "engine/fields/MultigridSolver.h"
 #include "extras/GridTransfer.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/engine/fields/PlaneFixture.h"
 
 namespace {
@@ -56,7 +57,8 @@ TEST(GridTransfer, ScaledReductionByKindWithoutTheCrossFactor) {
     for (const Case& c : cases) {
         PlanePtr plane = MakeFramed(8, 8);
         for (int i = 0; i < 4; ++i) SetFloat(kTapX[i], kTapY[i], plane.get(), 0, static_cast<float>(i + 1));
-        EXPECT_EQ(ReduceScaledLevelWhole(plane.get(), 0, c.kind, BorderModeReplicate), 0) << "kind " << c.kind;
+        EXPECT_EQ(ReduceScaledLevelWhole(plane.get(), 0, ToReduceKind(c.kind), BorderMode::BorderModeReplicate), 0)
+            << "kind " << c.kind;
         EXPECT_EQ(GetFloat(1, 1, plane.get(), 1), c.expected) << "kind " << c.kind;
     }
 }
@@ -65,22 +67,24 @@ TEST(GridTransfer, NanInABlockIsWrittenAndReported) {
     PlanePtr plane = MakeFramed(8, 8);
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 1.0f; });
     SetFloat(4, 3, plane.get(), 0, std::numeric_limits<float>::quiet_NaN());  // under coarse (2, 2)
-    EXPECT_EQ(ReduceScaledLevelWhole(plane.get(), 0, 2, BorderModeCornersOnly), 1);
+    EXPECT_EQ(ReduceScaledLevelWhole(plane.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly), 1);
     EXPECT_TRUE(std::isnan(GetFloat(2, 2, plane.get(), 1)));
     EXPECT_EQ(GetFloat(1, 1, plane.get(), 1), 1.0f);
     // Infinite sums are no NaN.
     SetFloat(4, 3, plane.get(), 0, std::numeric_limits<float>::infinity());
-    EXPECT_EQ(ReduceScaledLevelWhole(plane.get(), 0, 2, BorderModeCornersOnly), 0);
+    EXPECT_EQ(ReduceScaledLevelWhole(plane.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly), 0);
 }
 
 TEST(GridTransfer, NothingReducedWithoutAFramedLevelAbove) {
     PlanePtr plain = MakeFloat(8, 8);
     FillLevel(plain.get(), 0, [](int32_t, int32_t) { return std::numeric_limits<float>::quiet_NaN(); });
-    EXPECT_EQ(ReduceScaledLevelWhole(plain.get(), 0, 2, BorderModeReplicate), 0);
+    EXPECT_EQ(ReduceScaledLevelWhole(plain.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate), 0);
     EXPECT_EQ(GetFloat(1, 1, plain.get(), 1), 0.0f);
     PlanePtr framed = MakeFramed(8, 8);
-    EXPECT_EQ(ReduceScaledLevelWhole(framed.get(), framed->lastLevel, 2, BorderModeReplicate), 0);
-    EXPECT_EQ(ReduceScaledLevelWhole(nullptr, 0, 2, BorderModeReplicate), 0);
+    EXPECT_EQ(ReduceScaledLevelWhole(framed.get(), framed->lastLevel, ReduceKind::ReduceKindMean,
+                                     BorderMode::BorderModeReplicate),
+              0);
+    EXPECT_EQ(ReduceScaledLevelWhole(nullptr, 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate), 0);
 }
 
 TEST(GridTransfer, FrameOfTheCoarseLevelIsLeftToTheFrameFill) {
@@ -96,7 +100,7 @@ TEST(GridTransfer, FrameOfTheCoarseLevelIsLeftToTheFrameFill) {
     FillLevel(weights.get(), 1, [&](int32_t, int32_t) { return sentinel; });
     FillLevel(values.get(), 1, [&](int32_t, int32_t) { return sentinel; });
 
-    ReduceScaledLevelWhole(plane.get(), 0, 2, BorderModeCornersOnly);
+    ReduceScaledLevelWhole(plane.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
     VRect rect = LevelRect(weights.get(), 1);
     ReduceWeightedLevel(weights.get(), values.get(), 0, &rect);
 
@@ -179,7 +183,8 @@ TEST(GridTransfer, SolverWithTheBlockPairStaysWithinTheHeldValues) {
         SetFloat(h.x, h.y, m.get(), 0, 1.0f);
         SetFloat(h.x, h.y, v.get(), 0, h.value);
     }
-    SolveMultigrid(u.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, m.get(), v.get(), true, 30);
+    SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, m.get(),
+                   v.get(), true, 30);
     for (const Held& h : held) EXPECT_EQ(GetFloat(h.x, h.y, u.get(), 0), h.value);
     for (int32_t y = 1; y <= 20; ++y) {
         for (int32_t x = 1; x <= 24; ++x) {

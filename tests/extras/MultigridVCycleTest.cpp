@@ -58,13 +58,14 @@ struct GuidedProblem {
     }
     // The levels as the solver builds them before its first cycle.
     void BuildLevels() {
-        BuildScaledLevels(u.get(), 0, ReduceKindMean, BorderModeReplicate);
-        BuildScaledLevels(p.get(), 0, ReduceKindDifferences, BorderModeReplicate);
-        BuildScaledLevels(q.get(), 0, ReduceKindDifferences, BorderModeReplicate);
-        if (held) BuildWeightedLevels(m.get(), v.get(), 0, BorderModeCornersOnly);
+        BuildScaledLevels(u.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
+        BuildScaledLevels(p.get(), 0, ReduceKind::ReduceKindDifferences, BorderMode::BorderModeReplicate);
+        BuildScaledLevels(q.get(), 0, ReduceKind::ReduceKindDifferences, BorderMode::BorderModeReplicate);
+        if (held) BuildWeightedLevels(m.get(), v.get(), 0, BorderMode::BorderModeCornersOnly);
     }
     void Cycle(int32_t level = 0) {
-        VCycle(u.get(), BorderModeReplicate, p.get(), q.get(), BorderModeReplicate, level, M(), V());
+        VCycle(u.get(), BorderMode::BorderModeReplicate, p.get(), q.get(), BorderMode::BorderModeReplicate, level, M(),
+               V());
     }
 };
 
@@ -112,9 +113,11 @@ TEST(MultigridVCycle, SweepLevelChoosesTheSweepByGuide) {
     GuidedProblem a;
     GuidedProblem b;
     // Without a guide, the Laplace sweep: nothing to change on a zero plane.
-    EXPECT_EQ(SweepLevel(a.u.get(), nullptr, nullptr, 0, BorderModeReplicate, a.m.get(), a.v.get()), 0.0f);
-    const float guided = SweepLevel(a.u.get(), a.p.get(), a.q.get(), 0, BorderModeReplicate, a.m.get(), a.v.get());
-    const float direct = GuidedSweep(b.u.get(), b.p.get(), b.q.get(), 0, BorderModeReplicate, b.m.get(), b.v.get());
+    EXPECT_EQ(SweepLevel(a.u.get(), nullptr, nullptr, 0, BorderMode::BorderModeReplicate, a.m.get(), a.v.get()), 0.0f);
+    const float guided =
+        SweepLevel(a.u.get(), a.p.get(), a.q.get(), 0, BorderMode::BorderModeReplicate, a.m.get(), a.v.get());
+    const float direct =
+        GuidedSweep(b.u.get(), b.p.get(), b.q.get(), 0, BorderMode::BorderModeReplicate, b.m.get(), b.v.get());
     EXPECT_GT(guided, 0.0f);
     EXPECT_EQ(guided, direct);
     EXPECT_EQ(LevelBits(a.u.get(), 0), LevelBits(b.u.get(), 0));
@@ -122,8 +125,8 @@ TEST(MultigridVCycle, SweepLevelChoosesTheSweepByGuide) {
 
 TEST(MultigridVCycle, FromFinestIsOneCycleOnLevelZeroWithoutProlongation) {
     GuidedProblem solved;
-    SolveMultigridVCycles(solved.u.get(), BorderModeReplicate, solved.p.get(), solved.q.get(), BorderModeReplicate,
-                          solved.m.get(), solved.v.get(), true, true);
+    SolveMultigridVCycles(solved.u.get(), BorderMode::BorderModeReplicate, solved.p.get(), solved.q.get(),
+                          BorderMode::BorderModeReplicate, solved.m.get(), solved.v.get(), true, true);
     GuidedProblem cycled;
     cycled.BuildLevels();
     cycled.Cycle();
@@ -145,7 +148,7 @@ TEST(MultigridVCycle, CycleLowersTheResidualOfAFreeGuidedProblemFasterThanSweeps
     GuidedProblem swept(false);
     swept.BuildLevels();
     for (int32_t i = 0; i < 24; ++i) {
-        SweepLevel(swept.u.get(), swept.p.get(), swept.q.get(), 0, BorderModeReplicate, nullptr, nullptr);
+        SweepLevel(swept.u.get(), swept.p.get(), swept.q.get(), 0, BorderMode::BorderModeReplicate, nullptr, nullptr);
     }
     const double sweeps = swept.SweepResidual();
 
@@ -163,8 +166,8 @@ TEST(MultigridVCycle, CycleOnTheCoarsestLevelOnlyRelaxes) {
     GuidedProblem relaxed;
     relaxed.BuildLevels();
     for (int32_t i = 0; i < 2; ++i) {
-        RelaxLevel(relaxed.u.get(), BorderModeReplicate, relaxed.p.get(), relaxed.q.get(), BorderModeReplicate, last,
-                   3, 3, relaxed.m.get(), relaxed.v.get());
+        RelaxLevel(relaxed.u.get(), BorderMode::BorderModeReplicate, relaxed.p.get(), relaxed.q.get(),
+                   BorderMode::BorderModeReplicate, last, 3, 3, relaxed.m.get(), relaxed.v.get());
     }
     EXPECT_EQ(LevelBits(cycled.u.get(), last), LevelBits(relaxed.u.get(), last));
     EXPECT_EQ(LevelBits(cycled.u.get(), 0), LevelBits(relaxed.u.get(), 0));
@@ -179,15 +182,15 @@ TEST(MultigridVCycle, VCycleOrSolveRelaxesOnlyTheCoarsestLevel) {
     for (const auto& row : rows) {
         GuidedProblem chosen;
         chosen.BuildLevels();
-        VCycleOrSolve(chosen.u.get(), BorderModeReplicate, chosen.p.get(), chosen.q.get(), BorderModeReplicate,
-                      row.level, 40, chosen.m.get(), chosen.v.get());
+        VCycleOrSolve(chosen.u.get(), BorderMode::BorderModeReplicate, chosen.p.get(), chosen.q.get(),
+                      BorderMode::BorderModeReplicate, row.level, 40, chosen.m.get(), chosen.v.get());
         GuidedProblem expected;
         expected.BuildLevels();
         if (row.cycles) {
             expected.Cycle(row.level);
         } else {
-            RelaxLevel(expected.u.get(), BorderModeReplicate, expected.p.get(), expected.q.get(), BorderModeReplicate,
-                       row.level, 1, 40, expected.m.get(), expected.v.get());
+            RelaxLevel(expected.u.get(), BorderMode::BorderModeReplicate, expected.p.get(), expected.q.get(),
+                       BorderMode::BorderModeReplicate, row.level, 1, 40, expected.m.get(), expected.v.get());
         }
         for (int32_t level = 0; level <= last; ++level) {
             EXPECT_EQ(LevelBits(chosen.u.get(), level), LevelBits(expected.u.get(), level))
@@ -201,16 +204,17 @@ TEST(MultigridVCycle, VCycleOrSolveRelaxesOnlyTheCoarsestLevel) {
 TEST(MultigridVCycle, CycleWithoutGuidesKeepsAConstantPlane) {
     PlanePtr u = MakeFramed(20, 12);
     FillLevel(u.get(), 0, [](int32_t, int32_t) { return 0.375f; });
-    BuildScaledLevels(u.get(), 0, ReduceKindMean, BorderModeReplicate);
-    VCycle(u.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, 0, nullptr, nullptr);
+    BuildScaledLevels(u.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
+    VCycle(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, 0, nullptr,
+           nullptr);
     for (float value : ReadLevel(u.get(), 0)) ASSERT_EQ(value, 0.375f);
 }
 
 TEST(MultigridVCycle, SolverFromTheCoarseLevelsKeepsTheHeldPixelAndStaysFinite) {
     for (const bool weighted : {true, false}) {
         GuidedProblem problem;
-        SolveMultigridVCycles(problem.u.get(), BorderModeReplicate, problem.p.get(), problem.q.get(),
-                              BorderModeReplicate, problem.m.get(), problem.v.get(), false, weighted);
+        SolveMultigridVCycles(problem.u.get(), BorderMode::BorderModeReplicate, problem.p.get(), problem.q.get(),
+                              BorderMode::BorderModeReplicate, problem.m.get(), problem.v.get(), false, weighted);
         for (float value : ReadLevel(problem.u.get(), 0)) ASSERT_TRUE(std::isfinite(value)) << weighted;
         EXPECT_EQ(GetFloat(GuidedProblem::kHeldX, GuidedProblem::kHeldY, problem.u.get(), 0),
                   GuidedProblem::Bump(GuidedProblem::kHeldX, GuidedProblem::kHeldY))

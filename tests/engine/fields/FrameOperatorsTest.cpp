@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
+#include "engine/fields/FrameOperators.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/engine/fields/PlaneFixture.h"
 
 namespace {
@@ -38,52 +42,52 @@ TEST(FramedPlane, CreateAndCreateLike) {
 // Inner 4 x 3 holding x + 10y; the frame starts at 100 + 10y + x so that untouched or
 // wrongly chosen frame pixels show.
 struct BorderCase {
-    int32_t mode;
+    BorderMode mode;
     std::vector<float> expected;  // stored 6 x 5, row by row
 };
 
 TEST(FramedPlane, BorderModes) {
     const BorderCase cases[] = {
-        {BorderModePeriodic, {22.5f, 31, 32, 33, 34, 22.5f,  //
-                              14, 11, 12, 13, 14, 11,        //
-                              24, 21, 22, 23, 24, 21,        //
-                              34, 31, 32, 33, 34, 31,        //
-                              22.5f, 11, 12, 13, 14, 22.5f}},
-        {BorderModeReplicate, {11, 11, 12, 13, 14, 14,  //
-                               11, 11, 12, 13, 14, 14,  //
-                               21, 21, 22, 23, 24, 24,  //
-                               31, 31, 32, 33, 34, 34,  //
-                               31, 31, 32, 33, 34, 34}},
-        {BorderModeZero, {0, 0, 0, 0, 0, 0,        //
-                          0, 11, 12, 13, 14, 0,    //
-                          0, 21, 22, 23, 24, 0,    //
-                          0, 31, 32, 33, 34, 0,    //
-                          0, 0, 0, 0, 0, 0}},
-        {BorderModeCornersOnly, {105.5f, 101, 102, 103, 104, 109.5f,  //
-                                 110, 11, 12, 13, 14, 115,            //
-                                 120, 21, 22, 23, 24, 125,            //
-                                 130, 31, 32, 33, 34, 135,            //
-                                 135.5f, 141, 142, 143, 144, 139.5f}},
-        {BorderModeExtrapolate, {0, 1, 2, 3, 4, 5,        //
-                                 10, 11, 12, 13, 14, 15,  //
-                                 20, 21, 22, 23, 24, 25,  //
-                                 30, 31, 32, 33, 34, 35,  //
-                                 40, 41, 42, 43, 44, 45}},
-        {BorderModeZeroSides, {5.5f, 11, 12, 13, 14, 7,  //
-                               0, 11, 12, 13, 14, 0,     //
-                               0, 21, 22, 23, 24, 0,     //
-                               0, 31, 32, 33, 34, 0,     //
-                               15.5f, 31, 32, 33, 34, 17}},
-        {BorderModeZeroTopBottom, {0, 0, 0, 0, 0, 0,        //
-                                   11, 11, 12, 13, 14, 14,  //
-                                   21, 21, 22, 23, 24, 24,  //
-                                   31, 31, 32, 33, 34, 34,  //
-                                   0, 0, 0, 0, 0, 0}},
+        {BorderMode::BorderModePeriodic, {22.5f, 31, 32, 33, 34, 22.5f,  //
+                                          14,    11, 12, 13, 14, 11,     //
+                                          24,    21, 22, 23, 24, 21,     //
+                                          34,    31, 32, 33, 34, 31,     //
+                                          22.5f, 11, 12, 13, 14, 22.5f}},
+        {BorderMode::BorderModeReplicate, {11, 11, 12, 13, 14, 14,  //
+                                           11, 11, 12, 13, 14, 14,  //
+                                           21, 21, 22, 23, 24, 24,  //
+                                           31, 31, 32, 33, 34, 34,  //
+                                           31, 31, 32, 33, 34, 34}},
+        {BorderMode::BorderModeZero, {0, 0,  0,  0,  0,  0,  //
+                                      0, 11, 12, 13, 14, 0,  //
+                                      0, 21, 22, 23, 24, 0,  //
+                                      0, 31, 32, 33, 34, 0,  //
+                                      0, 0,  0,  0,  0,  0}},
+        {BorderMode::BorderModeCornersOnly, {105.5f, 101, 102, 103, 104, 109.5f,  //
+                                             110,    11,  12,  13,  14,  115,     //
+                                             120,    21,  22,  23,  24,  125,     //
+                                             130,    31,  32,  33,  34,  135,     //
+                                             135.5f, 141, 142, 143, 144, 139.5f}},
+        {BorderMode::BorderModeExtrapolate, {0,  1,  2,  3,  4,  5,   //
+                                             10, 11, 12, 13, 14, 15,  //
+                                             20, 21, 22, 23, 24, 25,  //
+                                             30, 31, 32, 33, 34, 35,  //
+                                             40, 41, 42, 43, 44, 45}},
+        {BorderMode::BorderModeZeroSides, {5.5f,  11, 12, 13, 14, 7,  //
+                                           0,     11, 12, 13, 14, 0,  //
+                                           0,     21, 22, 23, 24, 0,  //
+                                           0,     31, 32, 33, 34, 0,  //
+                                           15.5f, 31, 32, 33, 34, 17}},
+        {BorderMode::BorderModeZeroTopBottom, {0,  0,  0,  0,  0,  0,   //
+                                               11, 11, 12, 13, 14, 14,  //
+                                               21, 21, 22, 23, 24, 24,  //
+                                               31, 31, 32, 33, 34, 34,  //
+                                               0,  0,  0,  0,  0,  0}},
     };
     for (const BorderCase& c : cases) {
         // Unlisted codes behave as corners-only.
-        std::vector<int32_t> modes = {c.mode};
-        if (c.mode == BorderModeCornersOnly) modes = {BorderModeCornersOnly, 1, 3, 13, -7};
+        std::vector<int32_t> modes = {static_cast<int32_t>(c.mode)};
+        if (c.mode == BorderMode::BorderModeCornersOnly) modes = {9, 1, 3, 13, -7};
         for (int32_t mode : modes) {
             SCOPED_TRACE(mode);
             PlanePtr plane = MakeFramed(4, 3);
@@ -91,7 +95,7 @@ TEST(FramedPlane, BorderModes) {
                 const bool inner = x >= 1 && x <= 4 && y >= 1 && y <= 3;
                 return static_cast<float>(inner ? x + 10 * y : 100 + 10 * y + x);
             });
-            FillFrameAtLevel(mode, plane.get(), 0);
+            FillFrameAtLevel(ToBorderMode(mode), plane.get(), 0);
             EXPECT_EQ(ReadLevel(plane.get(), 0), c.expected);
         }
     }
@@ -100,9 +104,9 @@ TEST(FramedPlane, BorderModes) {
 TEST(FramedPlane, FrameOfAMissingLevelOrImage) {
     PlanePtr plane = MakeFramed(4, 3);
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 1.0f; });
-    FillFrameAtLevel(BorderModeZero, plane.get(), plane->lastLevel + 1);
-    FillFrame(4, 3, BorderModeZero, plane.get(), -1);
-    FillFrameAtLevel(BorderModeZero, nullptr, 0);
+    FillFrameAtLevel(BorderMode::BorderModeZero, plane.get(), plane->lastLevel + 1);
+    FillFrame(4, 3, BorderMode::BorderModeZero, plane.get(), -1);
+    FillFrameAtLevel(BorderMode::BorderModeZero, nullptr, 0);
     for (float v : ReadLevel(plane.get(), 0)) EXPECT_EQ(v, 1.0f);
 }
 
@@ -119,6 +123,18 @@ PlanePtr CrossFixture() {
     return plane;
 }
 
+// Raw codes keep their number when listed; any other border code becomes corners-only and any
+// other reduction kind the mean, which is how the frame fill and the reduction treat them.
+TEST(FramedPlane, RawCodesConvertToTheModeOrKindTheyActAs) {
+    const std::pair<int32_t, int32_t> borders[] = {{0, 0},   {7, 7},         {8, 8},        {9, 9}, {10, 10},
+                                                   {11, 11}, {12, 12},       {1, 9},        {6, 9}, {13, 9},
+                                                   {-1, 9},  {INT32_MIN, 9}, {INT32_MAX, 9}};
+    for (const auto& [code, mode] : borders) EXPECT_EQ(static_cast<int32_t>(ToBorderMode(code)), mode) << code;
+    const std::pair<int32_t, int32_t> kinds[] = {{1, 1}, {2, 2},  {3, 3},         {4, 4},        {0, 2},
+                                                 {5, 2}, {-1, 2}, {INT32_MIN, 2}, {INT32_MAX, 2}};
+    for (const auto& [code, kind] : kinds) EXPECT_EQ(static_cast<int32_t>(ToReduceKind(code)), kind) << code;
+}
+
 TEST(FramedPlane, ScaledReductionFactors) {
     // The tap sum 15 times the kind's factor times 0.8.
     const std::pair<int32_t, float> kinds[] = {{1, 6.0f}, {2, 3.0f}, {3, 1.5f}, {4, 24.0f}, {0, 3.0f}, {9, 3.0f}};
@@ -126,7 +142,7 @@ TEST(FramedPlane, ScaledReductionFactors) {
         SCOPED_TRACE(kind);
         PlanePtr plane = CrossFixture();
         VRect rect = LevelRect(plane.get(), 1);
-        ReduceScaledLevel(plane.get(), 0, &rect, kind, BorderModeReplicate);
+        ReduceScaledLevel(plane.get(), 0, &rect, ToReduceKind(kind), BorderMode::BorderModeReplicate);
         EXPECT_EQ(GetFloat(1, 1, plane.get(), 1), expected);
         EXPECT_EQ(GetFloat(0, 1, plane.get(), 1), expected);  // level 1 framed afterwards
         EXPECT_EQ(GetFloat(0, 0, plane.get(), 1), expected);
@@ -136,14 +152,14 @@ TEST(FramedPlane, ScaledReductionFactors) {
 TEST(FramedPlane, ScaledReductionOfConstantAndNaN) {
     PlanePtr plane = MakeFramed(9, 7);
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 0.625f; });
-    BuildScaledLevels(plane.get(), 0, ReduceKindMean, BorderModeReplicate);
+    BuildScaledLevels(plane.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
     for (int32_t level = 1; level <= plane->lastLevel; ++level) {
         for (float v : ReadLevel(plane.get(), level)) EXPECT_FLOAT_EQ(v, 0.625f) << level;
     }
 
     SetFloat(4, 4, plane.get(), 0, std::numeric_limits<float>::quiet_NaN());  // a tap of coarse (2, 2) only
     VRect rect = LevelRect(plane.get(), 1);
-    ReduceScaledLevel(plane.get(), 0, &rect, ReduceKindMean, BorderModeCornersOnly);
+    ReduceScaledLevel(plane.get(), 0, &rect, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
     EXPECT_TRUE(std::isnan(GetFloat(2, 2, plane.get(), 1)));
     EXPECT_FALSE(std::isnan(GetFloat(1, 1, plane.get(), 1)));
     EXPECT_FALSE(std::isnan(GetFloat(3, 3, plane.get(), 1)));
@@ -156,7 +172,7 @@ TEST(FramedPlane, ScaledReductionRectangle) {
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 2.0f; });
     FillLevel(plane.get(), 1, [](int32_t, int32_t) { return -1.0f; });
     VRect rect{2, -5, 6, 100};  // rows 3 and 4 of the interior, every column
-    ReduceScaledLevel(plane.get(), 0, &rect, ReduceKindMean, BorderModeCornersOnly);
+    ReduceScaledLevel(plane.get(), 0, &rect, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.right, 8);
     for (int32_t y = 0; y < 8; ++y) {
@@ -168,14 +184,14 @@ TEST(FramedPlane, ScaledReductionRectangle) {
 
     FillLevel(plane.get(), 1, [](int32_t, int32_t) { return -1.0f; });
     VRect thin{3, 0, 5, 8};
-    ReduceScaledLevel(plane.get(), 0, &thin, ReduceKindMean, BorderModeZero);
+    ReduceScaledLevel(plane.get(), 0, &thin, ReduceKind::ReduceKindMean, BorderMode::BorderModeZero);
     EXPECT_EQ(GetFloat(3, 3, plane.get(), 1), -1.0f);
     EXPECT_EQ(GetFloat(0, 3, plane.get(), 1), 0.0f);
 
     PlanePtr unframed = MakeFloat(8, 8);
     FillLevel(unframed.get(), 0, [](int32_t, int32_t) { return 2.0f; });
     VRect whole = LevelRect(unframed.get(), 1);
-    ReduceScaledLevel(unframed.get(), 0, &whole, ReduceKindMean, BorderModeReplicate);
+    ReduceScaledLevel(unframed.get(), 0, &whole, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
     for (float v : ReadLevel(unframed.get(), 1)) EXPECT_EQ(v, 0.0f);
 }
 
@@ -225,7 +241,7 @@ TEST(FramedPlane, WeightedLevelsAreFramed) {
     PlanePtr values = MakeFramed(8, 8);
     FillLevel(weights.get(), 0, [](int32_t, int32_t) { return 1.0f; });
     FillLevel(values.get(), 0, [](int32_t x, int32_t) { return static_cast<float>(x); });
-    BuildWeightedLevels(weights.get(), values.get(), 0, BorderModeReplicate);
+    BuildWeightedLevels(weights.get(), values.get(), 0, BorderMode::BorderModeReplicate);
     for (int32_t level = 0; level <= weights->lastLevel; ++level) {
         SCOPED_TRACE(level);
         const int32_t W = weights->levelWidth[level];
@@ -249,7 +265,7 @@ TEST(FramedPlane, Prolongation) {
     SetFloat(2, 1, plane.get(), 1, 2.0f);
     SetFloat(1, 2, plane.get(), 1, 3.0f);
     SetFloat(2, 2, plane.get(), 1, 4.0f);
-    ProlongLevel(plane.get(), 0, BorderModeReplicate);
+    ProlongLevel(plane.get(), 0, BorderMode::BorderModeReplicate);
     const std::vector<float> expected = {
         1, 1, 1, 1.5f, 2, 2,  //
         1, 1, 1, 1.5f, 2, 2,  //
@@ -265,9 +281,9 @@ TEST(FramedPlane, Prolongation) {
 TEST(FramedPlane, ProlongationFromBeyondTheCoarsestLevel) {
     PlanePtr plane = MakeFramed(4, 4);
     FillLevel(plane.get(), plane->lastLevel, [](int32_t, int32_t) { return 7.0f; });
-    ProlongLevel(plane.get(), plane->lastLevel, BorderModeReplicate);
+    ProlongLevel(plane.get(), plane->lastLevel, BorderMode::BorderModeReplicate);
     for (float v : ReadLevel(plane.get(), plane->lastLevel)) EXPECT_EQ(v, 7.0f);
-    ProlongLevel(nullptr, 0, BorderModeReplicate);
+    ProlongLevel(nullptr, 0, BorderMode::BorderModeReplicate);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/fields/MultigridSolver.h"
 #include "engine/jobs/BandWorkers.h"
 #include "platform/Platform.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/engine/fields/PlaneFixture.h"
 
 namespace {
@@ -90,7 +91,7 @@ float ReferenceSweep(ImagePyramid* u, int32_t level, const ImagePyramid* m) {
             }
         }
     }
-    FillFrameAtLevel(BorderModeReplicate, u, level);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, u, level);
     return result;
 }
 
@@ -107,7 +108,7 @@ TEST_P(LaplaceSweepBands, EqualsThePlainOrderBitForBit) {
         ManyBands bands(processors);
         Problem banded(c.w, c.h, 11), plain(c.w, c.h, 11);
         for (int sweep = 0; sweep < 4; ++sweep) {
-            const float got = LaplaceSweep(banded.u.get(), 0, BorderModeReplicate, banded.m.get());
+            const float got = LaplaceSweep(banded.u.get(), 0, BorderMode::BorderModeReplicate, banded.m.get());
             const float want = ReferenceSweep(plain.u.get(), 0, plain.m.get());
             ASSERT_EQ(Bits(got), Bits(want)) << processors << " processors, sweep " << sweep;
             ASSERT_EQ(LevelBits(banded.u.get(), 0), LevelBits(plain.u.get(), 0))
@@ -135,8 +136,8 @@ TEST_P(SolveMultigridBands, ManyProcessorsEqualOne) {
     for (int processors : {1, 8}) {
         ManyBands bands(processors);
         Problem p(c.w, c.h, 5, false);
-        SolveMultigrid(p.u.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, p.m.get(), p.v.get(),
-                       true, c.maxSweeps);
+        SolveMultigrid(p.u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
+                       p.m.get(), p.v.get(), true, c.maxSweeps);
         std::vector<uint32_t> all;
         for (int32_t level = 0; level <= p.u->lastLevel; ++level) {
             for (const ImagePyramid* plane : {p.u.get(), p.m.get(), p.v.get()}) {
@@ -158,9 +159,10 @@ TEST(FrameOperatorsBands, ReductionsAndProlongationEqualOneProcessor) {
     for (int processors : {1, 5}) {
         ManyBands bands(processors);
         Problem p(51, 38, 9, false);
-        BuildScaledLevels(p.u.get(), 0, ReduceKindMean, BorderModeReplicate);
-        BuildWeightedLevels(p.m.get(), p.v.get(), 0, BorderModeCornersOnly);
-        for (int32_t level = p.u->lastLevel - 1; level >= 0; --level) ProlongLevel(p.u.get(), level, BorderModeReplicate);
+        BuildScaledLevels(p.u.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
+        BuildWeightedLevels(p.m.get(), p.v.get(), 0, BorderMode::BorderModeCornersOnly);
+        for (int32_t level = p.u->lastLevel - 1; level >= 0; --level)
+            ProlongLevel(p.u.get(), level, BorderMode::BorderModeReplicate);
         std::vector<uint32_t> all;
         for (int32_t level = 0; level <= p.u->lastLevel; ++level) {
             for (const ImagePyramid* plane : {p.u.get(), p.m.get(), p.v.get()}) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/fields/MultigridSolver.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/engine/fields/PlaneFixture.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST(MultigridSolver, LaplaceSweepDivisorsOnAThinPlane) {
         SCOPED_TRACE(onItsSide);
         PlanePtr u = onItsSide ? MakeFramed(1, 3) : MakeFramed(3, 1);
         WriteLevel(u.get(), 0, onItsSide ? Transposed(start, 5, 3) : start);
-        const float change = LaplaceSweep(u.get(), 0, BorderModeCornersOnly, nullptr);
+        const float change = LaplaceSweep(u.get(), 0, BorderMode::BorderModeCornersOnly, nullptr);
         EXPECT_EQ(change, 18.0f);  // (8 - 5)^2 + (1 - 4)^2
         EXPECT_EQ(ReadLevel(u.get(), 0), onItsSide ? Transposed(expected, 5, 3) : expected);
     }
@@ -76,7 +77,7 @@ TEST(MultigridSolver, LaplaceSweepMask) {
         PlanePtr m = MakeFramed(3, 3);
         SetFloat(2, 2, u.get(), 0, 8.0f);
         SetFloat(2, 2, m.get(), 0, mask);
-        LaplaceSweep(u.get(), 0, BorderModeReplicate, m.get());
+        LaplaceSweep(u.get(), 0, BorderMode::BorderModeReplicate, m.get());
         EXPECT_EQ(GetFloat(2, 2, u.get(), 0), centre);
     }
 }
@@ -90,7 +91,7 @@ TEST(MultigridSolver, LaplaceSweepIgnoresTheFrame) {
         FillLevel(u.get(), 0, [frame](int32_t x, int32_t y) {
             return x == 0 || y == 0 || x == 5 || y == 5 ? frame : 1.0f;
         });
-        EXPECT_EQ(LaplaceSweep(u.get(), 0, BorderModeCornersOnly, nullptr), 0.0f);
+        EXPECT_EQ(LaplaceSweep(u.get(), 0, BorderMode::BorderModeCornersOnly, nullptr), 0.0f);
         for (int32_t y = 1; y <= 4; ++y) for (int32_t x = 1; x <= 4; ++x) EXPECT_EQ(GetFloat(x, y, u.get(), 0), 1.0f);
         EXPECT_EQ(GetFloat(0, 2, u.get(), 0), frame);
     }
@@ -111,7 +112,7 @@ TEST(MultigridSolver, LaplaceSweepAcrossTiles) {
     PlanePtr reference = MakeFramed(w, h);
     WriteLevel(reference.get(), 0, ReadLevel(u.get(), 0));
 
-    const float change = LaplaceSweep(u.get(), 0, BorderModeReplicate, m.get());
+    const float change = LaplaceSweep(u.get(), 0, BorderMode::BorderModeReplicate, m.get());
 
     const int32_t W = w + 2, H = h + 2;
     ImagePyramid* r = reference.get();
@@ -139,7 +140,7 @@ TEST(MultigridSolver, LaplaceSweepAcrossTiles) {
             }
         }
     }
-    FillFrameAtLevel(BorderModeReplicate, r, 0);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, r, 0);
     EXPECT_EQ(Bits(change), Bits(expectedChange));
     EXPECT_EQ(LevelBits(u.get(), 0), LevelBits(r, 0));
 }
@@ -152,7 +153,7 @@ TEST(MultigridSolver, GuidedSweep) {
     PlanePtr q = MakeFramed(6, 5);
     FillLevel(u.get(), 0, [](int32_t x, int32_t) { return 0.5f * static_cast<float>(x); });
     FillLevel(p.get(), 0, [](int32_t, int32_t) { return 0.5f; });
-    EXPECT_EQ(GuidedSweep(u.get(), p.get(), q.get(), 0, BorderModeExtrapolate, nullptr, nullptr), 0.0f);
+    EXPECT_EQ(GuidedSweep(u.get(), p.get(), q.get(), 0, BorderMode::BorderModeExtrapolate, nullptr, nullptr), 0.0f);
     for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(GetFloat(x, 3, u.get(), 0), 0.5f * static_cast<float>(x));
 
     SetFloat(3, 3, u.get(), 0, 5.5f);  // x + y even: updated in the first half-sweep
@@ -160,7 +161,7 @@ TEST(MultigridSolver, GuidedSweep) {
     PlanePtr v = MakeFramed(6, 5);
     SetFloat(5, 2, m.get(), 0, 1.0f);
     SetFloat(5, 2, v.get(), 0, -5.0f);
-    EXPECT_EQ(GuidedSweep(u.get(), p.get(), q.get(), 0, BorderModeExtrapolate, m.get(), v.get()), 16.0f);
+    EXPECT_EQ(GuidedSweep(u.get(), p.get(), q.get(), 0, BorderMode::BorderModeExtrapolate, m.get(), v.get()), 16.0f);
     EXPECT_EQ(GetFloat(3, 3, u.get(), 0), 1.5f);
     EXPECT_EQ(GetFloat(5, 2, u.get(), 0), -5.0f);
 }
@@ -170,10 +171,10 @@ std::vector<uint32_t> SweptByHand(const std::vector<float>& start, int32_t w, in
                                   const ImagePyramid* v, int32_t sweeps) {
     PlanePtr u = MakeFramed(w, h);
     WriteLevel(u.get(), 0, start);
-    FillFrameAtLevel(BorderModeReplicate, u.get(), 0);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, u.get(), 0);
     ApplyFixedValues(u.get(), 0, m, v);
-    FillFrameAtLevel(BorderModeReplicate, u.get(), 0);
-    for (int32_t i = 0; i < sweeps; ++i) LaplaceSweep(u.get(), 0, BorderModeReplicate, m);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, u.get(), 0);
+    for (int32_t i = 0; i < sweeps; ++i) LaplaceSweep(u.get(), 0, BorderMode::BorderModeReplicate, m);
     return LevelBits(u.get(), 0);
 }
 
@@ -204,8 +205,8 @@ TEST(MultigridSolver, RelaxLevelSweepCount) {
         }
         const std::vector<float> start(static_cast<size_t>((w + 2) * (h + 2)), 0.0f);
         PlanePtr u = MakeFramed(w, h);
-        RelaxLevel(u.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, 0, c.minSweeps, c.maxSweeps,
-                   m.get(), v.get());
+        RelaxLevel(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, 0,
+                   c.minSweeps, c.maxSweeps, m.get(), v.get());
         EXPECT_EQ(LevelBits(u.get(), 0), SweptByHand(start, w, h, m.get(), v.get(), c.sweeps));
         EXPECT_NE(LevelBits(u.get(), 0), SweptByHand(start, w, h, m.get(), v.get(), c.sweeps + 1));
     }
@@ -247,8 +248,8 @@ TEST(MultigridSolver, TinySolve) {
             SetFloat(static_cast<int32_t>(h[0]), static_cast<int32_t>(h[1]), m.get(), 0, 1.0f);
             SetFloat(static_cast<int32_t>(h[0]), static_cast<int32_t>(h[1]), v.get(), 0, h[2]);
         }
-        SolveMultigrid(u.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, m.get(), v.get(), true,
-                       maxSweeps);
+        SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
+                       m.get(), v.get(), true, maxSweeps);
         EXPECT_EQ(LevelBits(u.get(), 0), expected);
     }
 }
@@ -264,10 +265,11 @@ TEST(MultigridSolver, EverythingHeld) {
         FillLevel(m.get(), 0, [](int32_t, int32_t) { return 1.0f; });
         FillLevel(v.get(), 0, [](int32_t x, int32_t y) { return 0.1f * static_cast<float>(x) + 0.37f * static_cast<float>(y); });
         const std::vector<float> ramp = ReadLevel(v.get(), 0);
-        SolveMultigrid(u.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, m.get(), v.get(), weighted, 30);
+        SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
+                       m.get(), v.get(), weighted, 30);
         PlanePtr expected = MakeFramed(7, 5);
         WriteLevel(expected.get(), 0, ramp);
-        FillFrameAtLevel(BorderModeReplicate, expected.get(), 0);
+        FillFrameAtLevel(BorderMode::BorderModeReplicate, expected.get(), 0);
         EXPECT_EQ(LevelBits(u.get(), 0), LevelBits(expected.get(), 0));
     }
 }
@@ -279,7 +281,8 @@ TEST(MultigridSolver, StartValues) {
     PlanePtr small = MakeFramed(2, 2);
     ASSERT_EQ(small->lastLevel, 1);
     FillLevel(small.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>(x + 3 * y); });
-    SolveMultigrid(small.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, nullptr, nullptr, true, 0);
+    SolveMultigrid(small.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
+                   nullptr, nullptr, true, 0);
     EXPECT_EQ(GetFloat(1, 1, small.get(), 0), 4.0f);
     EXPECT_EQ(GetFloat(2, 2, small.get(), 0), 8.0f);
 
@@ -287,14 +290,16 @@ TEST(MultigridSolver, StartValues) {
     PlanePtr v = MakeFramed(2, 2);
     SetFloat(1, 2, m.get(), 0, 0.5f);
     SetFloat(1, 2, v.get(), 0, 4.0f);
-    SolveMultigrid(small.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, m.get(), v.get(), true, 0);
+    SolveMultigrid(small.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
+                   m.get(), v.get(), true, 0);
     EXPECT_EQ(GetFloat(1, 2, small.get(), 0), 4.75f);  // 7, then 2 + 3.5, then 2 + 2.75
 
     PlanePtr deep = MakeFramed(8, 8);
     FixtureRandom random(3);
     FillLevel(deep.get(), 0, [&](int32_t, int32_t) { return random.Uniform(0.0f, 1.0f); });
     const std::vector<float> start = ReadLevel(deep.get(), 0);
-    SolveMultigrid(deep.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, nullptr, nullptr, true, 0);
+    SolveMultigrid(deep.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
+                   nullptr, nullptr, true, 0);
     EXPECT_EQ(GetFloat(2, 2, deep.get(), 0), GetFloat(1, 1, deep.get(), 1));
     EXPECT_EQ(GetFloat(4, 2, deep.get(), 0), GetFloat(2, 1, deep.get(), 1));
     EXPECT_NE(ReadLevel(deep.get(), 0), start);
@@ -303,11 +308,13 @@ TEST(MultigridSolver, StartValues) {
 TEST(MultigridSolver, WithoutConstraintAConstantStays) {
     PlanePtr u = MakeFramed(13, 9);
     FillLevel(u.get(), 0, [](int32_t, int32_t) { return 1.0f; });
-    SolveMultigrid(u.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, nullptr, nullptr, false, 30);
+    SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, nullptr,
+                   nullptr, false, 30);
     for (int32_t level = 0; level <= u->lastLevel; ++level) {
         for (float value : ReadLevel(u.get(), level)) EXPECT_EQ(value, 1.0f) << level;
     }
-    SolveMultigrid(nullptr, BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, nullptr, nullptr, true, 30);
+    SolveMultigrid(nullptr, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, nullptr,
+                   nullptr, true, 30);
 }
 
 // A 33 x 33 solve against the same discrete problem solved directly (over-relaxed
@@ -361,13 +368,14 @@ TEST(MultigridSolver, AgainstDirectSolve) {
         return largest;
     };
 
-    SolveMultigrid(u.get(), BorderModeReplicate, nullptr, nullptr, BorderModeReplicate, m.get(), v.get(), true, 30);
+    SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, m.get(),
+                   v.get(), true, 30);
     // Level 0 stops after exactly 30 sweeps from the prolonged coarse solution rather than at
     // convergence; on this plane that leaves a smooth error of about 0.05 on a range of 1.5
     // (30 sweeps from a zero start would leave about 0.8).
     EXPECT_LT(largestError(), 0.06);
     // Sweeping on converges to the direct solution: both solve the same discrete problem.
-    for (int32_t i = 0; i < 3000; ++i) LaplaceSweep(u.get(), 0, BorderModeReplicate, m.get());
+    for (int32_t i = 0; i < 3000; ++i) LaplaceSweep(u.get(), 0, BorderMode::BorderModeReplicate, m.get());
     EXPECT_LT(largestError(), 1e-4);
 }
 
