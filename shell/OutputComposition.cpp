@@ -86,7 +86,8 @@ bool TakesFastPath(const JobRecord* record, const RenderCell* cells) {
     const VRect& tile = plan.jobTile;
     const bool maskUnused =
         format.hostSignature == kAffinitySignature || !format.hasMask || format.maskData == nullptr;
-    return parameterBlock->runMode == RunModeHost && parameterBlock->blendMode == BlendModeCopy &&
+    return parameterBlock->runMode == RunModeHost &&
+           ToBlendMode(static_cast<int32_t>(parameterBlock->blendMode)) == BlendMode::BlendModeCopy &&
            (format.eightBit || format.sixteenBit) && !format.floatOutput && format.editable && maskUnused &&
            format.outData != nullptr && cells != nullptr && tile.right > tile.left && tile.bottom > tile.top &&
            static_cast<int64_t>(tile.right) - tile.left < plan.cellStride &&
@@ -224,7 +225,7 @@ void ComposeOutputPixel(int32_t x, int32_t y, float c[4], const JobTemplate* job
                         PreviewBuffer* previewBuffer) {
     const PixelFormat& format = Format(jobTemplate);
     const uint32_t runMode = parameterBlock->runMode;
-    const int32_t blendMode = static_cast<int32_t>(parameterBlock->blendMode);
+    const BlendMode blendMode = ToBlendMode(static_cast<int32_t>(parameterBlock->blendMode));
 
     // A rendered alpha just short of full counts as opaque.
     if (!format.floatOutput) c[3] = c[3] * 1.007f;
@@ -246,7 +247,7 @@ void ComposeOutputPixel(int32_t x, int32_t y, float c[4], const JobTemplate* job
 
     // The layer's own pixel: not needed where an opaque copy replaces it completely.
     float o[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (blendMode == BlendModeCopy && c[3] >= 1.0f && fullySelected) {
+    if (blendMode == BlendMode::BlendModeCopy && c[3] >= 1.0f && fullySelected) {
         o[3] = 1.0f;
     } else if (runMode == RunModeHost || runMode == RunModePreview) {
         ReadSourcePixel(x, y, o, jobTemplate);

@@ -184,110 +184,110 @@ void LabMode(const int32_t a[3], const int32_t b[3], LabCombine how, int32_t r[3
 }
 
 // One channel of a per-channel integer mode.
-int32_t ChannelMode(int32_t mode, int32_t A, int32_t B) {
+int32_t ChannelMode(BlendMode mode, int32_t A, int32_t B) {
     switch (mode) {
-        case BlendModeTriangleMix: {
+        case BlendMode::BlendModeTriangleMix: {
             // The colour weighted by min(b, 1 - b), the rest the base.
             const int32_t w = B <= 16383 ? B / 2 : 16384 - B / 2;
             return (A * w + (Half - w) * B) >> 14;
         }
-        case BlendModeAddProduct:
+        case BlendMode::BlendModeAddProduct:
             return Min(A + ((A * B) >> 15), One);
-        case BlendModeExclusion:
-        case BlendModeExclusionAlt:
+        case BlendMode::BlendModeExclusion:
+        case BlendMode::BlendModeExclusionAlt:
             return (A * (One - B) + (One - A) * B) >> 15;
-        case BlendModeLighten:
+        case BlendMode::BlendModeLighten:
             return Max(A, B);
-        case BlendModeDarken:
+        case BlendMode::BlendModeDarken:
             return Min(A, B);
-        case BlendModeAdd:
+        case BlendMode::BlendModeAdd:
             return Min(A + B, One);
-        case BlendModeSubtract:
+        case BlendMode::BlendModeSubtract:
             return Max(A - B, 0);
-        case BlendModeMultiply:
+        case BlendMode::BlendModeMultiply:
             return (A * B) >> 15;
-        case BlendModeScreen:
+        case BlendMode::BlendModeScreen:
             return A + (((One - A) * B) >> 15);
-        case BlendModeHardLight:
+        case BlendMode::BlendModeHardLight:
             return HardLight(A, B);
-        case BlendModeOverlay:
+        case BlendMode::BlendModeOverlay:
             return HardLight(B, A);
-        case BlendModeHardLightSquares: {
+        case BlendMode::BlendModeHardLightSquares: {
             const int32_t p = One - ((A * B) >> 15);
             const int32_t t = One - ((p * p) >> 15);
             const int32_t e = One - (((One - A) * B) >> 15) - A;
             const int32_t e2 = (e * e) >> 15;
             return HardLight(t, One - e2);
         }
-        case BlendModeLinearLight:
+        case BlendMode::BlendModeLinearLight:
             if (A <= 16383) return Max(B + 2 * (A - Half), 0);
             return Min(B + 2 * (A - Half), One);
-        case BlendModePinLight:
+        case BlendMode::BlendModePinLight:
             return PinLight(A, B);
-        case BlendModePinLightByBase:
+        case BlendMode::BlendModePinLightByBase:
             return PinLight(B, A);
-        case BlendModeVividLight:
+        case BlendMode::BlendModeVividLight:
             return VividLight(A, B);
-        case BlendModeExtrapolate:
+        case BlendMode::BlendModeExtrapolate:
             return Clamp(2 * A - B, 0, One);
-        case BlendModeNegation:
+        case BlendMode::BlendModeNegation:
             return One - Abs(A + B - One);
-        case BlendModeContrastDifference: {
+        case BlendMode::BlendModeContrastDifference: {
             const int32_t d = (A - Half) * (A - Half) / 8192 - (B - Half) * (B - Half) / 8192;
             return Max(One - Abs(d), 0);
         }
-        case BlendModeDifference:
+        case BlendMode::BlendModeDifference:
             return Abs(A - B);
-        case BlendModeSoftLight:
+        case BlendMode::BlendModeSoftLight:
             return SoftLight(A, B);
-        case BlendModeColourDodge:
+        case BlendMode::BlendModeColourDodge:
             if (A == One) return One;
             return Clamp((B << 15) / (One - A), 0, One);
-        case BlendModeColourBurn:
+        case BlendMode::BlendModeColourBurn:
             return ColourBurn(A, B);
-        case BlendModeColourSquareMix:
+        case BlendMode::BlendModeColourSquareMix:
             return (A * A + (One - A) * B) >> 15;
-        case BlendModeBaseGain:
+        case BlendMode::BlendModeBaseGain:
             return ((A - B + One) * B) >> 15;
-        case BlendModeColourGain:
+        case BlendMode::BlendModeColourGain:
             return (A * (B - A + One)) >> 15;
-        case BlendModeBaseSquareMix:
+        case BlendMode::BlendModeBaseSquareMix:
             return (A * (One - B) + B * B) >> 15;
-        case BlendModeBitwiseAnd:
+        case BlendMode::BlendModeBitwiseAnd:
             return A & B;
-        case BlendModeBitwiseOr:
+        case BlendMode::BlendModeBitwiseOr:
             return A | B;
-        case BlendModeBitwiseXor:
+        case BlendMode::BlendModeBitwiseXor:
             return A ^ B;
-        case BlendModeSoftMultiply: {
+        case BlendMode::BlendModeSoftMultiply: {
             const double p = static_cast<float>(A * B) * kProductToFloat;
             return TruncToFixed((2.0 - p) * 32768.0 * p);
         }
-        case BlendModeDualPinByBase:
+        case BlendMode::BlendModeDualPinByBase:
             return PinLight(PinLight(B, A), PinLight(B, One - A));
-        case BlendModeDualPinByColour:
+        case BlendMode::BlendModeDualPinByColour:
             return PinLight(PinLight(A, B), PinLight(A, One - B));
-        case BlendModePinOverlayInverse:
+        case BlendMode::BlendModePinOverlayInverse:
             return PinLight(HardLight(B, A), One - HardLight(A, One - B));
-        case BlendModePinInvertedOverlay:
+        case BlendMode::BlendModePinInvertedOverlay:
             return PinLight(HardLight(B, One - A), One - HardLight(One - A, One - B));
-        case BlendModePinHardOverlay:
+        case BlendMode::BlendModePinHardOverlay:
             return PinLight(HardLight(A, B), HardLight(B, A));
-        case BlendModePinOverlayHard:
+        case BlendMode::BlendModePinOverlayHard:
             return PinLight(HardLight(B, A), HardLight(A, B));
-        case BlendModeHardMix:
+        case BlendMode::BlendModeHardMix:
             return A + B > One ? One : 0;
-        case BlendModeHalfRatio:
+        case BlendMode::BlendModeHalfRatio:
             return ToFixed(HalfRatio(View(B), View(A)));  // the base's side first
-        case BlendModeScreenSquared: {
+        case BlendMode::BlendModeScreenSquared: {
             const double t = static_cast<float>(1.0 - static_cast<double>((One - A) * (One - B)) * kProductToFloat);
             return TruncToFixed(t * t * 32768.0);
         }
-        case BlendModeFoldedAdd: {
+        case BlendMode::BlendModeFoldedAdd: {
             const int32_t s = A + B;
             return s > One ? 2 * One - s : s;
         }
-        case BlendModeTriangleFold: {
+        case BlendMode::BlendModeTriangleFold: {
             const int32_t x = A > Half ? One - A : A;
             return B > Half ? x : One - x;
         }
@@ -298,8 +298,16 @@ int32_t ChannelMode(int32_t mode, int32_t A, int32_t B) {
 
 }  // namespace
 
-void BlendPixel(float colour[4], const float base[4], float out[4], int32_t mode) {
-    if (mode == BlendModeCopy) {
+BlendMode ToBlendMode(int32_t code) {
+    if (code < static_cast<int32_t>(BlendMode::BlendModeCopy) ||
+        code > static_cast<int32_t>(BlendMode::BlendModeTriangleFold)) {
+        return BlendMode::BlendModeQuantise;
+    }
+    return static_cast<BlendMode>(code);
+}
+
+void BlendPixel(float colour[4], const float base[4], float out[4], BlendMode mode) {
+    if (mode == BlendMode::BlendModeCopy) {
         // The only mode of a filter run: no quantisation at all.
         out[0] = colour[0];
         out[1] = colour[1];
@@ -317,7 +325,7 @@ void BlendPixel(float colour[4], const float base[4], float out[4], int32_t mode
         a[i] = ToFixed(c[i]);
         b[i] = ToFixed(o[i]);
     }
-    const bool blends = mode >= BlendModeTriangleMix && mode <= BlendModeTriangleFold;
+    const bool blends = mode >= BlendMode::BlendModeTriangleMix && mode <= BlendMode::BlendModeTriangleFold;
     if (blends) {
         // The modes' arithmetic holds for 0..1 only: beyond it products overflow and the Lab
         // lookups leave their lattice. (A code without a mode keeps the colour as it is.)
@@ -328,112 +336,118 @@ void BlendPixel(float colour[4], const float base[4], float out[4], int32_t mode
     }
     for (int i = 0; i < 3; ++i) r[i] = a[i];
 
-    switch (blends ? mode : 0) {
-        case 0:
+    switch (blends ? mode : BlendMode::BlendModeQuantise) {
+        case BlendMode::BlendModeQuantise:
             // No mode of its own: the colour stays quantised.
             break;
-        case BlendModeColour: {
+        case BlendMode::BlendModeColour: {
             const ColourHsy ca = HsyOf(a);
             StoreRgb(HslToRgbAtLuma(ca.h, ca.s, View(Luma15(b))), r);
             break;
         }
-        case BlendModeLuminosity: {
+        case BlendMode::BlendModeLuminosity: {
             const ColourHsy cb = HsyOf(b);
             StoreRgb(HslToRgbAtLuma(cb.h, cb.s, View(Luma15(a))), r);
             break;
         }
-        case BlendModeSaturation:
-        case BlendModeHue: {
+        case BlendMode::BlendModeSaturation:
+        case BlendMode::BlendModeHue: {
             const ColourHsy ca = HsyOf(a);
             const ColourHsy cb = HsyOf(b);
-            if (mode == BlendModeSaturation) {
+            if (mode == BlendMode::BlendModeSaturation) {
                 StoreRgb(HslToRgbAtLuma(cb.h, ca.s, cb.y), r);
             } else {
                 StoreRgb(HslToRgbAtLuma(ca.h, cb.s, cb.y), r);
             }
             break;
         }
-        case BlendModeLighterColour:
+        case BlendMode::BlendModeLighterColour:
             if (ChoiceLuma(a) < ChoiceLuma(b)) {
                 for (int i = 0; i < 3; ++i) r[i] = b[i];
             }
             break;
-        case BlendModeDarkerColour:
+        case BlendMode::BlendModeDarkerColour:
             if (ChoiceLuma(a) > ChoiceLuma(b)) {
                 for (int i = 0; i < 3; ++i) r[i] = b[i];
             }
             break;
-        case BlendModeSaturatedColourMix:
-        case BlendModeGreyColourMix: {
+        case BlendMode::BlendModeSaturatedColourMix:
+        case BlendMode::BlendModeGreyColourMix: {
             const ColourHsl ca = HslOf(a);
-            const float s = mode == BlendModeSaturatedColourMix ? ca.s : 1.0f - ca.s;
+            const float s = mode == BlendMode::BlendModeSaturatedColourMix ? ca.s : 1.0f - ca.s;
             WeightedMix(a, b, s * LightnessWeight(ca.l), r);
             break;
         }
         // The cross mixes weight each channel by a neighbouring one, all from the values
         // before any channel changes.
-        case BlendModeCrossMixColourNext:
+        case BlendMode::BlendModeCrossMixColourNext:
             r[0] = ((One - a[1]) * a[0] + a[1] * b[0]) >> 15;
             r[1] = ((One - a[2]) * a[1] + a[2] * b[1]) >> 15;
             r[2] = ((One - a[0]) * a[2] + a[0] * b[2]) >> 15;
             break;
-        case BlendModeCrossMixColourPrev:
+        case BlendMode::BlendModeCrossMixColourPrev:
             r[0] = ((One - a[2]) * a[0] + a[2] * b[0]) >> 15;
             r[1] = ((One - a[0]) * a[1] + a[0] * b[1]) >> 15;
             r[2] = ((One - a[1]) * a[2] + a[1] * b[2]) >> 15;
             break;
-        case BlendModeCrossMixBaseNext:
+        case BlendMode::BlendModeCrossMixBaseNext:
             r[0] = ((One - b[1]) * a[0] + b[0] * b[1]) >> 15;
             r[1] = ((One - b[2]) * a[1] + b[1] * b[2]) >> 15;
             r[2] = ((One - b[0]) * a[2] + b[0] * b[2]) >> 15;
             break;
-        case BlendModeCrossMixBasePrev:
+        case BlendMode::BlendModeCrossMixBasePrev:
             r[0] = ((One - b[2]) * a[0] + b[0] * b[2]) >> 15;
             r[1] = ((One - b[0]) * a[1] + b[0] * b[1]) >> 15;
             r[2] = ((One - b[1]) * a[2] + b[1] * b[2]) >> 15;
             break;
-        case BlendModeHueVectorMix:
+        case BlendMode::BlendModeHueVectorMix:
             HueVectorMix(a, b, r);
             break;
-        case BlendModeLabMultiply:
+        case BlendMode::BlendModeLabMultiply:
             LabMode(a, b, LabMultiply, r);
             break;
-        case BlendModeLabScreen:
+        case BlendMode::BlendModeLabScreen:
             LabMode(a, b, LabScreen, r);
             break;
-        case BlendModeLabPinLight:
+        case BlendMode::BlendModeLabPinLight:
             LabMode(a, b, LabPin, r);
             break;
-        case BlendModeLabPinLightByBase:
+        case BlendMode::BlendModeLabPinLightByBase:
             LabMode(a, b, LabPinByBase, r);
             break;
-        case BlendModeLumaRatio: {
+        case BlendMode::BlendModeLumaRatio: {
             const ColourHsy ca = HsyOf(a);
             StoreRgb(HslToRgbAtLuma(ca.h, ca.s, HalfRatio(View(Luma15(b)), ca.y)), r);
             break;
         }
-        case BlendModeLumaSoftScreen:
-        case BlendModeLumaSoftScreenByBase: {
+        case BlendMode::BlendModeLumaSoftScreen:
+        case BlendMode::BlendModeLumaSoftScreenByBase: {
             const ColourHsy ca = HsyOf(a);
             const ColourHsy cb = HsyOf(b);
-            if (mode == BlendModeLumaSoftScreen) {
+            if (mode == BlendMode::BlendModeLumaSoftScreen) {
                 StoreRgb(HslToRgbAtLuma(ca.h, ca.s, LumaSoftScreen(ca.y, cb.y, ca.y)), r);
             } else {
                 StoreRgb(HslToRgbAtLuma(cb.h, cb.s, LumaSoftScreen(ca.y, cb.y, cb.y)), r);
             }
             break;
         }
-        case BlendModeGlow:
-        case BlendModeReflect:
-        case BlendModeSoftGlow:
-        case BlendModeSoftReflect:
+        case BlendMode::BlendModeGlow:
+        case BlendMode::BlendModeReflect:
+        case BlendMode::BlendModeSoftGlow:
+        case BlendMode::BlendModeSoftReflect:
             // On the floats as passed in; the caller's colour takes the result too.
             for (int i = 0; i < 3; ++i) {
                 float v;
                 switch (mode) {
-                    case BlendModeGlow: v = Glow(c[i], o[i]); break;
-                    case BlendModeReflect: v = Glow(o[i], c[i]); break;
-                    case BlendModeSoftGlow: v = SoftGlow(c[i], o[i]); break;
+                    case BlendMode::BlendModeGlow:
+                        v = Glow(c[i], o[i]);
+                        break;
+                    case BlendMode::BlendModeReflect:
+                        v = Glow(o[i], c[i]);
+                        break;
+                    case BlendMode::BlendModeSoftGlow:
+                        v = SoftGlow(c[i], o[i]);
+                        break;
                     default: v = SoftGlow(o[i], c[i]); break;
                 }
                 colour[i] = v;
@@ -448,7 +462,7 @@ void BlendPixel(float colour[4], const float base[4], float out[4], int32_t mode
     for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(r[i]) * kFixedToFloat;
     out[3] = c[3];
 
-    if (mode == BlendModeColourToAlpha) {
+    if (mode == BlendMode::BlendModeColourToAlpha) {
         // The colour's own strength becomes its alpha, from the floats as passed in.
         float m = c[0];
         if (c[1] > m) m = c[1];

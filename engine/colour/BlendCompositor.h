@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-enum BlendMode : int32_t {
+enum class BlendMode : int32_t {
+    BlendModeQuantise = 0,  // no mode of its own: the colour is only quantised
     BlendModeCopy = 1,
     BlendModeTriangleMix = 2,
     BlendModeAddProduct = 3,
@@ -19,7 +20,7 @@ enum BlendMode : int32_t {
     BlendModeHardLight = 11,
     BlendModeOverlay = 12,
     BlendModeHardLightSquares = 13,
-    BlendModeExclusionAlt = 14,  // the same arithmetic as BlendModeExclusion under a second code
+    BlendModeExclusionAlt = 14,  // the same arithmetic as BlendMode::BlendModeExclusion under a second code
     BlendModeColour = 15,
     BlendModeLuminosity = 16,
     BlendModeLinearLight = 17,
@@ -87,4 +88,8 @@ constexpr int32_t BlendFixedHalf = 16384;
 // its own leaves the colour so quantised. Out keeps the colour's alpha, except colour-to-alpha,
 // which makes its own; the base's alpha is never read. The glow and reflect modes work on the
 // floats as passed in and also write their result into colour. Out may be colour or base.
-void BlendPixel(float colour[4], const float base[4], float out[4], int32_t mode);
+void BlendPixel(float colour[4], const float base[4], float out[4], BlendMode mode);
+
+// The mode of a raw code (the kept record's, a caller's): codes 1 to 69 name their modes, and
+// every other code, a valid argument, becomes BlendModeQuantise, which acts as they do.
+BlendMode ToBlendMode(int32_t code);

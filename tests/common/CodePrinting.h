@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "engine/colour/BlendCompositor.h"
 #include "engine/fields/FrameOperators.h"
 #include "engine/jobs/TilePlan.h"
 
@@ -11,3 +12,4 @@ inline std::ostream& operator<<(std::ostream& os, JobKind kind) { return os << s
 inline std::ostream& operator<<(std::ostream& os, TilePlanMode mode) { return os << static_cast<int32_t>(mode); }
 inline std::ostream& operator<<(std::ostream& os, BorderMode mode) { return os << static_cast<int32_t>(mode); }
 inline std::ostream& operator<<(std::ostream& os, ReduceKind kind) { return os << static_cast<int32_t>(kind); }
+inline std::ostream& operator<<(std::ostream& os, BlendMode mode) { return os << static_cast<int32_t>(mode); }

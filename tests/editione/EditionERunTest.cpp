@@ -113,7 +113,7 @@ TEST(EditionERunBlend, DarkenComposesWithTheLayersOwnPixels) {
     ASSERT_EQ(host.CallSelector(filterSelectorPrepare), noErr);
     const Handle parameters = host.Record().parameters;  // the record is packed: copied out first
     ASSERT_NE(parameters, nullptr);
-    reinterpret_cast<ParameterBlock*>(*parameters)->blendMode = BlendModeDarken;
+    reinterpret_cast<ParameterBlock*>(*parameters)->blendMode = static_cast<uint32_t>(BlendMode::BlendModeDarken);
     ASSERT_EQ(host.CallSelector(filterSelectorStart), noErr);
     for (int32_t continues = 0; host.RegionsRequested(); ++continues) {
         ASSERT_LT(continues, 10000);

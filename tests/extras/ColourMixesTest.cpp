@@ -8,6 +8,7 @@
 
 #include "engine/colour/BlendCompositor.h"
 #include "extras/ColourMixes.h"
+#include "tests/common/CodePrinting.h"
 
 namespace {
 
@@ -98,11 +99,11 @@ TEST(CrossMix8, AgreesWithTheCompositorsCrossMixModes) {
     using Form = void (*)(int32_t*, int32_t*, int32_t*, int32_t, int32_t, int32_t);
     const struct {
         Form form;
-        int32_t mode;
-    } pairs[] = {{&CrossMix8ByColourNext, BlendModeCrossMixColourNext},
-                 {&CrossMix8ByColourPrev, BlendModeCrossMixColourPrev},
-                 {&CrossMix8ByBaseNext, BlendModeCrossMixBaseNext},
-                 {&CrossMix8ByBasePrev, BlendModeCrossMixBasePrev}};
+        BlendMode mode;
+    } pairs[] = {{&CrossMix8ByColourNext, BlendMode::BlendModeCrossMixColourNext},
+                 {&CrossMix8ByColourPrev, BlendMode::BlendModeCrossMixColourPrev},
+                 {&CrossMix8ByBaseNext, BlendMode::BlendModeCrossMixBaseNext},
+                 {&CrossMix8ByBasePrev, BlendMode::BlendModeCrossMixBasePrev}};
     std::mt19937 random(29);
     for (int n = 0; n < 3000; ++n) {
         int32_t c[6];

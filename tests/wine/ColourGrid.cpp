@@ -147,7 +147,7 @@ void PrintBlendGrid() {
             float colour[4], base[4], out[4];
             std::memcpy(colour, colours[i].data(), sizeof colour);
             std::memcpy(base, bases[i].data(), sizeof base);
-            BlendPixel(colour, base, out, mode);
+            BlendPixel(colour, base, out, ToBlendMode(mode));
             std::printf("BlendPixel %d", mode);
             for (float v : colours[i]) std::printf(" %08x", static_cast<unsigned>(Bits(v)));
             for (float v : bases[i]) std::printf(" %08x", static_cast<unsigned>(Bits(v)));

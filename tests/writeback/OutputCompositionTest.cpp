@@ -84,7 +84,7 @@ struct ComposeFixture : LockedBlocksFixture {
 
     void SetUp() override {
         LockedBlocksFixture::SetUp();
-        parameters->blendMode = BlendModeCopy;
+        parameters->blendMode = static_cast<uint32_t>(BlendMode::BlendModeCopy);
         parameters->runMode = RunModeHost;
         tmpl.plan.jobTile = VRect{130, 260, 132, 262};
         tmpl.plan.cellStride = -1;

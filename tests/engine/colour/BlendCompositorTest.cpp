@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/colour/BlendCompositor.h"
 
@@ -21,10 +23,17 @@ TEST(BlendPixel, CopyHandsOnTheColourBitForBit) {
         float in[4];
         std::memcpy(in, colour, sizeof in);
         float out[4] = {-9, -9, -9, -9};
-        BlendPixel(in, base, out, BlendModeCopy);
+        BlendPixel(in, base, out, BlendMode::BlendModeCopy);
         EXPECT_EQ(0, std::memcmp(out, colour, sizeof out));
         EXPECT_EQ(0, std::memcmp(in, colour, sizeof in)) << "the colour stays as it was";
     }
+}
+
+// Codes 1 to 69 name their modes; every other code becomes the quantising mode, as it acts.
+TEST(BlendPixel, RawCodesConvertToTheModeTheyActAs) {
+    const std::pair<int32_t, int32_t> codes[] = {{1, 1},  {2, 2},  {14, 14}, {63, 63},  {69, 69},       {0, 0},
+                                                 {-1, 0}, {70, 0}, {71, 0},  {1000, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
+    for (const auto& [code, mode] : codes) EXPECT_EQ(static_cast<int32_t>(ToBlendMode(code)), mode) << code;
 }
 
 TEST(BlendPixel, CodesWithoutAModeQuantiseTheColourTowardZero) {
@@ -35,7 +44,7 @@ TEST(BlendPixel, CodesWithoutAModeQuantiseTheColourTowardZero) {
         SCOPED_TRACE(mode);
         float in[4] = {colour[0], colour[1], colour[2], colour[3]};
         float out[4];
-        BlendPixel(in, base, out, mode);
+        BlendPixel(in, base, out, ToBlendMode(mode));
         EXPECT_EQ(9830.0f / 32768.0f, out[0]);   // 0.3 * 32768 = 9830.4
         EXPECT_EQ(22937.0f / 32768.0f, out[1]);  // 22937.6: truncated, not rounded
         EXPECT_EQ(1.5f, out[2]);
@@ -43,7 +52,7 @@ TEST(BlendPixel, CodesWithoutAModeQuantiseTheColourTowardZero) {
         EXPECT_EQ(0.3f, in[0]);
 
         float in2[4] = {negative[0], negative[1], negative[2], negative[3]};
-        BlendPixel(in2, base, out, mode);
+        BlendPixel(in2, base, out, ToBlendMode(mode));
         EXPECT_EQ(-9830.0f / 32768.0f, out[0]) << "toward zero, not toward minus infinity";
         EXPECT_EQ(1.0f, out[1]);
         EXPECT_EQ(0.0f, out[2]);
@@ -55,7 +64,7 @@ TEST(BlendPixel, QuantisingAChannelBeyondTheIntegerRangeSaturates) {
     float colour[4] = {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(), 1.0f};
     const float base[4] = {0, 0, 0, 0};
     float out[4];
-    BlendPixel(colour, base, out, 0);
+    BlendPixel(colour, base, out, ToBlendMode(0));
     EXPECT_EQ(65536.0f, out[0]);
     EXPECT_EQ(-65536.0f, out[1]);
     EXPECT_EQ(0.0f, out[2]);
@@ -64,7 +73,7 @@ TEST(BlendPixel, QuantisingAChannelBeyondTheIntegerRangeSaturates) {
 TEST(BlendPixel, OutMayBeTheColourItself) {
     float colour[4] = {0.3f, 0.6f, 0.9f, 0.5f};
     const float base[4] = {0, 0, 0, 0};
-    BlendPixel(colour, base, colour, 70);
+    BlendPixel(colour, base, colour, ToBlendMode(70));
     EXPECT_EQ(9830.0f / 32768.0f, colour[0]);
     EXPECT_EQ(0.5f, colour[3]);
 }

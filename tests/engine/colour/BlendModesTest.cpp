@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/colour/BlendCompositor.h"
+#include "tests/common/CodePrinting.h"
 
 namespace {
 
@@ -22,12 +23,17 @@ struct Blended {
     float colour[4];  // the caller's colour afterwards
 };
 
-Blended Blend(int32_t mode, const float colour[4], const float base[4]) {
+Blended Blend(BlendMode mode, const float colour[4], const float base[4]) {
     Blended b;
     std::memcpy(b.colour, colour, sizeof b.colour);
     for (float& v : b.out) v = -99.0f;
     BlendPixel(b.colour, base, b.out, mode);
     return b;
+}
+
+// The tables and loops name modes by their raw codes.
+Blended Blend(int32_t code, const float colour[4], const float base[4]) {
+    return Blend(ToBlendMode(code), colour, base);
 }
 
 bool SameBits(const float* a, const float* b, int n) { return std::memcmp(a, b, sizeof(float) * n) == 0; }
@@ -354,8 +360,8 @@ TEST(BlendModes, ExclusionUnderItsSecondCodeIsExclusion) {
         for (int32_t bi = 0; bi <= 16; ++bi) {
             const float colour[4] = {ai / 16.0f, 0.3f * ai / 16.0f, 1.0f - ai / 17.0f, 0.5f};
             const float base[4] = {bi / 16.0f, 1.0f - bi / 19.0f, 0.7f * bi / 16.0f, 0.5f};
-            const Blended four = Blend(BlendModeExclusion, colour, base);
-            const Blended fourteen = Blend(BlendModeExclusionAlt, colour, base);
+            const Blended four = Blend(BlendMode::BlendModeExclusion, colour, base);
+            const Blended fourteen = Blend(BlendMode::BlendModeExclusionAlt, colour, base);
             EXPECT_TRUE(SameBits(four.out, fourteen.out, 4)) << ai << ", " << bi;
         }
     }
@@ -371,7 +377,7 @@ TEST(BlendModes, EveryModeButColourToAlphaKeepsTheColoursAlphaAndNeverReadsTheBa
         const Blended n = Blend(mode, colour, nanAlphaBase);
         EXPECT_TRUE(SameBits(b.out, n.out, 4));
         EXPECT_TRUE(SameBits(b.colour, n.colour, 4));
-        if (mode != BlendModeColourToAlpha) {
+        if (ToBlendMode(mode) != BlendMode::BlendModeColourToAlpha) {
             EXPECT_EQ(b.out[3], 0.42f);
         }
     }
@@ -381,7 +387,7 @@ TEST(BlendModes, EveryModeButColourToAlphaKeepsTheColoursAlphaAndNeverReadsTheBa
 // 1/256 above 32512/32768.
 TEST(BlendModes, ColourAndLuminosityOfAGreyOnItselfGiveTheGrey) {
     for (int32_t v = 0; v <= 32768; v += 61) {
-        for (int32_t mode : {BlendModeColour, BlendModeLuminosity}) {
+        for (BlendMode mode : {BlendMode::BlendModeColour, BlendMode::BlendModeLuminosity}) {
             const float g = v / 32768.0f;
             const float grey[4] = {g, g, g, 1.0f};
             const Blended b = Blend(mode, grey, grey);
@@ -407,7 +413,8 @@ float Clamped(float v) { return v == v ? (v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v
 TEST(BlendModes, ChannelsOutsideTheRangeBlendAsTheirClampedValues) {
     const float tame[] = {0.0f, 0.4f, 1.0f};
     for (int32_t mode = 2; mode <= 69; ++mode) {
-        if (mode >= BlendModeColourToAlpha && mode <= BlendModeSoftReflect) continue;
+        if (mode >= int32_t(BlendMode::BlendModeColourToAlpha) && mode <= int32_t(BlendMode::BlendModeSoftReflect))
+            continue;
         SCOPED_TRACE(mode);
         for (float wild : kWild) {
             for (float other : tame) {
@@ -436,7 +443,7 @@ TEST(BlendModes, ChannelsOutsideTheRangeBlendAsTheirClampedValues) {
 
 TEST(BlendModes, FloatModesStayWithinTheRangeForAnyChannels) {
     const float tame[] = {0.0f, 0.4f, 1.0f};
-    for (int32_t mode = BlendModeGlow; mode <= BlendModeSoftReflect; ++mode) {
+    for (int32_t mode = int32_t(BlendMode::BlendModeGlow); mode <= int32_t(BlendMode::BlendModeSoftReflect); ++mode) {
         SCOPED_TRACE(mode);
         for (float wild : kWild) {
             for (float other : kWild) {
@@ -462,11 +469,11 @@ TEST(BlendModes, OutMayBeTheColourOrTheBase) {
         const float base[4] = {0.2f, 0.55f, 0.9f, 0.6f};
         const Blended want = Blend(mode, colour, base);
         float inPlace[4] = {colour[0], colour[1], colour[2], colour[3]};
-        BlendPixel(inPlace, base, inPlace, mode);
+        BlendPixel(inPlace, base, inPlace, ToBlendMode(mode));
         EXPECT_TRUE(SameBits(inPlace, want.out, 4));
         float colourCopy[4] = {colour[0], colour[1], colour[2], colour[3]};
         float onBase[4] = {base[0], base[1], base[2], base[3]};
-        BlendPixel(colourCopy, onBase, onBase, mode);
+        BlendPixel(colourCopy, onBase, onBase, ToBlendMode(mode));
         EXPECT_TRUE(SameBits(onBase, want.out, 4));
     }
 }
