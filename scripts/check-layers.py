@@ -8,6 +8,8 @@ a folder that layer may include. Exits non-zero and names each offending line ot
   pluginapi/, platform/ pluginapi/, platform/ (and resources/: the dialogs' resource numbers)
   engine/               engine/, platform/, pluginapi/
   mathlib/              mathlib/, engine/, platform/, pluginapi/
+  editions/             editions/, engine/, mathlib/, platform/, pluginapi/, and of shell/ only
+                        shell/EditionAccess.h (the few shell records an edition must read)
   host/                 host/, platform/, pluginapi/
 
 Includes are repository-relative ("engine/jobs/JobRunner.h"); a relative path ("../") in these
@@ -23,6 +25,7 @@ ALLOWED = {
     "platform": {"pluginapi", "platform", "resources"},
     "engine": {"engine", "platform", "pluginapi"},
     "mathlib": {"mathlib", "engine", "platform", "pluginapi"},
+    "editions": {"editions", "engine", "mathlib", "platform", "pluginapi", "shell/EditionAccess.h"},
     "host": {"host", "platform", "pluginapi"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -44,7 +47,8 @@ def check(root):
                             continue
                         target = m.group(1)
                         top = target.split("/")[0] if "/" in target else None
-                        if target.startswith("..") or (top is not None and top not in allowed):
+                        permitted = top is None or top in allowed or target in allowed
+                        if target.startswith("..") or not permitted:
                             problems.append("%s:%d: %s may not include %s" % (
                                 os.path.relpath(path, root), number, layer + "/", target))
     return files, problems

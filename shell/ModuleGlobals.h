@@ -1,19 +1,15 @@
-// Module globals: the host's pointers of the current call and the locked host-kept blocks.
+// Module globals: the host's pointers of the current call; the locked host-kept blocks and the
+// result word are declared with what editions may reach (shell/EditionAccess.h).
 // Every module has its own copy; they are touched only on the host's thread.
 #pragma once
 
 #include <cstdint>
 
 #include "pluginapi/PluginApi.h"
-
-struct ParameterBlock;
-struct PluginData;
+#include "shell/EditionAccess.h"
 
 extern void* hostRecord;             // AboutRecord for selector 0, FilterRecord otherwise
 extern intptr_t* hostDataSlot;       // holds the PluginData handle between calls
-extern int16_t* hostResult;          // the host's result word of the current call
-extern ParameterBlock* parameterBlock;  // valid between a successful lock and the unlock
-extern PluginData* pluginData;
 extern void* moduleInstance;
 extern void* hostBasicSuite;         // the host's basic suite, kept for completeness; no step uses it
 
@@ -25,12 +21,6 @@ extern uint32_t lastProgressTime;  // whole seconds of the job runner's last pro
 
 // The FilterRecord of the current call (every selector but about).
 inline FilterRecord* HostFilterRecord() { return static_cast<FilterRecord*>(hostRecord); }
-
-// The result word: routines record failures here and never clear it.
-inline void SetResult(int16_t code) {
-    if (hostResult) *hostResult = code;
-}
-inline int16_t GetResult() { return hostResult ? *hostResult : 0; }
 
 // Records a failure: the result word and the step that failed.
 inline void SetFailure(int16_t code, int16_t step) {

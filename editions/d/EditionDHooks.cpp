@@ -11,8 +11,7 @@
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/render/CornerHookServices.h"
 #include "engine/render/EditionHooks.h"
-#include "shell/ModuleGlobals.h"
-#include "shell/RunState.h"
+#include "shell/EditionAccess.h"
 
 namespace {
 

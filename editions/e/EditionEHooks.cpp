@@ -10,8 +10,7 @@
 #include "engine/render/EditionHooks.h"
 #include "engine/render/PixelEvaluation.h"
 #include "engine/render/RenderCells.h"
-#include "shell/ModuleGlobals.h"
-#include "shell/RunState.h"
+#include "shell/EditionAccess.h"
 
 ImagePyramid* BuildOpacityMask(ImagePyramid* source) { return BuildEditionEOpacityMask(source); }
 

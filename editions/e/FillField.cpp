@@ -8,8 +8,7 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PyramidBuild.h"
 #include "engine/render/EditionHooks.h"
-#include "shell/ModuleGlobals.h"
-#include "shell/RunState.h"
+#include "shell/EditionAccess.h"
 
 namespace {
 

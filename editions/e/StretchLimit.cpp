@@ -3,8 +3,7 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/sampling/AnisotropicSampler.h"
-#include "shell/ModuleGlobals.h"
-#include "shell/RunState.h"
+#include "shell/EditionAccess.h"
 
 bool MapStretchBelowLimit(int32_t x, int32_t y) {
     const ImagePyramid* mapX = parameterBlock ? parameterBlock->fillFieldX : nullptr;

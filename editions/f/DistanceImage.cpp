@@ -8,9 +8,7 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/render/EditionHooks.h"
-#include "shell/JobHostServices.h"
-#include "shell/ModuleGlobals.h"
-#include "shell/RunState.h"
+#include "shell/EditionAccess.h"
 
 ImagePyramid* BuildOpacityMask(ImagePyramid* source) {
     const int32_t w = source->levelWidth[0];

@@ -7,8 +7,7 @@
 #include "editions/f/MirrorFill.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
-#include "shell/ModuleGlobals.h"
-#include "shell/RunState.h"
+#include "shell/EditionAccess.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "editions/identity/IdentityTestSeams.h"
 #include "engine/render/CornerHookServices.h"
 #include "engine/render/EditionHooks.h"
-#include "shell/PendingSteps.h"
+#include "shell/EditionAccess.h"
 
 namespace {
 CornerMappingOverride mappingOverride = nullptr;
