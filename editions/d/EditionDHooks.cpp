@@ -8,6 +8,7 @@
 
 #include "editions/d/DirectionField.h"
 #include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/LevelReader.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/render/CornerHookServices.h"
 #include "engine/render/EditionHooks.h"
@@ -15,12 +16,13 @@
 
 namespace {
 
-// Whether the mask is set at the pixel holding position (x, y); beyond the layer the nearest
-// edge pixel answers. The position is finite; far outside the layer it is held in int range.
-int32_t PixelIndex(float v) { return static_cast<int32_t>(std::fmin(std::fmax(std::floor(v), -1e9f), 1e9f)); }
-
-bool IsOpaqueAt(const ImagePyramid* mask, float x, float y) {
-    return GetPixelValue(PixelIndex(x), PixelIndex(y), mask, 0) > 0.5f;
+// The pixel holding position v; far outside the layer it is held in int range (as is a NaN,
+// which the march never passes, at the low end).
+int32_t PixelIndex(float v) {
+    float whole = std::floor(v);
+    if (!(whole >= -1e9f)) whole = -1e9f;
+    if (whole > 1e9f) whole = 1e9f;
+    return static_cast<int32_t>(whole);
 }
 
 }  // namespace
@@ -33,12 +35,20 @@ int32_t MarchToOpaque(float x, float y, float* endX, float* endY) {
     const ImagePyramid* mask = parameterBlock->opacityMask;
     if (!fieldX || !fieldY || !mask || !std::isfinite(x) || !std::isfinite(y)) return 0;
     const int32_t limit = std::max(fieldX->levelWidth[0], fieldX->levelHeight[0]) / 2;
-    if (IsOpaqueAt(mask, x, y)) return 0;
+    // Whether the mask is set at the pixel holding position (x, y); beyond the layer the
+    // nearest edge pixel answers.
+    const MaskReader opaque(mask, 0);
+    auto isOpaqueAt = [&opaque](float px, float py) { return opaque.IsSet(PixelIndex(px), PixelIndex(py)); };
+    if (isOpaqueAt(x, y)) return 0;
+    const FloatLevelReader readX(fieldX, 0);
+    const FloatLevelReader readY(fieldY, 0);
     int32_t steps = 0;
     while (steps < limit) {
-        // Layer position (x, y) lies at (x + 1, y + 1) of the framed field.
-        const float fx = SampleFloatBilinear(x + 1.0f, y + 1.0f, fieldX, 0);
-        const float fy = SampleFloatBilinear(x + 1.0f, y + 1.0f, fieldY, 0);
+        // Layer position (x, y) lies at (x + 1, y + 1) of the framed field; both fields share
+        // the taps.
+        const BilinearTaps taps(x + 1.0f, y + 1.0f);
+        const float fx = readX.Bilinear(taps);
+        const float fy = readY.Bilinear(taps);
         const float nextX = x + fy;
         const float nextY = y - fx;
         // A field made of non-finite colours ends the march where it still was finite.
@@ -46,7 +56,7 @@ int32_t MarchToOpaque(float x, float y, float* endX, float* endY) {
         x = nextX;
         y = nextY;
         ++steps;
-        if (IsOpaqueAt(mask, x, y)) break;
+        if (isOpaqueAt(x, y)) break;
     }
     *endX = x;
     *endY = y;

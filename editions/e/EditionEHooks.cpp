@@ -6,6 +6,7 @@
 #include "editions/e/FillAnalysis.h"
 #include "editions/e/StretchLimit.h"
 #include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/LevelReader.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/render/EditionHooks.h"
 #include "engine/render/PixelEvaluation.h"
@@ -26,9 +27,11 @@ void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_
     const ImagePyramid* mapX = parameterBlock->fillFieldX;
     const ImagePyramid* mapY = parameterBlock->fillFieldY;
     if (mapX && mapY) {
-        // Grid point (x, y) of the layer lies at (x + 1, y + 1) of the framed maps.
-        sourceX = SampleFloatBilinear(x + 1.0f, y + 1.0f, mapX, 0);
-        sourceY = SampleFloatBilinear(x + 1.0f, y + 1.0f, mapY, 0);
+        // Grid point (x, y) of the layer lies at (x + 1, y + 1) of the framed maps; both maps
+        // share the taps.
+        const BilinearTaps taps(x + 1.0f, y + 1.0f);
+        sourceX = FloatLevelReader(mapX, 0).Bilinear(taps);
+        sourceY = FloatLevelReader(mapY, 0).Bilinear(taps);
     }
     MapPixelToTexture(sourceX, sourceY, samplingFactor, offsetX, offsetY, source, &cell->srcU, &cell->srcV);
     cell->state = CellStateMapped;

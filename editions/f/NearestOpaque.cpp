@@ -6,6 +6,7 @@
 
 #include "editions/f/MirrorFill.h"
 #include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/LevelReader.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "shell/EditionAccess.h"
 
@@ -16,9 +17,24 @@ constexpr double DistanceReadOffset = DistanceMargin - 0.5;
 
 float ToFloat(double v) { return static_cast<float>(v); }
 
-float DistanceAt(const ImagePyramid* distance, double x, double y) {
-    return SampleFloatBilinear(ToFloat(x), ToFloat(y), distance, 0);
-}
+// What a search reads, taken once per search: the opacity mask and the distance image.
+struct SearchImages {
+    const ImagePyramid* mask;
+    MaskReader opaque;
+    FloatLevelReader distance;
+
+    SearchImages(const ImagePyramid* maskImage, const ImagePyramid* distanceImage)
+        : mask(maskImage), opaque(maskImage, 0), distance(distanceImage, 0) {}
+
+    float DistanceAt(double x, double y) const { return distance.Bilinear(ToFloat(x), ToFloat(y)); }
+
+    float OpacityAt(int32_t x, int32_t y) const {
+        if (IsOutsideLevel(x, y, mask, 0)) return 0.0f;
+        return opaque.IsSet(x, y) ? 1.0f : 0.0f;
+    }
+
+    bool Step(float x, float y, float* outX, float* outY, bool* stopped) const;
+};
 
 }  // namespace
 
@@ -36,7 +52,7 @@ bool IsOutsideLevel(int32_t x, int32_t y, const ImagePyramid* image, int32_t lev
 float OpacityMaskAt(int32_t x, int32_t y) {
     const ImagePyramid* mask = parameterBlock->opacityMask;
     if (IsOutsideLevel(x, y, mask, 0)) return 0.0f;
-    return GetPixelValue(x, y, mask, 0) > 0.5f ? 1.0f : 0.0f;
+    return MaskReader(mask, 0).IsSet(x, y) ? 1.0f : 0.0f;
 }
 
 float OpacityMaskAtClamped(int32_t x, int32_t y) {
@@ -52,10 +68,8 @@ void Normalize2(double x, double y, double* outX, double* outY) {
     *outY = y / length;
 }
 
-bool NearestOpaqueStep(float x, float y, float* outX, float* outY, bool* stopped) {
+bool SearchImages::Step(float x, float y, float* outX, float* outY, bool* stopped) const {
     if (stopped) *stopped = false;
-    const ImagePyramid* mask = parameterBlock->opacityMask;
-    const ImagePyramid* distance = parameterBlock->fillFieldX;
     const double w = mask->levelWidth[0];
     const double h = mask->levelHeight[0];
     // Back towards the layer, across its nearest edge.
@@ -65,12 +79,12 @@ bool NearestOpaqueStep(float x, float y, float* outX, float* outY, bool* stopped
     if (y > h) y = ToFloat(2.0 * h - y);
     *outX = x;
     *outY = y;
-    if (OpacityMaskAt(MaskIndex(x), MaskIndex(y)) > 0.5f) return true;
+    if (OpacityAt(MaskIndex(x), MaskIndex(y)) > 0.5f) return true;
 
     const double dx = x + DistanceReadOffset;
     const double dy = y + DistanceReadOffset;
-    const double gx = static_cast<double>(DistanceAt(distance, dx + 1.0, dy)) - DistanceAt(distance, dx - 1.0, dy);
-    const double gy = static_cast<double>(DistanceAt(distance, dx, dy + 1.0)) - DistanceAt(distance, dx, dy - 1.0);
+    const double gx = static_cast<double>(DistanceAt(dx + 1.0, dy)) - DistanceAt(dx - 1.0, dy);
+    const double gy = static_cast<double>(DistanceAt(dx, dy + 1.0)) - DistanceAt(dx, dy - 1.0);
     // On a ridge of the distance (the middle of a symmetric gap) there is no way down: the
     // point stays where it is rather than going nowhere.
     if ((gx == 0.0 && gy == 0.0) || !std::isfinite(gx) || !std::isfinite(gy)) {
@@ -80,7 +94,7 @@ bool NearestOpaqueStep(float x, float y, float* outX, float* outY, bool* stopped
     double nx = 0.0;
     double ny = 0.0;
     Normalize2(gx, gy, &nx, &ny);
-    const double d = DistanceAt(distance, dx, dy);
+    const double d = DistanceAt(dx, dy);
     const float nextX = ToFloat(x - 2.0 * d * nx);
     const float nextY = ToFloat(y - 2.0 * d * ny);
     if (!std::isfinite(nextX) || !std::isfinite(nextY)) {
@@ -89,7 +103,12 @@ bool NearestOpaqueStep(float x, float y, float* outX, float* outY, bool* stopped
     }
     *outX = nextX;
     *outY = nextY;
-    return OpacityMaskAt(MaskIndex(nextX), MaskIndex(nextY)) > 0.5f;
+    return OpacityAt(MaskIndex(nextX), MaskIndex(nextY)) > 0.5f;
+}
+
+bool NearestOpaqueStep(float x, float y, float* outX, float* outY, bool* stopped) {
+    const SearchImages images(parameterBlock->opacityMask, parameterBlock->fillFieldX);
+    return images.Step(x, y, outX, outY, stopped);
 }
 
 int32_t FindNearestOpaque(float x, float y, float* sourceX, float* sourceY) {
@@ -100,10 +119,11 @@ int32_t FindNearestOpaque(float x, float y, float* sourceX, float* sourceY) {
     const int32_t yi = MaskIndex(y);
     // Beyond the layer next to an opaque edge pixel: the corner keeps its own position.
     if (IsOutsideLevel(xi, yi, parameterBlock->opacityMask, 0) && OpacityMaskAtClamped(xi, yi) == 1.0f) return 0;
+    const SearchImages images(parameterBlock->opacityMask, parameterBlock->fillFieldX);
     int32_t steps = 0;
     while (steps < NearestOpaqueMaxSteps) {
         bool stopped = false;
-        const bool found = NearestOpaqueStep(x, y, &x, &y, &stopped);
+        const bool found = images.Step(x, y, &x, &y, &stopped);
         if (stopped) break;
         ++steps;
         if (found) break;

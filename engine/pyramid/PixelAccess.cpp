@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/pyramid/LevelReader.h"
+
 namespace {
 
 // Truncation toward zero; a value beyond the 32-bit range saturates and NaN gives 0, so
@@ -14,15 +16,8 @@ int32_t TruncateToInt(float value) {
     return static_cast<int32_t>(value);
 }
 
-// A whole-numbered float as a tap coordinate. Far-away positions are brought within
-// 2^30, which the clamping getters treat alike, so that a neighbour tap cannot overflow.
-int32_t TapCoordinate(float whole) {
-    constexpr float limit = 1073741824.0f;
-    if (!(whole == whole)) return 0;
-    if (whole >= limit) return static_cast<int32_t>(limit);
-    if (whole <= -limit) return -static_cast<int32_t>(limit);
-    return static_cast<int32_t>(whole);
-}
+using level_reader_detail::Lerp;
+using level_reader_detail::TapCoordinate;
 
 void StoreScaled(float colour[4], int32_t red, int32_t green, int32_t blue, int32_t alpha, float scale) {
     colour[0] = static_cast<float>(red) * scale;
@@ -30,8 +25,6 @@ void StoreScaled(float colour[4], int32_t red, int32_t green, int32_t blue, int3
     colour[2] = static_cast<float>(blue) * scale;
     colour[3] = static_cast<float>(alpha) * scale;
 }
-
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 }  // namespace
 
@@ -112,7 +105,7 @@ void SetPixelRGBA(int32_t x, int32_t y, ImagePyramid* image, int32_t level, cons
 float GetPixelValue(int32_t x, int32_t y, const ImagePyramid* image, int32_t level) {
     switch (image->pixelType) {
         case PixelTypeGray8:
-            return static_cast<float>(static_cast<double>(GetTexelU8(x, y, image, level)) * 0.003921568627451);
+            return Gray8Value(GetTexelU8(x, y, image, level));
         case PixelTypeGrayFloat:
             return GetFloatClamped(x, y, image, level);
         case PixelTypeGray16:
@@ -149,19 +142,7 @@ void SetPixelValue(int32_t x, int32_t y, ImagePyramid* image, int32_t level, flo
 }
 
 float SampleFloatBilinear(float x, float y, const ImagePyramid* image, int32_t level) {
-    const float floorX = std::floor(x);
-    const float floorY = std::floor(y);
-    const int32_t ix = TapCoordinate(floorX);
-    const int32_t iy = TapCoordinate(floorY);
-    const float fx = x - floorX;
-    const float fy = y - floorY;
-    const float a = GetFloatClamped(ix, iy, image, level);
-    const float b = GetFloatClamped(ix + 1, iy, image, level);
-    const float c = GetFloatClamped(ix, iy + 1, image, level);
-    const float d = GetFloatClamped(ix + 1, iy + 1, image, level);
-    const float top = Lerp(a, b, fx);
-    const float bottom = Lerp(c, d, fx);
-    return Lerp(top, bottom, fy);
+    return FloatLevelReader(image, level).Bilinear(x, y);
 }
 
 void SampleRgbaBilinear(float u, float v, const ImagePyramid* image, int32_t level, float colour[4]) {

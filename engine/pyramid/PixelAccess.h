@@ -237,6 +237,11 @@ inline void SetTexelRgbaFloat(int32_t x, int32_t y, ImagePyramid* image, int32_t
 
 // ---- Generic accessors: colours and values in 1.0 units, converted by pixel type.
 
+// The value of a Gray8 pixel as GetPixelValue reads it.
+inline float Gray8Value(int32_t stored) {
+    return static_cast<float>(static_cast<double>(stored) * 0.003921568627451);
+}
+
 // Red, green, blue, alpha; coordinates clamped. Gray images read as opaque gray.
 void GetPixelRGBA(int32_t x, int32_t y, const ImagePyramid* image, int32_t level, float colour[4]);
 // Writes outside the level are ignored. Integer types store trunc(channel x full scale),
