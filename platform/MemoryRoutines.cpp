@@ -52,6 +52,7 @@ void FreeAndClear(void** slot) {
 }
 
 void* GlobalAllocLocked(size_t size) { return PlatformGlobalAllocLocked(size); }
+void* GlobalAllocLockedUncleared(size_t size) { return PlatformGlobalAllocLockedUncleared(size); }
 void* AllocGlobalBlock(size_t size) { return PlatformGlobalAllocLocked(size); }
 void GlobalFreeLocked(void* block) { PlatformGlobalFreeLocked(block); }
 

@@ -27,6 +27,8 @@ void FreeAndClear(T** slot) {
 
 // Moveable global memory, zero-filled and locked (the render-cell grids).
 void* GlobalAllocLocked(size_t size);
+// The same without the zero fill: for a block its user clears before reading it.
+void* GlobalAllocLockedUncleared(size_t size);
 void* AllocGlobalBlock(size_t size);
 void GlobalFreeLocked(void* block);
 void FreeGlobalBlock(void** slot);

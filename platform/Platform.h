@@ -33,6 +33,8 @@ void PlatformSetProcessorCountOverride(int count);  // 0 removes the override
 
 // Moveable global memory, zero-filled and locked; null on failure.
 void* PlatformGlobalAllocLocked(size_t size);
+// The same block without the zero fill, for memory its user clears where it is used.
+void* PlatformGlobalAllocLockedUncleared(size_t size);
 void PlatformGlobalFreeLocked(void* block);  // unlocks and frees the block that holds the pointer
 
 // The module's own instance handle, recorded when the module is attached.

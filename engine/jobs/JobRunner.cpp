@@ -143,8 +143,8 @@ void StartJob(int32_t index, JobKind kind, const JobParams& params, PlatformEven
         if (record->contexts) std::memset(record->contexts, 0, bytes);
         record->contextCount = contextCount;
     }
-    // Only render jobs read cell grids, so only they get one.
-    if (!record->contexts || (kind == JobKind::JobKindRender && !AllocRenderCells(record, contextCount))) {
+    // Only render jobs read cell grids, so only they get one; the job clears it on its worker.
+    if (!record->contexts || (kind == JobKind::JobKindRender && !AllocRenderCellsUncleared(record, contextCount))) {
         FreeJob(record);
         CancelBatchForFailure();
         return;

@@ -18,19 +18,41 @@ int32_t CornerKey(const RenderCell& cell) {
 
 int32_t RenderContextCount() { return 1; }
 
-bool AllocRenderCells(JobRecord* job, int32_t contextCount) {
+namespace {
+
+size_t GridBytes(const TilePlan& plan) {
+    return static_cast<size_t>(plan.cellStride) * static_cast<size_t>(plan.cellRows) * sizeof(RenderCell);
+}
+
+bool AllocGrids(JobRecord* job, int32_t contextCount, bool cleared) {
     TilePlan& plan = job->jobTemplate.plan;
     const VRect& tile = plan.jobTile;
     for (int32_t i = 0; i < contextCount; ++i) {
         plan.cellRows = tile.bottom - tile.top + 2;
         plan.cellStride = tile.right - tile.left + 2;
         RenderContext& context = job->contexts[i];
-        const size_t cells = static_cast<size_t>(plan.cellStride) * static_cast<size_t>(plan.cellRows);
-        context.cells = static_cast<RenderCell*>(GlobalAllocLocked(cells * sizeof(RenderCell)));
+        const size_t bytes = GridBytes(plan);
+        context.cells = static_cast<RenderCell*>(cleared ? GlobalAllocLocked(bytes) : GlobalAllocLockedUncleared(bytes));
+        context.cellsUncleared = context.cells && !cleared ? 1 : 0;
         context.job = job;
         if (!context.cells) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool AllocRenderCells(JobRecord* job, int32_t contextCount) { return AllocGrids(job, contextCount, true); }
+
+bool AllocRenderCellsUncleared(JobRecord* job, int32_t contextCount) { return AllocGrids(job, contextCount, false); }
+
+void ClearHandedOverCells(JobRecord* job) {
+    for (int32_t i = 0; i < job->contextCount; ++i) {
+        RenderContext& context = job->contexts[i];
+        if (!context.cells || !context.cellsUncleared) continue;
+        std::memset(context.cells, 0, GridBytes(job->jobTemplate.plan));
+        context.cellsUncleared = 0;
+    }
 }
 
 void FreeRenderCells(RenderContext* contexts, int32_t contextCount) {

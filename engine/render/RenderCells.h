@@ -49,6 +49,7 @@ struct RenderContext {
     void* rowBuffer;         // the run's row buffer; not read
     JobRecord* job;
     RenderCell* cells;       // the job's corner grid, cellStride x cellRows cells
+    int32_t cellsUncleared;  // 1: the grid came uncleared, and the job clears it when it starts
     int32_t samplingFactor;  // copies of the run's values, taken when the job starts
     int32_t regionOffsetX;
     int32_t regionOffsetY;
@@ -69,6 +70,11 @@ int32_t RenderContextCount();
 // Gives each of the job's contexts a zero-filled cell grid for the job's tile and sets the
 // job's grid size. False when a grid cannot be allocated (the job must not run then).
 bool AllocRenderCells(JobRecord* job, int32_t contextCount);
+// The same, the grids left uncleared and marked so: the job runner allocates them on the
+// host's thread and the job clears them on its worker (ClearHandedOverCells) before any use.
+bool AllocRenderCellsUncleared(JobRecord* job, int32_t contextCount);
+// Zero-fills every grid of the job's contexts that came uncleared, once.
+void ClearHandedOverCells(JobRecord* job);
 // Releases every grid that exists and clears its pointer.
 void FreeRenderCells(RenderContext* contexts, int32_t contextCount);
 // The cell of corner (x, y) in the context's grid; null when the corner lies outside it.

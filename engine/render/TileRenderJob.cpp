@@ -15,7 +15,9 @@ void RunRenderPass(void* callerArgument, const RunSettings& run, const JobHost& 
 }
 
 void RenderJobEntry(JobRecord* job, JobKind kind) {
-    if (job && kind == JobKind::JobKindRender) RenderTileJob(job);
+    if (!job || kind != JobKind::JobKindRender) return;
+    ClearHandedOverCells(job);
+    RenderTileJob(job);
 }
 
 void RenderTileJob(JobRecord* job) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/jobs/JobRunner.h"
+#include "engine/render/RenderCells.h"
 #include "platform/MemoryRoutines.h"
 #include "shell/HostRecordAccess.h"
 #include "shell/JobHostServices.h"
@@ -320,6 +321,28 @@ TEST_F(RunnerFixture, HostRunRequestsEveryFinishedTileOnce) {
     EXPECT_EQ(got, expected);
     EXPECT_EQ(record.inputPadding, -1);
     EXPECT_EQ(record.autoMask, 0);
+}
+
+// A render job's grid leaves the host's thread uncleared and is cleared on the job's worker:
+// the job finds it marked when it starts, and the write-back finds it cleared and rendered.
+std::atomic<int> startsWithUnclearedGrid{0};
+int writeBacksOfClearedGrids = 0;
+TEST_F(RunnerFixture, RenderGridsAreClearedOnTheirJobsWorkers) {
+    startsWithUnclearedGrid = 0;
+    writeBacksOfClearedGrids = 0;
+    SetJobStartObserver([](const JobRecord* job, const WorkerSlot*) {
+        if (job->contextCount == 1 && job->contexts[0].cells && job->contexts[0].cellsUncleared == 1) ++startsWithUnclearedGrid;
+    });
+    SetWriteBackObserver([](const JobRecord* job) {
+        pendingSteps.emplace_back("WriteBackTile");
+        if (job->contexts[0].cells && job->contexts[0].cellsUncleared == 0) ++writeBacksOfClearedGrids;
+    });
+    RunBatch(4, TilePlanMode::TilePlanTiles, 300, 200, JobKind::JobKindRender);
+    EXPECT_EQ(GetResult(), noErr);
+    EXPECT_EQ(jobBatch.jobsStarted, 6);
+    EXPECT_EQ(startsWithUnclearedGrid.load(), 6);
+    EXPECT_EQ(WriteBacks(), 6);
+    EXPECT_EQ(writeBacksOfClearedGrids, 6);
 }
 
 TEST_F(RunnerFixture, HostErrorDuringWriteBackIsKeptAndEndsTheBatch) {

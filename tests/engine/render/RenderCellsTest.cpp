@@ -1,6 +1,7 @@
 // Render cells: the corner grid of a job, corner keys, and the services the editions' corner
 // hooks build their cells with.
 #include <cmath>
+#include <cstring>
 
 #include "RenderFixtures.h"
 #include "engine/render/PixelEvaluation.h"
@@ -172,12 +173,39 @@ TEST(RenderCells, FreeingClearsEveryGridAndRepeatsHarmlessly) {
 
 TEST(RenderCells, GridThatCannotBeAllocatedFailsTheJob) {
     ImagePyramid* image = MakeImage(8, 8, [](int, int, float* c) { c[0] = c[1] = c[2] = c[3] = 1.0f; });
+    for (bool (*alloc)(JobRecord*, int32_t) : {&AllocRenderCells, &AllocRenderCellsUncleared}) {
+        TileJob job(VRect{0, 0, 8, 8}, 0, image);
+        FreeRenderCells(job.record->contexts, 1);
+        PlatformInjectFailures(PlatformFailGlobalAlloc, 1);
+        EXPECT_FALSE(alloc(job.record, 1));
+        PlatformInjectFailures(PlatformFailGlobalAlloc, 0);
+        EXPECT_EQ(job.Context()->cells, nullptr);
+        EXPECT_EQ(job.Context()->cellsUncleared, 0);
+        ClearHandedOverCells(job.record);  // nothing to clear
+    }
+    DestroyImagePyramid(&image);
+}
+
+// An uncleared grid is cleared once: what the job writes after that stays.
+TEST(RenderCells, HandedOverGridIsClearedOnce) {
+    ImagePyramid* image = MakeImage(8, 8, [](int, int, float* c) { c[0] = c[1] = c[2] = c[3] = 1.0f; });
     TileJob job(VRect{0, 0, 8, 8}, 0, image);
     FreeRenderCells(job.record->contexts, 1);
-    PlatformInjectFailures(PlatformFailGlobalAlloc, 1);
-    EXPECT_FALSE(AllocRenderCells(job.record, 1));
-    PlatformInjectFailures(PlatformFailGlobalAlloc, 0);
-    EXPECT_EQ(job.Context()->cells, nullptr);
+    ASSERT_TRUE(AllocRenderCellsUncleared(job.record, 1));
+    const TilePlan& plan = job.record->jobTemplate.plan;
+    const size_t bytes = static_cast<size_t>(plan.cellStride) * static_cast<size_t>(plan.cellRows) * sizeof(RenderCell);
+    std::memset(job.Context()->cells, 0x5A, bytes);
+    ClearHandedOverCells(job.record);
+    const auto* raw = reinterpret_cast<const unsigned char*>(job.Context()->cells);
+    size_t nonZero = 0;
+    for (size_t i = 0; i < bytes; ++i) nonZero += raw[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    job.Cell(3, 4)->colour[2] = 0.25f;
+    ClearHandedOverCells(job.record);
+    EXPECT_EQ(job.Cell(3, 4)->colour[2], 0.25f);
+    // A zero-filled grid is never marked.
+    TileJob zeroed(VRect{0, 0, 8, 8}, 0, image);
+    EXPECT_EQ(zeroed.Context()->cellsUncleared, 0);
     DestroyImagePyramid(&image);
 }
 

@@ -1,6 +1,7 @@
 // The tile render job: every corner of the tile is mapped before any pixel is evaluated, and
 // every pixel's colour ends in its lower-right cell.
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "RenderFixtures.h"
@@ -110,6 +111,25 @@ TEST(TileRenderJob, ContextTakesTheRunsSamplingFactorAndOffsets) {
     float expected[4];
     LanczosSampleNormalized(image, 0, 0.0f, 12.0f / 64.0f, 14.0f / 64.0f, expected);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(job.Cell(3, 5)->colour[i], expected[i], 1e-4);
+    DestroyImagePyramid(&image);
+}
+
+// A grid handed to the job uncleared, holding whatever the heap left in it, renders the same
+// cells as a zero-filled one: the job clears it before its first use.
+TEST(TileRenderJob, EntryClearsAnUnclearedGridBeforeRendering) {
+    ImagePyramid* image = MakeImage(40, 30, Smooth);
+    TileJob zeroed(VRect{0, 0, 30, 40}, 0, image);
+    TileJob handedOver(VRect{0, 0, 30, 40}, 0, image);
+    FreeRenderCells(handedOver.record->contexts, 1);
+    ASSERT_TRUE(AllocRenderCellsUncleared(handedOver.record, 1));
+    const TilePlan& plan = handedOver.record->jobTemplate.plan;
+    const size_t bytes = static_cast<size_t>(plan.cellStride) * static_cast<size_t>(plan.cellRows) * sizeof(RenderCell);
+    std::memset(handedOver.Context()->cells, 0xA5, bytes);  // stale heap contents
+    EXPECT_EQ(handedOver.Context()->cellsUncleared, 1);
+    RenderJobEntry(zeroed.record, JobKind::JobKindRender);
+    RenderJobEntry(handedOver.record, JobKind::JobKindRender);
+    EXPECT_EQ(handedOver.Context()->cellsUncleared, 0);
+    EXPECT_EQ(std::memcmp(zeroed.Context()->cells, handedOver.Context()->cells, bytes), 0);
     DestroyImagePyramid(&image);
 }
 
