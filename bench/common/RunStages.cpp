@@ -17,6 +17,7 @@ struct JobHost;
 struct JobRecord;
 struct PluginData;
 struct RunSettings;
+enum class JobKind : int32_t;
 
 extern "C" void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
 
