@@ -75,6 +75,28 @@ void ComputeRidgeDisplacements(ImagePyramid* shiftX, ImagePyramid* shiftY, const
                                const ImagePyramid* ridges, ImagePyramid* seeds, const LayerOpacity& opacity,
                                bool shiftsZero);
 
+// The walks' displacements kept apart from the planes, so that each shift plane can be made
+// when its solve comes: per plane row, the walks of the row's boundary pixels in column order.
+struct RidgeShift {
+    int32_t x;  // plane column
+    float dx;
+    float dy;
+};
+struct RidgeShifts {
+    RidgeShift* shifts;  // null when there is no walk
+    int64_t* rowStart;   // shifts of plane row y: [rowStart[y], rowStart[y + 1])
+    int32_t rows;        // plane rows
+};
+// Walks from every pixel the seed plane holds at 1 and, as ComputeRidgeDisplacements does,
+// adds the opaque part of the outer ring to the seeds (held at 0). False when the memory for
+// the walks cannot be had; the seeds are then unchanged.
+bool CollectRidgeShifts(const ImagePyramid* levelFunction, const ImagePyramid* ridges, ImagePyramid* seeds,
+                        const LayerOpacity& opacity, RidgeShifts* walks);
+// Writes one component of the walks (0: x, 1: y) into a plane holding 0 on level 0, and frames
+// it: the plane is then as ComputeRidgeDisplacements leaves that component's plane.
+void PlaceRidgeShifts(const RidgeShifts& walks, int32_t component, ImagePyramid* shift);
+void FreeRidgeShifts(RidgeShifts* walks);
+
 // ---- Inverse maps.
 
 // Rasterises the displaced grid of the layer into the two maps, fills their holes and frames them.

@@ -12,7 +12,9 @@
 
 namespace {
 
-// The working planes of one analysis; at most five exist at once, and five are made.
+// The working planes of one analysis: at most four exist at once, and four are made. The
+// peak comes in the second displacement solve: the first component at full size only, the
+// second with its seed plane and the plane of where the walks hold it.
 struct FillPlanes {
     ImagePyramid* distance = nullptr;  // D, then the level function L
     ImagePyramid* ridges = nullptr;    // R
@@ -76,42 +78,57 @@ void BuildFillField(ImagePyramid* source) {
     SolveMultigrid(p.distance, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
                    p.ridges, p.levels, true, FillSolveSweeps, &scratch);
 
-    // Walks from the opaque edge up to the transparent ridges. Planes no longer read are
-    // cleared and taken again rather than freed and made anew: each is then as a new one.
+    // Walks from the opaque edge up to the transparent ridges, kept apart until their planes
+    // are wanted. Planes no longer read are cleared and taken again rather than freed and made
+    // anew: each is then as a new one.
     ClearFramedPlane(p.levels);
-    p.seedX = p.levels;
+    p.seeds = p.levels;
     p.levels = nullptr;
-    p.seedY = CreateFramedPlane(w, h);
-    p.seeds = CreateFramedPlane(w, h);
-    if (!p.seedY || !p.seeds) {
+    KeepTransparentRidges(p.opacity, p.ridges);
+    SeedBoundaryPlane(p.opacity, p.seeds, 1.0f, 0.0f);
+    RidgeShifts walks{};
+    if (!CollectRidgeShifts(p.distance, p.ridges, p.seeds, p.opacity, &walks)) {
         FreeSolveBuffers(&scratch);
         return AbandonFillField(&p);
     }
-    KeepTransparentRidges(p.opacity, p.ridges);
-    SeedBoundaryPlane(p.opacity, p.seeds, 1.0f, 0.0f);
-    ComputeRidgeDisplacements(p.seedX, p.seedY, p.distance, p.ridges, p.seeds, p.opacity, true);
+    // Nothing reads the opacity until the rasterisation: its memory goes meanwhile.
+    FreeLayerOpacity(&p.opacity);
 
-    // The walks spread over the layer: the displacement field, starting at 0, in the planes
-    // of the ridges and the level function.
+    // The walks spread over the layer, one component after the other: the displacement field,
+    // starting at 0, in the planes of the ridges and then a new one, each held by its own
+    // plane of walks. Once solved, a component is only read at full size.
     ClearFramedPlane(p.ridges);
     ClearFramedPlane(p.distance);
     p.shiftX = p.ridges;
-    p.shiftY = p.distance;
+    p.seedX = p.distance;
     p.ridges = p.distance = nullptr;
+    PlaceRidgeShifts(walks, 0, p.seedX);
     SolveMultigrid(p.shiftX, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
                    p.seeds, p.seedX, true, FillSolveSweeps, &scratch);
+    DropCoarseLevels(p.shiftX);
+    ClearFramedPlane(p.seedX);
+    p.seedY = p.seedX;
+    p.seedX = nullptr;
+    PlaceRidgeShifts(walks, 1, p.seedY);
+    FreeRidgeShifts(&walks);
+    p.shiftY = CreateFramedPlane(w, h);
+    if (!p.shiftY) {
+        FreeSolveBuffers(&scratch);
+        return AbandonFillField(&p);
+    }
     SolveMultigrid(p.shiftY, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
                    p.seeds, p.seedY, true, FillSolveSweeps, &scratch);
     FreeSolveBuffers(&scratch);
-    DestroyImagePyramid(&p.seeds);
+    DropCoarseLevels(p.shiftY);
 
     // The displaced grid, rasterised into the inverse maps (the planes of the held
-    // displacements).
-    ClearFramedPlane(p.seedX);
+    // displacements and of where they are held).
     ClearFramedPlane(p.seedY);
-    parameterBlock->fillFieldX = p.seedX;
-    parameterBlock->fillFieldY = p.seedY;
-    p.seedX = p.seedY = nullptr;
+    ClearFramedPlane(p.seeds);
+    parameterBlock->fillFieldX = p.seedY;
+    parameterBlock->fillFieldY = p.seeds;
+    p.seedY = p.seeds = nullptr;
+    p.opacity = ReadLayerOpacity(source, 0);
     RasteriseInverseMap(p.opacity, p.shiftX, p.shiftY, parameterBlock->fillFieldX, parameterBlock->fillFieldY);
     p.FreeAll();
 }

@@ -9,6 +9,7 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/pyramid/PyramidBuild.h"
+#include "platform/MemoryRoutines.h"
 
 namespace {
 
@@ -109,4 +110,75 @@ void ComputeRidgeDisplacements(ImagePyramid* shiftX, ImagePyramid* shiftY, const
     LayerOpacity opacity = ReadLayerOpacity(source, level);
     ComputeRidgeDisplacements(shiftX, shiftY, levelFunction, ridges, seeds, opacity, false);
     FreeLayerOpacity(&opacity);
+}
+
+bool CollectRidgeShifts(const ImagePyramid* levelFunction, const ImagePyramid* ridges, ImagePyramid* seeds,
+                        const LayerOpacity& opacity, RidgeShifts* walks) {
+    *walks = RidgeShifts{nullptr, nullptr, 0};
+    const int32_t planeH = seeds->levelHeight[0];
+    const int32_t w = seeds->levelWidth[0] - 2;
+    const int32_t h = planeH - 2;
+    auto* rowStart = static_cast<int64_t*>(AllocPlain((static_cast<size_t>(planeH) + 1) * sizeof(int64_t)));
+    if (!rowStart) return false;
+    // Where each row's walks go: the seeds counted row by row.
+    auto count = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            int64_t n = 0;
+            for (int32_t x = 1; x <= w; ++x) n += GetFloat(x, y, seeds, 0) == 1.0f ? 1 : 0;
+            rowStart[y + 1] = n;
+        }
+    };
+    rowStart[0] = rowStart[1] = 0;
+    rowStart[planeH] = 0;
+    RunRowBandsOnce(1, h + 1, w, count);
+    for (int32_t y = 1; y < planeH; ++y) rowStart[y + 1] += rowStart[y];
+    const int64_t total = rowStart[planeH];
+    RidgeShift* shifts = nullptr;
+    if (total > 0) {
+        shifts = static_cast<RidgeShift*>(AllocPlain(static_cast<size_t>(total) * sizeof(RidgeShift)));
+        if (!shifts) {
+            FreeAndClear(&rowStart);
+            return false;
+        }
+    }
+    // The walks only read the level function and the ridges; each row writes its own seeds
+    // and its own shifts.
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            RidgeShift* out = shifts ? shifts + rowStart[y] : nullptr;
+            for (int32_t x = 1; x <= w; ++x) {
+                if (GetFloat(x, y, seeds, 0) == 1.0f) {
+                    float endX, endY;
+                    WalkToRidge(static_cast<float>(x), static_cast<float>(y), &endX, &endY, levelFunction, ridges);
+                    *out++ = RidgeShift{x, endX - static_cast<float>(x), endY - static_cast<float>(y)};
+                } else if ((x == 1 || y == 1 || x == w || y == h) && IsOpaqueAt(opacity, x - 1, y - 1)) {
+                    // The opaque part of the layer's edge stays in place: held at 0.
+                    SetFloat(x, y, seeds, 0, 1.0f);
+                }
+            }
+        }
+    };
+    RunRowBandsOnce(1, h + 1, 64 * static_cast<int64_t>(w), rows);
+    *walks = RidgeShifts{shifts, rowStart, planeH};
+    return true;
+}
+
+void PlaceRidgeShifts(const RidgeShifts& walks, int32_t component, ImagePyramid* shift) {
+    if (walks.shifts) {
+        auto rows = [&](int32_t begin, int32_t end) {
+            for (int32_t y = begin; y < end; ++y)
+                for (int64_t i = walks.rowStart[y]; i < walks.rowStart[y + 1]; ++i) {
+                    const RidgeShift& s = walks.shifts[i];
+                    SetFloat(s.x, y, shift, 0, component == 0 ? s.dx : s.dy);
+                }
+        };
+        RunRowBandsOnce(0, walks.rows, 64, rows);
+    }
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, shift, 0);
+}
+
+void FreeRidgeShifts(RidgeShifts* walks) {
+    FreeAndClear(&walks->shifts);
+    FreeAndClear(&walks->rowStart);
+    walks->rows = 0;
 }

@@ -155,6 +155,27 @@ void FreePyramidTiles(ImagePyramid* image) {
     image->tileCount = 0;
 }
 
+void DropCoarseLevels(ImagePyramid* image) {
+    if (!image || !image->tileTable || image->tileCount < 1 || image->lastLevel < 1) return;
+    // Level 0's tiles come first in the table; the rest of the table stays allocated, unused.
+    const int32_t kept = image->lastTile[0] + 1;
+    for (int32_t i = kept; i < image->tileCount; ++i) {
+        TileEntry& tile = image->tileTable[i];
+        FreeBlock(&tile.data, &tile.bufferId, nullptr);
+    }
+    image->tileCount = kept;
+    for (int32_t k = 1; k < PyramidMaxLevels; ++k) {
+        image->levelWidth[k] = image->levelHeight[k] = 0;
+        image->levelMaxX[k] = image->levelMaxY[k] = -1;
+        image->invLevelWidth[k] = image->invLevelHeight[k] = 0.0f;
+        image->levelScaleX[k] = image->levelScaleY[k] = 0.0f;
+        image->firstTile[k] = image->lastTile[k] = image->tilesPerRow[k] = 0;
+    }
+    image->lastLevel = 0;
+    image->footprintLevelLimit = 0;
+    image->totalBytes = static_cast<int64_t>(image->levelWidth[0]) * image->levelHeight[0] * image->bytesPerPixel;
+}
+
 void ComputeLevelGeometry(ImagePyramid* image, int32_t width, int32_t height, int32_t bytesPerPixel) {
     const int32_t extra = FrameExtra(image);
     int32_t lastLevel = 0;

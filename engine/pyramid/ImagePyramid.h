@@ -115,6 +115,9 @@ void DestroyImagePyramid(ImagePyramid** image);
 void ReleaseImagePyramid(ImagePyramid* image);
 bool AllocPyramidTiles(ImagePyramid* image, int32_t pixelType, int32_t width, int32_t height);
 void FreePyramidTiles(ImagePyramid* image);
+// Frees every level but the finest: the image goes on as one of a single level, its level 0
+// untouched. For planes whose coarser levels nothing reads any more.
+void DropCoarseLevels(ImagePyramid* image);
 void ComputeLevelGeometry(ImagePyramid* image, int32_t width, int32_t height, int32_t bytesPerPixel);
 
 // Geometry.

@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/fields/FrameOperators.h"
 #include "engine/pyramid/ImagePyramid.h"
+#include "engine/pyramid/PixelAccess.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/SourceImport.h"
 #include "tests/common/ImagePtr.h"
@@ -278,6 +280,41 @@ TEST(ImagePyramidLifeCycle, EmbeddedRecordKeepsItsRecord) {
     ReleaseImagePyramid(nullptr);
     EXPECT_EQ(holder.image.tileTable, nullptr);
     EXPECT_EQ(holder.image.lastLevel, 5);  // the geometry stays until the next initialisation
+}
+
+// A plane whose coarser levels are dropped keeps level 0 as it was, in a record of one level
+// that every level operation treats as such; its memory goes with it (the sanitizer checks).
+TEST(ImagePyramidLifeCycle, DroppingCoarseLevelsKeepsTheFinest) {
+    ImagePtr plane = Create(700, 530, PixelTypeGrayFloat, true);
+    ASSERT_TRUE(plane);
+    ASSERT_GT(plane->lastLevel, 2);
+    const int32_t w = plane->levelWidth[0];
+    const int32_t h = plane->levelHeight[0];
+    const int32_t tilesOfLevel0 = plane->lastTile[0] + 1;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) SetFloat(x, y, plane.get(), 0, static_cast<float>(x * 3 + y * 1000));
+    SetFloat(5, 5, plane.get(), 1, 7.0f);
+
+    DropCoarseLevels(plane.get());
+    EXPECT_EQ(plane->lastLevel, 0);
+    EXPECT_EQ(plane->tileCount, tilesOfLevel0);
+    EXPECT_EQ(plane->levelWidth[0], w);
+    EXPECT_EQ(plane->levelHeight[0], h);
+    EXPECT_EQ(plane->levelWidth[1], 0);
+    EXPECT_EQ(plane->totalBytes, static_cast<int64_t>(w) * h * 4);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            ASSERT_EQ(GetFloat(x, y, plane.get(), 0), static_cast<float>(x * 3 + y * 1000)) << x << "," << y;
+
+    // Level operations leave the missing levels alone; clearing and dropping again are harmless.
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, plane.get(), 1);
+    ProlongLevel(plane.get(), 0, BorderMode::BorderModeReplicate);
+    EXPECT_EQ(GetFloat(3, 4, plane.get(), 0), 3.0f * 3 + 4 * 1000);
+    DropCoarseLevels(plane.get());
+    ClearFramedPlane(plane.get());
+    EXPECT_EQ(GetFloat(w - 1, h - 1, plane.get(), 0), 0.0f);
+    EXPECT_EQ(plane->tileCount, tilesOfLevel0);
+    DropCoarseLevels(nullptr);
 }
 
 TEST(ImagePyramidGeometry, LevelAndTileRectangles) {
