@@ -38,11 +38,11 @@ void PixelCentreToTextureLevel(float x, float y, float* u, float* v, const Image
     *v = (y + 0.5f) * image->invLevelHeight[k];
 }
 
-void MapPixelCentreToTexture(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                             const ImagePyramid* image, float* u, float* v, float* centredU, float* centredV) {
-    MapPixelToTexture(x + 0.5f, y + 0.5f, samplingFactor, offsetX, offsetY, image, u, v);
-    *centredU = (*u - 0.5f) * image->aspectX;
-    *centredV = (*v - 0.5f) * image->aspectY;
+void MapPixelCentreToTexture(float x, float y, const RegionMapping& mapping, float* u, float* v, float* centredU,
+                             float* centredV) {
+    MapPixelToTexture(x + 0.5f, y + 0.5f, mapping, u, v);
+    *centredU = (*u - 0.5f) * mapping.image->aspectX;
+    *centredV = (*v - 0.5f) * mapping.image->aspectY;
 }
 
 void CentreAndScale(float* u, float* v, const ImagePyramid* image) {

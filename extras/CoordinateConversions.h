@@ -8,6 +8,7 @@
 struct ExtendedRenderContext;
 struct ImagePyramid;
 struct PluginData;
+struct RegionMapping;
 
 // The centre of pixel x on an axis of W pixels: (2x + 1) / 2W, likewise for y.
 void PixelCentreToUnit(int32_t x, int32_t y, float* u, float* v, float width, float height);
@@ -21,8 +22,8 @@ void PixelCentreToTexture(float x, float y, float* u, float* v, const ImagePyram
 void PixelCentreToTextureLevel(float x, float y, float* u, float* v, const ImagePyramid* image, int32_t level);
 // The renderer's pixel-to-texture mapping at the pixel's centre (x + 0.5, y + 0.5), and the
 // same position centred and scaled by the image's aspect.
-void MapPixelCentreToTexture(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                             const ImagePyramid* image, float* u, float* v, float* centredU, float* centredV);
+void MapPixelCentreToTexture(float x, float y, const RegionMapping& mapping, float* u, float* v, float* centredU,
+                             float* centredV);
 // u := (u - 0.5) * aspectX, v := (v - 0.5) * aspectY.
 void CentreAndScale(float* u, float* v, const ImagePyramid* image);
 

@@ -37,8 +37,7 @@ void MapOneCorner(void* /*user*/, ExtendedRenderContext* context, JobRecord* job
     RenderContext* base = &context->base;
     RenderCell* cell = CellAt(base, x, y);
     if (!cell) return;
-    MapCorner(static_cast<float>(x), static_cast<float>(y), base->samplingFactor, base->regionOffsetX,
-              base->regionOffsetY, job->source, base, cell, job);
+    MapCorner(static_cast<float>(x), static_cast<float>(y), RegionMappingOf(*base, job->source), base, cell, job);
 }
 
 }  // namespace

@@ -27,10 +27,9 @@ void FillTileCells(JobRecord* job, ColourOf colourOf) {
 
 }  // namespace
 
-void InitRenderCellAt(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                      const ImagePyramid* image, const void* /*ignored*/, RenderCell* cell) {
+void InitRenderCellAt(float x, float y, const RegionMapping& mapping, const void* /*ignored*/, RenderCell* cell) {
     float u = 0.0f, v = 0.0f;
-    MapPixelToTexture(x, y, samplingFactor, offsetX, offsetY, image, &u, &v);
+    MapPixelToTexture(x, y, mapping, &u, &v);
     InitRenderCell(cell, u, v);
     cell->kind = CellKindMarker;
     cell->outside = 1;
@@ -38,12 +37,12 @@ void InitRenderCellAt(float x, float y, int32_t samplingFactor, int32_t offsetX,
 
 void InitCellGridRect(int32_t top, int32_t left, int32_t bottom, int32_t right, JobRecord* job,
                       RenderContext* context) {
+    const RegionMapping mapping = RegionMappingOf(*context, job->source);
     for (int32_t y = top; y < bottom; ++y) {
         for (int32_t x = left; x < right; ++x) {
             RenderCell* cell = CellAt(context, x, y);
             if (!cell) continue;
-            InitRenderCellAt(static_cast<float>(x), static_cast<float>(y), context->samplingFactor,
-                             context->regionOffsetX, context->regionOffsetY, job->source, nullptr, cell);
+            InitRenderCellAt(static_cast<float>(x), static_cast<float>(y), mapping, nullptr, cell);
         }
     }
 }

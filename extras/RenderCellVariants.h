@@ -9,11 +9,11 @@ struct JobRecord;
 struct PreviewBuffer;
 struct RenderCell;
 struct RenderContext;
+struct RegionMapping;
 
-// A cell at its own position (MapPixelToTexture of (x, y)) marked as a marker cell lying
+// A cell at its own position (MapPixelToTexture of (x, y) through the mapping) marked as a marker cell lying
 // outside: no source, kind CellKindMarker, outside 1, not mapped. The colour is left.
-void InitRenderCellAt(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                      const ImagePyramid* image, const void* ignored, RenderCell* cell);
+void InitRenderCellAt(float x, float y, const RegionMapping& mapping, const void* ignored, RenderCell* cell);
 // InitRenderCellAt for every corner of rows top .. bottom - 1 and columns left .. right - 1
 // that has a cell, with the context's sampling factor and offsets and the job's source image.
 void InitCellGridRect(int32_t top, int32_t left, int32_t bottom, int32_t right, JobRecord* job,

@@ -80,8 +80,8 @@ void BM_SampleAnisotropic(benchmark::State& state) {
     int32_t i = 0;
     float colour[4];
     for (auto _ : state) {
-        SampleAnisotropic(derivatives, kPositions.u[i], kPositions.v[i], DerivativesGiven, image.get(), colour, 0.3f,
-                          &sampler);
+        SampleAnisotropic(MakeSampleFootprint(derivatives, kPositions.u[i], kPositions.v[i], DerivativesGiven),
+                          image.get(), colour, 0.3f, &sampler);
         benchmark::DoNotOptimize(colour);
         i = (i + 1) & 4095;
     }

@@ -63,12 +63,12 @@ int32_t MarchToOpaque(float x, float y, float* endX, float* endY) {
     return steps;
 }
 
-void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-               const ImagePyramid* source, RenderContext* /*context*/, RenderCell* cell, JobRecord* /*job*/) {
+void MapCorner(float x, float y, const RegionMapping& mapping, RenderContext* /*context*/, RenderCell* cell,
+               JobRecord* /*job*/) {
     float endX = x;
     float endY = y;
     MarchToOpaque(x, y, &endX, &endY);
-    SetCornerSource(x, y, endX, endY, samplingFactor, offsetX, offsetY, source, cell, true);
+    SetCornerSource(x, y, endX, endY, mapping, cell, true);
 }
 
 // No stretch limit: where neighbouring marches end far apart, the footprint averages.

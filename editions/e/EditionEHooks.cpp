@@ -15,11 +15,11 @@
 
 ImagePyramid* BuildOpacityMask(ImagePyramid* source) { return BuildEditionEOpacityMask(source); }
 
-void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-               const ImagePyramid* source, RenderContext* /*context*/, RenderCell* cell, JobRecord* /*job*/) {
+void MapCorner(float x, float y, const RegionMapping& mapping, RenderContext* /*context*/, RenderCell* cell,
+               JobRecord* /*job*/) {
     float u = 0.0f;
     float v = 0.0f;
-    MapPixelToTexture(x, y, samplingFactor, offsetX, offsetY, source, &u, &v);
+    MapPixelToTexture(x, y, mapping, &u, &v);
     InitRenderCell(cell, u, v);
     // Without maps (the analysis could not make them) the corner is its own source.
     float sourceX = x;
@@ -33,7 +33,7 @@ void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_
         sourceX = FloatLevelReader(mapX, 0).Bilinear(taps);
         sourceY = FloatLevelReader(mapY, 0).Bilinear(taps);
     }
-    MapPixelToTexture(sourceX, sourceY, samplingFactor, offsetX, offsetY, source, &cell->srcU, &cell->srcV);
+    MapPixelToTexture(sourceX, sourceY, mapping, &cell->srcU, &cell->srcV);
     cell->state = CellStateMapped;
     MarkCellOutside(cell);
 }
@@ -47,10 +47,9 @@ void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage
     const RenderCell* upperRight = CellAt(context, x, y - 1);
     const RenderCell* lowerRight = CellAt(context, x, y);
     if (!lowerLeft || !upperRight || !lowerRight) return;  // the grid holds every corner of the tile's pixels
-    const float a[2] = {lowerLeft->srcU, lowerLeft->srcV};
-    const float b[2] = {upperRight->srcU, upperRight->srcV};
-    const float c[2] = {lowerRight->srcU, lowerRight->srcV};
-    SampleWithCornerFootprintLimited(x, y, a, b, c, sampleImage, evaluation->colour, blur, &context->samplerState);
+    const CornerSources corners{lowerLeft->srcU,  lowerLeft->srcV,  upperRight->srcU,
+                                upperRight->srcV, lowerRight->srcU, lowerRight->srcV};
+    SampleWithCornerFootprintLimited(x, y, corners, sampleImage, evaluation->colour, blur, &context->samplerState);
 }
 
 // Edition E's samples are used as they are.

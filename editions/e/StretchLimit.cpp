@@ -16,16 +16,18 @@ bool MapStretchBelowLimit(int32_t x, int32_t y) {
     return AnisoStretchLimit > stretch;
 }
 
-void SampleWithCornerFootprintLimited(int32_t x, int32_t y, const float a[2], const float b[2], const float c[2],
-                                      const ImagePyramid* pyramid, float colour[4], float blur, SamplerState* state) {
-    // Along the pixel's lower edge, then along its right edge.
-    float derivatives[4] = {c[0] - a[0], c[1] - a[1], c[0] - b[0], c[1] - b[1]};
-    int32_t missing = DerivativesGiven;
+void SampleWithCornerFootprintLimited(int32_t x, int32_t y, const CornerSources& corners, const ImagePyramid* pyramid,
+                                      float colour[4], float blur, SamplerState* state) {
+    const CornerSources& s = corners;
+    // Taken at the pixel's centre, along the pixel's lower edge, then along its right edge.
+    SampleFootprint footprint{
+        static_cast<float>(static_cast<double>(s.cU) - 0.5 * static_cast<double>(pyramid->invLevelWidth[0])),
+        static_cast<float>(static_cast<double>(s.cV) - 0.5 * static_cast<double>(pyramid->invLevelHeight[0])),
+        {s.cU - s.aU, s.cV - s.aV, s.cU - s.bU, s.cV - s.bV},
+        DerivativesGiven};
     if (!MapStretchBelowLimit(x, y)) {
-        missing = DerivativesMissing;
-        derivatives[0] = derivatives[1] = derivatives[2] = derivatives[3] = 0.0f;
+        footprint.missing = DerivativesMissing;
+        for (float& d : footprint.derivatives) d = 0.0f;
     }
-    const float u = static_cast<float>(static_cast<double>(c[0]) - 0.5 * static_cast<double>(pyramid->invLevelWidth[0]));
-    const float v = static_cast<float>(static_cast<double>(c[1]) - 0.5 * static_cast<double>(pyramid->invLevelHeight[0]));
-    SampleAnisotropic(derivatives, u, v, missing, pyramid, colour, blur, state);
+    SampleAnisotropic(footprint, pyramid, colour, blur, state);
 }

@@ -14,8 +14,8 @@ constexpr float AnisoStretchLimit = 75.0f;
 // stay below AnisoStretchLimit (and when there are no maps).
 bool MapStretchBelowLimit(int32_t x, int32_t y);
 
-// One footprint sample of pixel (x, y) from the texture-space sources (u, v) of three of its
-// corners: a lower-left, b upper-right, c lower-right. Taken at the pixel's centre (c moved up
-// and left by half a level-0 texel); where the maps stretch too much, a single sharp tap.
-void SampleWithCornerFootprintLimited(int32_t x, int32_t y, const float a[2], const float b[2], const float c[2],
-                                      const ImagePyramid* pyramid, float colour[4], float blur, SamplerState* state);
+// One footprint sample of pixel (x, y) from the texture-space sources of three of its corners:
+// a lower-left, b upper-right, c lower-right. Taken at the pixel's centre (c moved up and left
+// by half a level-0 texel); where the maps stretch too much, a single sharp tap.
+void SampleWithCornerFootprintLimited(int32_t x, int32_t y, const CornerSources& corners, const ImagePyramid* pyramid,
+                                      float colour[4], float blur, SamplerState* state);

@@ -9,13 +9,13 @@
 float CellSourceU(int32_t x, int32_t y, const RenderContext* context) { return CellAt(context, x, y)->srcU; }
 float CellSourceV(int32_t x, int32_t y, const RenderContext* context) { return CellAt(context, x, y)->srcV; }
 
-void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-               const ImagePyramid* source, RenderContext* /*context*/, RenderCell* cell, JobRecord* /*job*/) {
+void MapCorner(float x, float y, const RegionMapping& mapping, RenderContext* /*context*/, RenderCell* cell,
+               JobRecord* /*job*/) {
     float sourceX = x;
     float sourceY = y;
     FindNearestOpaque(x, y, &sourceX, &sourceY);
     // Never marked outside: every pixel is one sample of its corners' footprint.
-    SetCornerSource(x, y, sourceX, sourceY, samplingFactor, offsetX, offsetY, source, cell, false);
+    SetCornerSource(x, y, sourceX, sourceY, mapping, cell, false);
 }
 
 void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex,

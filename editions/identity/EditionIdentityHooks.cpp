@@ -22,9 +22,9 @@ ImagePyramid* BuildOpacityMask(ImagePyramid* /*source*/) {
 
 void ReleaseFillImages(PluginData* /*data*/) { NotePendingStep("ReleaseFillImages"); }
 
-void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-               const ImagePyramid* source, RenderContext* /*context*/, RenderCell* cell, JobRecord* /*job*/) {
-    MapCornerToItself(x, y, samplingFactor, offsetX, offsetY, source, cell);
+void MapCorner(float x, float y, const RegionMapping& mapping, RenderContext* /*context*/, RenderCell* cell,
+               JobRecord* /*job*/) {
+    MapCornerToItself(x, y, mapping, cell);
     if (mappingOverride) mappingOverride(x, y, cell);
 }
 

@@ -5,20 +5,19 @@
 #include "engine/render/RenderCells.h"
 #include "engine/sampling/AnisotropicSampler.h"
 
-void SetCornerSource(float x, float y, float sourceX, float sourceY, int32_t samplingFactor, int32_t offsetX,
-                     int32_t offsetY, const ImagePyramid* source, RenderCell* cell, bool markOutside) {
+void SetCornerSource(float x, float y, float sourceX, float sourceY, const RegionMapping& mapping, RenderCell* cell,
+                     bool markOutside) {
     float u = 0.0f;
     float v = 0.0f;
-    MapPixelToTexture(x, y, samplingFactor, offsetX, offsetY, source, &u, &v);
+    MapPixelToTexture(x, y, mapping, &u, &v);
     InitRenderCell(cell, u, v);
-    MapPixelToTexture(sourceX, sourceY, samplingFactor, offsetX, offsetY, source, &cell->srcU, &cell->srcV);
+    MapPixelToTexture(sourceX, sourceY, mapping, &cell->srcU, &cell->srcV);
     cell->state = CellStateMapped;
     if (markOutside) MarkCellOutside(cell);
 }
 
-void MapCornerToItself(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                       const ImagePyramid* source, RenderCell* cell) {
-    SetCornerSource(x, y, x, y, samplingFactor, offsetX, offsetY, source, cell, true);
+void MapCornerToItself(float x, float y, const RegionMapping& mapping, RenderCell* cell) {
+    SetCornerSource(x, y, x, y, mapping, cell, true);
 }
 
 void SampleCornerCentre(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex, float blur,
@@ -34,6 +33,6 @@ void SampleCornerCentre(int32_t x, int32_t y, const ImagePyramid* sampleImage, i
     const float v = WrapMidpointSimple(WrapMidpointSimple(bl->srcV, tl->srcV, wrap),
                                        WrapMidpointSimple(tr->srcV, br->srcV, wrap), wrap);
     const float u = WrapMidpoint(WrapMidpoint(bl->srcU, tl->srcU, wrap), WrapMidpoint(tr->srcU, br->srcU, wrap), wrap);
-    SampleWithCornerFootprint(bl->srcU, bl->srcV, tr->srcU, tr->srcV, br->srcU, br->srcV, u, v, sampleImage,
-                              evaluation->colour, blur, &context->samplerState);
+    const CornerSources corners{bl->srcU, bl->srcV, tr->srcU, tr->srcV, br->srcU, br->srcV};
+    SampleWithCornerFootprint(corners, u, v, sampleImage, evaluation->colour, blur, &context->samplerState);
 }

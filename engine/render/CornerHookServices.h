@@ -9,15 +9,15 @@ struct ImagePyramid;
 struct PixelEvaluation;
 struct RenderCell;
 struct RenderContext;
+struct RegionMapping;
 
 // The cell of corner (x, y) whose source lies at (sourceX, sourceY), both in corner
 // coordinates: own position, source position, state mapped, and, when asked, the outside flag.
-void SetCornerSource(float x, float y, float sourceX, float sourceY, int32_t samplingFactor, int32_t offsetX,
-                     int32_t offsetY, const ImagePyramid* source, RenderCell* cell, bool markOutside);
+void SetCornerSource(float x, float y, float sourceX, float sourceY, const RegionMapping& mapping, RenderCell* cell,
+                     bool markOutside);
 
 // Every corner is its own source: the render pass then reproduces the bled source image.
-void MapCornerToItself(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                       const ImagePyramid* source, RenderCell* cell);
+void MapCornerToItself(float x, float y, const RegionMapping& mapping, RenderCell* cell);
 
 // One sample of pixel (x, y) at the centre of its four corners' sources, with the footprint
 // that its lower-left, upper-right and lower-right corners span.

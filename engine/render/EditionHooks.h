@@ -10,6 +10,7 @@ struct PixelEvaluation;
 struct PluginData;
 struct RenderCell;
 struct RenderContext;
+struct RegionMapping;
 
 // ---- The fill preparation, on the host's thread.
 
@@ -24,12 +25,12 @@ void ReleaseFillImages(PluginData* data);
 // the source image and write nothing but the records they are given.
 
 // Maps corner (x, y) of the working rectangle (fractional for positions inside a pixel) into
-// the cell: its own position and its source position in normalised texture coordinates
-// (through MapPixelToTexture with the sampling factor and offsets given), state mapped, and
+// the cell: its own position and its source position in normalised texture coordinates of the
+// source image (through MapPixelToTexture with the region mapping given), state mapped, and
 // the outside flag. Deterministic: the same position always gives the same cell, because the
 // pixel evaluation compares corners with positions mapped again later.
-void MapCorner(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-               const ImagePyramid* source, RenderContext* context, RenderCell* cell, JobRecord* job);
+void MapCorner(float x, float y, const RegionMapping& mapping, RenderContext* context, RenderCell* cell,
+               JobRecord* job);
 // One sample of pixel (x, y) from its corner cells into the evaluation's colour (normalised
 // RGBA, neither adjusted nor weighted), after the shared start of BeginCornerSample.
 void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex,

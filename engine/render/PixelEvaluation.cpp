@@ -54,8 +54,7 @@ void CombineSamples(const SampleSum& sum, float colour[4]) {
 
 void MapPositionForJob(float px, float py, RenderContext* context, const ImagePyramid* source, JobRecord* job,
                        RenderCell* cell) {
-    const RenderContext& first = job->contexts[0];
-    MapCorner(px, py, first.samplingFactor, first.regionOffsetX, first.regionOffsetY, source, context, cell, job);
+    MapCorner(px, py, RegionMappingOf(job->contexts[0], source), context, cell, job);
 }
 
 void MapSubPixel(int32_t x, int32_t y, SubPixelOffset offset, RenderContext* context, const ImagePyramid* source,

@@ -74,10 +74,14 @@ RenderCell* CellAt(const RenderContext* context, int32_t x, int32_t y) {
     return context->cells + static_cast<size_t>(row) * static_cast<uint32_t>(plan.cellStride) + column;
 }
 
-void MapPixelToTexture(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                       const ImagePyramid* image, float* u, float* v) {
-    const float px = x * static_cast<float>(samplingFactor) + static_cast<float>(offsetX) + 0.5f;
-    const float py = y * static_cast<float>(samplingFactor) + static_cast<float>(offsetY) + 0.5f;
+RegionMapping RegionMappingOf(const RenderContext& context, const ImagePyramid* image) {
+    return RegionMapping{context.samplingFactor, context.regionOffsetX, context.regionOffsetY, image};
+}
+
+void MapPixelToTexture(float x, float y, const RegionMapping& mapping, float* u, float* v) {
+    const float px = x * static_cast<float>(mapping.samplingFactor) + static_cast<float>(mapping.offsetX) + 0.5f;
+    const float py = y * static_cast<float>(mapping.samplingFactor) + static_cast<float>(mapping.offsetY) + 0.5f;
+    const ImagePyramid* image = mapping.image;
     // Twice the position plus one half-texel: the right-hand (lower) edge of the image pixel.
     *u = ((px + 1.0f) + px) * image->halfTexelU;
     *v = ((py + 1.0f) + py) * image->halfTexelV;

@@ -82,10 +82,22 @@ RenderCell* CellAt(const RenderContext* context, int32_t x, int32_t y);
 
 // ---- Renderer services for the editions' corner hooks.
 
-// A position in corner coordinates to normalised texture coordinates of the image: corner x
-// maps to the right-hand edge of image column x * samplingFactor + offsetX.
-void MapPixelToTexture(float x, float y, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                       const ImagePyramid* image, float* u, float* v);
+// Where the working rectangle's corners lie in an image: the run's sampling factor and region
+// offsets, and the image whose texture coordinates they map to. A job builds it once from its
+// first render context (RegionMappingOf) and hands it to every corner it maps.
+struct RegionMapping {
+    int32_t samplingFactor;
+    int32_t offsetX;
+    int32_t offsetY;
+    const ImagePyramid* image;
+};
+
+// The context's sampling factor and region offsets onto the image.
+RegionMapping RegionMappingOf(const RenderContext& context, const ImagePyramid* image);
+
+// A position in corner coordinates to normalised texture coordinates of the mapping's image:
+// corner x maps to the right-hand edge of image column x * samplingFactor + offsetX.
+void MapPixelToTexture(float x, float y, const RegionMapping& mapping, float* u, float* v);
 // A fresh cell at its own position (u, v): no source, default kind, not mapped. The colour
 // is left as it is.
 void InitRenderCell(RenderCell* cell, float u, float v);

@@ -122,9 +122,8 @@ void SampleWithJacobian(int32_t x, int32_t y, const ImagePyramid* source, const 
     const float px = static_cast<float>(x + (static_cast<double>(sx) - 0.5));
     const float py = static_cast<float>(y + (static_cast<double>(sy) - 0.5));
 
-    const RenderContext& first = job->contexts[0];
-    const Jacobian jacobian = JacobianCache(px, py, first.samplingFactor, first.regionOffsetX, first.regionOffsetY,
-                                            source, context, sampleImage, job, scratch, cache);
+    const Jacobian jacobian =
+        JacobianCache(px, py, RegionMappingOf(job->contexts[0], source), context, sampleImage, job, scratch, cache);
 
     SamplerState& state = context->samplerState;
     state.cellWordA = scratch->cellReservedB;
@@ -134,14 +133,14 @@ void SampleWithJacobian(int32_t x, int32_t y, const ImagePyramid* source, const 
         return;
     }
     state.forceIsotropic = 0;
-    SampleAnisotropic(jacobian.derivatives, scratch->srcU, scratch->srcV, DerivativesGiven, sampleImage,
-                      evaluation->colour, blur, &state);
+    SampleAnisotropic(MakeSampleFootprint(jacobian.derivatives, scratch->srcU, scratch->srcV, DerivativesGiven),
+                      sampleImage, evaluation->colour, blur, &state);
 }
 
-Jacobian JacobianCache(float px, float py, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                       const ImagePyramid* source, RenderContext* context, const ImagePyramid* sampleImage,
-                       JobRecord* job, RenderCell* scratch, struct JacobianCache* cache) {
-    MapCorner(px, py, samplingFactor, offsetX, offsetY, source, context, scratch, job);
+Jacobian JacobianCache(float px, float py, const RegionMapping& mapping, RenderContext* context,
+                       const ImagePyramid* sampleImage, JobRecord* job, RenderCell* scratch,
+                       struct JacobianCache* cache) {
+    MapCorner(px, py, mapping, context, scratch, job);
     Jacobian jacobian{{0.0f, 0.0f, 0.0f, 0.0f}};
     if (IsMarkerCell(scratch)) return jacobian;
 
@@ -150,34 +149,30 @@ Jacobian JacobianCache(float px, float py, int32_t samplingFactor, int32_t offse
     for (auto& entry : cache->entries) {
         if (static_cast<double>(static_cast<float>(entry.key)) == keyBeforeTruncation) return entry.jacobian;
         if (entry.key == JacobianCacheEmptyKey) {
-            jacobian = MappingJacobian(px, py, samplingFactor, offsetX, offsetY, source, context, sampleImage, job,
-                                       scratch);
+            jacobian = MappingJacobian(px, py, mapping, context, sampleImage, job, scratch);
             entry.key = key;
             entry.jacobian = jacobian;
             return jacobian;
         }
     }
     // More regions in this pixel than the cache holds: estimated afresh for every sub-sample.
-    return MappingJacobian(px, py, samplingFactor, offsetX, offsetY, source, context, sampleImage, job, scratch);
+    return MappingJacobian(px, py, mapping, context, sampleImage, job, scratch);
 }
 
-Jacobian MappingJacobian(float px, float py, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                         const ImagePyramid* source, RenderContext* context, const ImagePyramid* sampleImage,
-                         JobRecord* job, const RenderCell* centre) {
-    const NeighbourSources n = NeighbourDifferences(px, py, samplingFactor, offsetX, offsetY, source, context,
-                                                    sampleImage, job, centre);
+Jacobian MappingJacobian(float px, float py, const RegionMapping& mapping, RenderContext* context,
+                         const ImagePyramid* sampleImage, JobRecord* job, const RenderCell* centre) {
+    const NeighbourSources n = NeighbourDifferences(px, py, mapping, context, sampleImage, job, centre);
     // P1 lies one pixel after P3 along x and one pixel after P2 along y.
     return Jacobian{{n.p1u - n.p3u, n.p1v - n.p3v, n.p1u - n.p2u, n.p1v - n.p2v}};
 }
 
-NeighbourSources NeighbourDifferences(float px, float py, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                                      const ImagePyramid* source, RenderContext* context,
+NeighbourSources NeighbourDifferences(float px, float py, const RegionMapping& mapping, RenderContext* context,
                                       const ImagePyramid* sampleImage, JobRecord* job, const RenderCell* centre) {
     // The probes get cells of their own: the centre's cell is still to be sampled.
     RenderCell p1{}, p2{}, p3{}, p4{};
     auto mapProbe = [&](float dx, float dy, RenderCell* cell) {
         MapCorner(static_cast<float>(px + static_cast<double>(dx)), static_cast<float>(py + static_cast<double>(dy)),
-                  samplingFactor, offsetX, offsetY, source, context, cell, job);
+                  mapping, context, cell, job);
         return SameCornerRegion(*cell, *centre);
     };
     const int32_t wrap = sampleImage->tapEdgeMode;
@@ -259,8 +254,8 @@ void SampleQuadCentre(int32_t x, int32_t y, const ImagePyramid* sampleImage, int
     const float v = WrapMidpointSimple(WrapMidpointSimple(bl->srcV, tl->srcV, wrap),
                                        WrapMidpointSimple(tr->srcV, br->srcV, wrap), wrap);
     const float u = WrapMidpoint(WrapMidpoint(bl->srcU, tl->srcU, wrap), WrapMidpoint(tr->srcU, br->srcU, wrap), wrap);
-    SampleBoxWithCornerFootprint(bl->srcU, bl->srcV, tr->srcU, tr->srcV, br->srcU, br->srcV, u, v, sampleImage,
-                                 evaluation->colour, blur, &state);
+    const CornerSources corners{bl->srcU, bl->srcV, tr->srcU, tr->srcV, br->srcU, br->srcV};
+    SampleBoxWithCornerFootprint(corners, u, v, sampleImage, evaluation->colour, blur, &state);
 }
 
 void EvaluatePixelAdaptiveSuperSampled(int32_t x, int32_t y, float blur, RenderContext* context,

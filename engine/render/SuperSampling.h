@@ -14,6 +14,8 @@
 
 #include "engine/render/PixelEvaluation.h"
 
+struct RegionMapping;
+
 // Which sampler SuperSamplePixel uses.
 enum SamplerCode : int32_t {
     SamplerCodeCornerCellsFlagged = -3,  // the edition's corner sampling, corner flag 1
@@ -84,21 +86,19 @@ void SampleWithJacobian(int32_t x, int32_t y, const ImagePyramid* source, const 
 // Maps (px, py) into the scratch cell and returns the Jacobian of its region: from the cache
 // when the region has been seen in this pixel, else estimated (and kept while the cache has
 // room). A marker cell gets a zero Jacobian.
-Jacobian JacobianCache(float px, float py, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                       const ImagePyramid* source, RenderContext* context, const ImagePyramid* sampleImage,
-                       JobRecord* job, RenderCell* scratch, struct JacobianCache* cache);
+Jacobian JacobianCache(float px, float py, const RegionMapping& mapping, RenderContext* context,
+                       const ImagePyramid* sampleImage, JobRecord* job, RenderCell* scratch,
+                       struct JacobianCache* cache);
 
 // The Jacobian at (px, py), whose mapped cell is `centre`, from its half-pixel neighbours;
 // zero when no set of neighbours shares the centre's region.
-Jacobian MappingJacobian(float px, float py, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                         const ImagePyramid* source, RenderContext* context, const ImagePyramid* sampleImage,
-                         JobRecord* job, const RenderCell* centre);
+Jacobian MappingJacobian(float px, float py, const RegionMapping& mapping, RenderContext* context,
+                         const ImagePyramid* sampleImage, JobRecord* job, const RenderCell* centre);
 
 // Maps the probes P1 = (+0.5, +0.5), P2 = (+0.5, -0.5), P3 = (-0.5, +0.5) and P4 = (-0.5, -0.5)
 // around (px, py) as far as needed and gives the sources of P1, P2 and P3 from a set of probes
 // in the centre's region; a set built on P4 wins over one built on P1.
-NeighbourSources NeighbourDifferences(float px, float py, int32_t samplingFactor, int32_t offsetX, int32_t offsetY,
-                                      const ImagePyramid* source, RenderContext* context,
+NeighbourSources NeighbourDifferences(float px, float py, const RegionMapping& mapping, RenderContext* context,
                                       const ImagePyramid* sampleImage, JobRecord* job, const RenderCell* centre);
 
 // A coordinate difference folded into [-0.5, 0.5] when wrap is set (WrapDelta) or when wrap

@@ -41,10 +41,10 @@ void InitRenderContext(RenderContext* context, JobRecord* job) {
 
 void MapCornerGrid(RenderContext* context, JobRecord* job) {
     const VRect& tile = job->jobTemplate.plan.jobTile;
+    const RegionMapping mapping = RegionMappingOf(*context, job->source);
     for (int32_t y = tile.top - 1; y <= tile.bottom; ++y) {
         for (int32_t x = tile.left - 1; x <= tile.right; ++x) {
-            MapCorner(static_cast<float>(x), static_cast<float>(y), context->samplingFactor, context->regionOffsetX,
-                      context->regionOffsetY, job->source, context, CellAt(context, x, y), job);
+            MapCorner(static_cast<float>(x), static_cast<float>(y), mapping, context, CellAt(context, x, y), job);
         }
     }
 }

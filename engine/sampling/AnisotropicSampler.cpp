@@ -138,15 +138,22 @@ void SampleTap(const ImagePyramid* image, int32_t level, float fraction, float u
     }
 }
 
-AnisotropicPlan PlanAnisotropicSample(const float derivatives[4], float u, float v, int32_t missing,
-                                      const ImagePyramid* image, float blur, const SamplerState& state) {
+SampleFootprint MakeSampleFootprint(const float derivatives[4], float u, float v, int32_t missing) {
+    return SampleFootprint{u, v, {derivatives[0], derivatives[1], derivatives[2], derivatives[3]}, missing};
+}
+
+AnisotropicPlan PlanAnisotropicSample(const SampleFootprint& footprint, const ImagePyramid* image, float blur,
+                                      const SamplerState& state) {
+    float u = footprint.u;
+    float v = footprint.v;
+    const int32_t missing = footprint.missing;
     // A position that is not a number (or not finite) is no sample at all.
     if (!Finite(u) || !Finite(v)) return TransparentPlan();
     const float blurClamped = std::max(0.0f, blur);
-    float ux = derivatives[0];
-    float vx = derivatives[1];
-    float uy = derivatives[2];
-    float vy = derivatives[3];
+    float ux = footprint.derivatives[0];
+    float vx = footprint.derivatives[1];
+    float uy = footprint.derivatives[2];
+    float vy = footprint.derivatives[3];
     ApplyMissing(missing, &ux, &vx, &uy, &vy);
     // Derivatives that are not finite measure nothing: as a zero footprint.
     if (!Finite(ux) || !Finite(vx) || !Finite(uy) || !Finite(vy)) return SingleTapPlan(u, v);
@@ -239,9 +246,9 @@ AnisotropicPlan PlanAnisotropicSample(const float derivatives[4], float u, float
     return plan;
 }
 
-void SampleAnisotropic(const float derivatives[4], float u, float v, int32_t missing, const ImagePyramid* image,
-                       float colour[4], float blur, SamplerState* state) {
-    const AnisotropicPlan plan = PlanAnisotropicSample(derivatives, u, v, missing, image, blur, *state);
+void SampleAnisotropic(const SampleFootprint& footprint, const ImagePyramid* image, float colour[4], float blur,
+                       SamplerState* state) {
+    const AnisotropicPlan plan = PlanAnisotropicSample(footprint, image, blur, *state);
     if (plan.keepsLod) state->lod = plan.lod;
     if (plan.transparent) {
         Clear(colour);
@@ -263,29 +270,28 @@ void SampleAnisotropic(const float derivatives[4], float u, float v, int32_t mis
 
 namespace {
 
-// Derivatives from three corner sources: a lies one pixel before c along x, b one before c
-// along y. A corner without a source (u = -1) borrows the other's difference.
-int32_t CornerDerivatives(float aU, float aV, float bU, float bV, float cU, float cV, float d[4]) {
-    d[0] = cU - aU;
-    d[1] = cV - aV;
-    d[2] = cU - bU;
-    d[3] = cV - bV;
-    const int32_t missing = (aU == -1.0f ? DerivativeXMissing : 0) + (bU == -1.0f ? DerivativeYMissing : 0);
-    ApplyMissing(missing, &d[0], &d[1], &d[2], &d[3]);
-    return missing;
+// The footprint at (u, v) from three corner sources: a lies one pixel before c along x, b one
+// before c along y. A corner without a source (u = -1) borrows the other's difference.
+SampleFootprint CornerFootprint(const CornerSources& s, float u, float v) {
+    SampleFootprint footprint{u, v, {s.cU - s.aU, s.cV - s.aV, s.cU - s.bU, s.cV - s.bV}, 0};
+    float* d = footprint.derivatives;
+    footprint.missing = (s.aU == -1.0f ? DerivativeXMissing : 0) + (s.bU == -1.0f ? DerivativeYMissing : 0);
+    ApplyMissing(footprint.missing, &d[0], &d[1], &d[2], &d[3]);
+    return footprint;
 }
 
 }  // namespace
 
-void SampleWithCornerFootprint(float aU, float aV, float bU, float bV, float cU, float cV, float u, float v,
-                               const ImagePyramid* image, float colour[4], float blur, SamplerState* state) {
-    float d[4];
-    const int32_t missing = CornerDerivatives(aU, aV, bU, bV, cU, cV, d);
-    SampleAnisotropic(d, u, v, missing, image, colour, blur, state);
+void SampleWithCornerFootprint(const CornerSources& corners, float u, float v, const ImagePyramid* image,
+                               float colour[4], float blur, SamplerState* state) {
+    SampleAnisotropic(CornerFootprint(corners, u, v), image, colour, blur, state);
 }
 
-void SampleBox(const float derivatives[4], float u, float v, int32_t missing, const ImagePyramid* image,
-               float colour[4], float /*blur*/, SamplerState* state) {
+void SampleBox(const SampleFootprint& footprint, const ImagePyramid* image, float colour[4], float /*blur*/,
+               SamplerState* state) {
+    float u = footprint.u;
+    float v = footprint.v;
+    const float* derivatives = footprint.derivatives;
     if (!Finite(u) || !Finite(v)) {
         Clear(colour);
         return;
@@ -297,7 +303,7 @@ void SampleBox(const float derivatives[4], float u, float v, int32_t missing, co
     }
     const float lastLevel = static_cast<float>(image->lastLevel);
     float level = 0.0f;
-    if (missing == DerivativesMissing || state->forceIsotropic == 1) {
+    if (footprint.missing == DerivativesMissing || state->forceIsotropic == 1) {
         level = state->lod;
     } else {
         FootprintFold fold = MakeFold(image, derivatives[0], derivatives[1], derivatives[2], derivatives[3]);
@@ -315,9 +321,7 @@ void SampleBox(const float derivatives[4], float u, float v, int32_t missing, co
     NearestTexel(image, TruncateToInt(level), u, v, colour);
 }
 
-void SampleBoxWithCornerFootprint(float aU, float aV, float bU, float bV, float cU, float cV, float u, float v,
-                                  const ImagePyramid* image, float colour[4], float blur, SamplerState* state) {
-    float d[4];
-    const int32_t missing = CornerDerivatives(aU, aV, bU, bV, cU, cV, d);
-    SampleBox(d, u, v, missing, image, colour, blur, state);
+void SampleBoxWithCornerFootprint(const CornerSources& corners, float u, float v, const ImagePyramid* image,
+                                  float colour[4], float blur, SamplerState* state) {
+    SampleBox(CornerFootprint(corners, u, v), image, colour, blur, state);
 }

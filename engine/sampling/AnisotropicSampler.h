@@ -22,6 +22,23 @@ enum MissingDerivative : int32_t {
 
 constexpr int32_t SamplerMaxTaps = 20;
 
+// The footprint of one sample: the position (u, v) it is taken at, and the parallelogram one
+// destination pixel covers there as the mapping's derivatives (ux, vx, uy, vy), with which of
+// them the caller could not give (a MissingDerivative).
+struct SampleFootprint {
+    float u, v;
+    float derivatives[4];
+    int32_t missing;
+};
+
+// The three corner source positions a footprint is taken from: a one pixel before c along x,
+// b one pixel before c along y; a corner without a source has u = -1.
+struct CornerSources {
+    float aU, aV;
+    float bU, bV;
+    float cU, cV;
+};
+
 // Per render context; carries the level of detail from one footprint sample to the next.
 struct SamplerState {
     float lod;               // of the last footprint sample; isotropic samples reuse it
@@ -73,22 +90,24 @@ void NearestTexel(const ImagePyramid* image, int32_t level, float u, float v, fl
 void SampleTap(const ImagePyramid* image, int32_t level, float fraction, float u, float v, float tapMode,
                float colour[4]);
 
-AnisotropicPlan PlanAnisotropicSample(const float derivatives[4], float u, float v, int32_t missing,
-                                      const ImagePyramid* image, float blur, const SamplerState& state);
+// The footprint of derivatives given as an array.
+SampleFootprint MakeSampleFootprint(const float derivatives[4], float u, float v, int32_t missing);
+
+AnisotropicPlan PlanAnisotropicSample(const SampleFootprint& footprint, const ImagePyramid* image, float blur,
+                                      const SamplerState& state);
 
 // The footprint sample. blur (0..2) narrows the footprint; exactly -1 makes level-0 taps
 // nearest-texel reads.
-void SampleAnisotropic(const float derivatives[4], float u, float v, int32_t missing, const ImagePyramid* image,
-                       float colour[4], float blur, SamplerState* state);
+void SampleAnisotropic(const SampleFootprint& footprint, const ImagePyramid* image, float colour[4], float blur,
+                       SamplerState* state);
 
-// The footprint from three corner source positions: a one pixel before c along x, b one
-// pixel before c along y; a corner without a source has u = -1.
-void SampleWithCornerFootprint(float aU, float aV, float bU, float bV, float cU, float cV, float u, float v,
-                               const ImagePyramid* image, float colour[4], float blur, SamplerState* state);
+// The footprint at (u, v) from three corner source positions.
+void SampleWithCornerFootprint(const CornerSources& corners, float u, float v, const ImagePyramid* image,
+                               float colour[4], float blur, SamplerState* state);
 
 // The nearest texel of the level the footprint selects: no filtering, no level blend; never
 // writes the state. blur is not used.
-void SampleBox(const float derivatives[4], float u, float v, int32_t missing, const ImagePyramid* image,
-               float colour[4], float blur, SamplerState* state);
-void SampleBoxWithCornerFootprint(float aU, float aV, float bU, float bV, float cU, float cV, float u, float v,
-                                  const ImagePyramid* image, float colour[4], float blur, SamplerState* state);
+void SampleBox(const SampleFootprint& footprint, const ImagePyramid* image, float colour[4], float blur,
+               SamplerState* state);
+void SampleBoxWithCornerFootprint(const CornerSources& corners, float u, float v, const ImagePyramid* image,
+                                  float colour[4], float blur, SamplerState* state);

@@ -118,7 +118,7 @@ TEST_F(March, NonFiniteFieldEndsAtTheLastFinitePoint) {
         EXPECT_EQ(ex, 7.0f);
         EXPECT_EQ(ey, static_cast<float>(steps));
         RenderCell cell;
-        MapCorner(7.0f, 0.0f, 1, 0, 0, layer.get(), nullptr, &cell, nullptr);
+        MapCorner(7.0f, 0.0f, RegionMapping{1, 0, 0, layer.get()}, nullptr, &cell, nullptr);
         EXPECT_TRUE(std::isfinite(cell.srcU) && std::isfinite(cell.srcV));
     }
 }
@@ -142,10 +142,10 @@ TEST_F(March, CornerTakesTheEndOfItsMarchAsItsSource) {
     for (const Case& c : cases) {
         RenderCell cell;
         std::memset(&cell, 0x5A, sizeof cell);
-        MapCorner(c.x, c.y, 1, 0, 0, layer.get(), nullptr, &cell, nullptr);
+        MapCorner(c.x, c.y, RegionMapping{1, 0, 0, layer.get()}, nullptr, &cell, nullptr);
         float u, v, ownU, ownV;
-        MapPixelToTexture(c.endX, c.endY, 1, 0, 0, layer.get(), &u, &v);
-        MapPixelToTexture(c.x, c.y, 1, 0, 0, layer.get(), &ownU, &ownV);
+        MapPixelToTexture(c.endX, c.endY, RegionMapping{1, 0, 0, layer.get()}, &u, &v);
+        MapPixelToTexture(c.x, c.y, RegionMapping{1, 0, 0, layer.get()}, &ownU, &ownV);
         EXPECT_EQ(cell.srcU, u) << c.x << "," << c.y;
         EXPECT_EQ(cell.srcV, v) << c.x << "," << c.y;
         EXPECT_EQ(cell.ownU, ownU);
@@ -168,7 +168,7 @@ TEST_F(March, CornerWithoutASourceLeavesTheCentreToTheOthers) {
     const VRect& t = tile.Tile();
     for (int32_t y = t.top - 1; y <= t.bottom; ++y)
         for (int32_t x = t.left - 1; x <= t.right; ++x)
-            MapCorner(static_cast<float>(x), static_cast<float>(y), 1, 0, 0, layer.get(), tile.Context(),
+            MapCorner(static_cast<float>(x), static_cast<float>(y), RegionMapping{1, 0, 0, layer.get()}, tile.Context(),
                       tile.Cell(x, y), tile.record);
     RenderCell* tl = tile.Cell(2, 1);
     tl->srcU = -1.0f;
@@ -184,8 +184,8 @@ TEST_F(March, CornerWithoutASourceLeavesTheCentreToTheOthers) {
     SamplerState state;
     InitSamplerState(&state);
     float want[4];
-    SampleWithCornerFootprint(bl->srcU, bl->srcV, tr->srcU, tr->srcV, br->srcU, br->srcV, u, v, layer.get(), want,
-                              RenderBlur, &state);
+    SampleWithCornerFootprint(CornerSources{bl->srcU, bl->srcV, tr->srcU, tr->srcV, br->srcU, br->srcV}, u, v,
+                              layer.get(), want, RenderBlur, &state);
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(std::isfinite(evaluation.colour[i])) << i;
         EXPECT_EQ(evaluation.colour[i], want[i]) << i;

@@ -203,16 +203,20 @@ TEST_F(CarriedMaps, LimitedSamplerTakesTheFootprintOfTheCornersAtThePixelCentre)
     SetMaps(1.0f, 1.0f);  // stretch 4: footprint sampling allowed
     // Corners of pixel (5, 6) in texture space, the maps stretching x by 3 and shearing y.
     const float w = 1.0f / 16.0f;
-    const float c[2] = {6.0f * w, 7.0f * w};
-    const float a[2] = {c[0] - 3.0f * w, c[1] - 0.5f * w};  // one pixel before c along x
-    const float b[2] = {c[0] - 0.25f * w, c[1] - 1.0f * w}; // one pixel before c along y
+    const float cU = 6.0f * w, cV = 7.0f * w;
+    const CornerSources corners{cU - 3.0f * w,
+                                cV - 0.5f * w,  // a: one pixel before c along x
+                                cU - 0.25f * w,
+                                cV - 1.0f * w,  // b: one pixel before c along y
+                                cU,
+                                cV};
     SamplerState state, reference;
     InitSamplerState(&state);
     InitSamplerState(&reference);
     float got[4], want[4];
-    SampleWithCornerFootprintLimited(5, 6, a, b, c, layer.get(), got, 0.3f, &state);
-    const float d[4] = {3.0f * w, 0.5f * w, 0.25f * w, 1.0f * w};
-    SampleAnisotropic(d, 5.5f * w, 6.5f * w, DerivativesGiven, layer.get(), want, 0.3f, &reference);
+    SampleWithCornerFootprintLimited(5, 6, corners, layer.get(), got, 0.3f, &state);
+    const SampleFootprint footprint{5.5f * w, 6.5f * w, {3.0f * w, 0.5f * w, 0.25f * w, 1.0f * w}, DerivativesGiven};
+    SampleAnisotropic(footprint, layer.get(), want, 0.3f, &reference);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], want[i]) << i;
     EXPECT_EQ(state.lod, reference.lod);
     EXPECT_NE(state.lod, 0.0f);  // a footprint was measured
@@ -222,14 +226,13 @@ TEST_F(CarriedMaps, LimitedSamplerTakesOneSharpTapWhereTheMapsStretchTooMuch) {
     ImagePtr layer = SamplerLayer();
     SetMaps(40.0f, 1.0f);  // stretch 82
     const float w = 1.0f / 16.0f;
-    const float c[2] = {6.0f * w, 7.0f * w};
-    const float a[2] = {c[0] - 3.0f * w, c[1] - 0.5f * w};
-    const float b[2] = {c[0] - 0.25f * w, c[1] - 1.0f * w};
+    const float cU = 6.0f * w, cV = 7.0f * w;
+    const CornerSources corners{cU - 3.0f * w, cV - 0.5f * w, cU - 0.25f * w, cV - 1.0f * w, cU, cV};
     SamplerState state;
     InitSamplerState(&state);
     state.lod = 2.5f;  // an earlier footprint's level stays unused and unchanged
     float got[4], want[4];
-    SampleWithCornerFootprintLimited(5, 6, a, b, c, layer.get(), got, 0.3f, &state);
+    SampleWithCornerFootprintLimited(5, 6, corners, layer.get(), got, 0.3f, &state);
     SampleTap(layer.get(), 0, 0.0f, 5.5f * w, 6.5f * w, 0.0f, want);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], want[i]) << i;
     EXPECT_EQ(state.lod, 2.5f);

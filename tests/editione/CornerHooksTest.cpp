@@ -31,7 +31,8 @@ struct Tile : render_test::TileJob {
         const VRect& t = record->jobTemplate.plan.jobTile;
         for (int32_t y = t.top - 1; y <= t.bottom; ++y)
             for (int32_t x = t.left - 1; x <= t.right; ++x)
-                MapCorner(static_cast<float>(x), static_cast<float>(y), 1, 0, 0, source, Context(), Cell(x, y), record);
+                MapCorner(static_cast<float>(x), static_cast<float>(y), RegionMapping{1, 0, 0, source}, Context(),
+                          Cell(x, y), record);
     }
 };
 
@@ -62,14 +63,16 @@ struct CornerHooks : ::testing::Test {
                 SetFloat(x, y, block.fillFieldY, 0, fy(gx, gy));
             }
     }
-    void TexturePosition(float x, float y, float* u, float* v) { MapPixelToTexture(x, y, 1, 0, 0, layer.get(), u, v); }
+    void TexturePosition(float x, float y, float* u, float* v) {
+        MapPixelToTexture(x, y, RegionMapping{1, 0, 0, layer.get()}, u, v);
+    }
 };
 
 TEST_F(CornerHooks, IdentityMapsGiveEveryCornerItsOwnPosition) {
     SetMaps([](int32_t x, int32_t) { return static_cast<float>(x); }, [](int32_t, int32_t y) { return static_cast<float>(y); });
     RenderCell cell;
     std::memset(&cell, 0x5A, sizeof cell);
-    MapCorner(4.0f, 3.0f, 1, 0, 0, layer.get(), nullptr, &cell, nullptr);
+    MapCorner(4.0f, 3.0f, RegionMapping{1, 0, 0, layer.get()}, nullptr, &cell, nullptr);
     EXPECT_EQ(cell.srcU, cell.ownU);
     EXPECT_EQ(cell.srcV, cell.ownV);
     float u, v;
@@ -86,8 +89,8 @@ TEST_F(CornerHooks, FractionalCornersReadTheMapsBilinearly) {
     SetMaps([](int32_t x, int32_t y) { return static_cast<float>(2 * x + y); },
             [](int32_t x, int32_t y) { return static_cast<float>(x * y); });
     RenderCell cell, again;
-    MapCorner(2.25f, 3.5f, 1, 0, 0, layer.get(), nullptr, &cell, nullptr);
-    MapCorner(2.25f, 3.5f, 1, 0, 0, layer.get(), nullptr, &again, nullptr);
+    MapCorner(2.25f, 3.5f, RegionMapping{1, 0, 0, layer.get()}, nullptr, &cell, nullptr);
+    MapCorner(2.25f, 3.5f, RegionMapping{1, 0, 0, layer.get()}, nullptr, &again, nullptr);
     float u, v;
     // Source x: 2 * 2.25 + 3.5 = 8; source y: bilinear x * y between (2, 3) and (3, 4) = 7.875.
     TexturePosition(8.0f, 7.875f, &u, &v);
@@ -118,7 +121,7 @@ TEST_F(CornerHooks, OutsideFlagFollowsTheSource) {
         sx = c.sourceX;
         SetMaps([](int32_t, int32_t) { return sx; }, [](int32_t, int32_t y) { return static_cast<float>(y); });
         RenderCell cell;
-        MapCorner(3.0f, 3.0f, 1, 0, 0, layer.get(), nullptr, &cell, nullptr);
+        MapCorner(3.0f, 3.0f, RegionMapping{1, 0, 0, layer.get()}, nullptr, &cell, nullptr);
         EXPECT_EQ(cell.outside, c.outside) << c.sourceX;
         ReleaseFillImages(nullptr);
     }
@@ -126,7 +129,7 @@ TEST_F(CornerHooks, OutsideFlagFollowsTheSource) {
 
 TEST_F(CornerHooks, WithoutMapsEveryCornerIsItsOwnSource) {
     RenderCell cell;
-    MapCorner(-1.0f, 6.0f, 1, 0, 0, layer.get(), nullptr, &cell, nullptr);
+    MapCorner(-1.0f, 6.0f, RegionMapping{1, 0, 0, layer.get()}, nullptr, &cell, nullptr);
     EXPECT_EQ(cell.srcU, cell.ownU);
     EXPECT_EQ(cell.srcV, cell.ownV);
     EXPECT_EQ(cell.state, CellStateMapped);
@@ -146,11 +149,11 @@ TEST_F(CornerHooks, PixelIsSampledOverItsCornersFootprint) {
     const RenderCell* a = tile.Cell(4, 4);
     const RenderCell* b = tile.Cell(5, 3);
     const RenderCell* c = tile.Cell(5, 4);
-    const float pa[2] = {a->srcU, a->srcV}, pb[2] = {b->srcU, b->srcV}, pc[2] = {c->srcU, c->srcV};
+    const CornerSources corners{a->srcU, a->srcV, b->srcU, b->srcV, c->srcU, c->srcV};
     SamplerState state;
     InitSamplerState(&state);
     float want[4];
-    SampleWithCornerFootprintLimited(5, 4, pa, pb, pc, layer.get(), want, RenderBlur, &state);
+    SampleWithCornerFootprintLimited(5, 4, corners, layer.get(), want, RenderBlur, &state);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(evaluation.colour[i], want[i]) << i;
     // The scratch cell is a copy of the pixel's lower-right corner.
     EXPECT_EQ(scratch.srcU, c->srcU);

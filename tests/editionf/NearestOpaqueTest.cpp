@@ -153,12 +153,12 @@ TEST_F(Search, CornersAreNeverMarkedOutsideAndSamplesAreOpaque) {
     for (float x : {-5.0f, 0.0f, 5.5f, 12.0f, 19.0f, 26.0f}) {
         for (float y : {-3.0f, 0.0f, 5.0f, 14.0f}) {
             RenderCell cell{};
-            MapCorner(x, y, 1, 0, 0, layer.get(), nullptr, &cell, nullptr);
+            MapCorner(x, y, RegionMapping{1, 0, 0, layer.get()}, nullptr, &cell, nullptr);
             EXPECT_EQ(cell.outside, 0) << x << "," << y;
             EXPECT_EQ(cell.state, CellStateMapped);
             float sx = 0.0f, sy = 0.0f, u = 0.0f, v = 0.0f;
             FindNearestOpaque(x, y, &sx, &sy);
-            MapPixelToTexture(sx, sy, 1, 0, 0, layer.get(), &u, &v);
+            MapPixelToTexture(sx, sy, RegionMapping{1, 0, 0, layer.get()}, &u, &v);
             EXPECT_EQ(cell.srcU, u);
             EXPECT_EQ(cell.srcV, v);
         }

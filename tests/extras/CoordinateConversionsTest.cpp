@@ -94,8 +94,8 @@ TEST(CoordinateConversions, TexturePositionsOfPixelCentres) {
 
     // The renderer's mapping at (x + 0.5, y + 0.5), and the same centred by the aspect (2, 1).
     float cu = 0.0f, cv = 0.0f, ru = 0.0f, rv = 0.0f;
-    MapPixelCentreToTexture(10.0f, 4.0f, 2, 3, 1, image.get(), &u, &v, &cu, &cv);
-    MapPixelToTexture(10.5f, 4.5f, 2, 3, 1, image.get(), &ru, &rv);
+    MapPixelCentreToTexture(10.0f, 4.0f, RegionMapping{2, 3, 1, image.get()}, &u, &v, &cu, &cv);
+    MapPixelToTexture(10.5f, 4.5f, RegionMapping{2, 3, 1, image.get()}, &ru, &rv);
     EXPECT_FLOAT_EQ(u, ru);
     EXPECT_FLOAT_EQ(v, rv);
     EXPECT_FLOAT_EQ(u, (2.0f * 24.5f + 1.0f) * image->halfTexelU);  // X = 10.5 * 2 + 3 + 0.5

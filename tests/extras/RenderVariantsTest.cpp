@@ -66,9 +66,9 @@ TEST(RenderCellVariants, AMarkerCellLyingOutsideAtItsOwnPosition) {
     RenderCell cell;
     std::memset(&cell, 0x5A, sizeof cell);
     const float colour = cell.colour[2];
-    InitRenderCellAt(3.0f, 4.0f, 2, 5, 1, image.get(), nullptr, &cell);
+    InitRenderCellAt(3.0f, 4.0f, RegionMapping{2, 5, 1, image.get()}, nullptr, &cell);
     float u = 0.0f, v = 0.0f;
-    MapPixelToTexture(3.0f, 4.0f, 2, 5, 1, image.get(), &u, &v);
+    MapPixelToTexture(3.0f, 4.0f, RegionMapping{2, 5, 1, image.get()}, &u, &v);
     EXPECT_EQ(cell.ownU, u);
     EXPECT_EQ(cell.ownV, v);
     EXPECT_EQ(cell.srcU, -1.0f);
@@ -92,7 +92,8 @@ TEST(RenderCellVariants, GridRectPastRow32767EndsAndInitialisesEachCellOnce) {
             const RenderCell* cell = CellAt(job.Context(), x, y);
             ASSERT_NE(cell, nullptr);
             float u = 0.0f, v = 0.0f;
-            MapPixelToTexture(static_cast<float>(x), static_cast<float>(y), 1, 0, 0, image.get(), &u, &v);
+            MapPixelToTexture(static_cast<float>(x), static_cast<float>(y), RegionMapping{1, 0, 0, image.get()}, &u,
+                              &v);
             ASSERT_EQ(cell->kind, CellKindMarker) << x << "," << y;
             ASSERT_EQ(cell->ownU, u) << x << "," << y;
             ASSERT_EQ(cell->ownV, v) << x << "," << y;

@@ -26,7 +26,7 @@ TEST(RenderCells, MapPixelToTextureMapsCornersToPixelEdges) {
     };
     for (const Case& c : cases) {
         float u = -7.0f, v = -7.0f;
-        MapPixelToTexture(c.x, c.y, c.s, c.ox, c.oy, image, &u, &v);
+        MapPixelToTexture(c.x, c.y, RegionMapping{c.s, c.ox, c.oy, image}, &u, &v);
         EXPECT_FLOAT_EQ(u, c.u) << c.x;
         EXPECT_FLOAT_EQ(v, c.v) << c.y;
     }

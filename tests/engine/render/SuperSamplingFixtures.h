@@ -25,7 +25,7 @@ using Position = std::pair<float, float>;
 // Gives a mapped cell the source (sourceX, sourceY), in corner coordinates of the image, and
 // the kind that tells its region apart.
 inline void SetSource(RenderCell* cell, float sourceX, float sourceY, const ImagePyramid* image, int32_t kind) {
-    MapPixelToTexture(sourceX, sourceY, 1, 0, 0, image, &cell->srcU, &cell->srcV);
+    MapPixelToTexture(sourceX, sourceY, RegionMapping{1, 0, 0, image}, &cell->srcU, &cell->srcV);
     cell->kind = kind;
     MarkCellOutside(cell);
 }

@@ -162,10 +162,10 @@ TEST_F(PixelFixture, ProbeQualification) {
                 }
         };
         RenderCell centre{};
-        MapCorner(px, py, 1, 0, 0, image, tile.Context(), &centre, tile.Record());
+        MapCorner(px, py, RegionMapping{1, 0, 0, image}, tile.Context(), &centre, tile.Record());
         order.clear();
         const NeighbourSources n =
-            NeighbourDifferences(px, py, 1, 0, 0, image, tile.Context(), image, tile.Record(), &centre);
+            NeighbourDifferences(px, py, RegionMapping{1, 0, 0, image}, tile.Context(), image, tile.Record(), &centre);
         EXPECT_EQ(order, c.order);
 
         // The expected source of one output from its tag.
@@ -199,7 +199,8 @@ TEST_F(PixelFixture, ProbeQualification) {
 
         // The Jacobian differences P1 - P3 along x and P1 - P2 along y, unfolded; zero when
         // no set of probes qualified.
-        const Jacobian j = MappingJacobian(px, py, 1, 0, 0, image, tile.Context(), image, tile.Record(), &centre);
+        const Jacobian j =
+            MappingJacobian(px, py, RegionMapping{1, 0, 0, image}, tile.Context(), image, tile.Record(), &centre);
         EXPECT_EQ(j.derivatives[0], n.p1u - n.p3u);
         EXPECT_EQ(j.derivatives[1], n.p1v - n.p3v);
         EXPECT_EQ(j.derivatives[2], n.p1u - n.p2u);
@@ -227,9 +228,9 @@ TEST_F(PixelFixture, ReflectionAcrossAWrappingEdge) {
         };
         image->tapEdgeMode = c.tapEdgeMode;
         RenderCell centre{};
-        MapCorner(px, py, 1, 0, 0, image, tile.Context(), &centre, tile.Record());
+        MapCorner(px, py, RegionMapping{1, 0, 0, image}, tile.Context(), &centre, tile.Record());
         const NeighbourSources n =
-            NeighbourDifferences(px, py, 1, 0, 0, image, tile.Context(), image, tile.Record(), &centre);
+            NeighbourDifferences(px, py, RegionMapping{1, 0, 0, image}, tile.Context(), image, tile.Record(), &centre);
         image->tapEdgeMode = TapEdgeClamp;
         // P4 qualifies, so P1 is P4's reflection and P3 P2's.
         EXPECT_NEAR(n.p3u, c.p3u, 1e-6f);
@@ -276,8 +277,8 @@ TEST_F(PixelFixture, JacobianOfTheIdentityMapping) {
         struct JacobianCache cache;
         ClearJacobianCache(&cache);
         RenderCell scratch{};
-        const Jacobian j = JacobianCache(c.px, c.py, c.factor, c.offsetX, c.offsetY, image, tile.Context(), image,
-                                         tile.Record(), &scratch, &cache);
+        const Jacobian j = JacobianCache(c.px, c.py, RegionMapping{c.factor, c.offsetX, c.offsetY, image},
+                                         tile.Context(), image, tile.Record(), &scratch, &cache);
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(j.derivatives[i], c.j[i], 1e-6f) << i;
         EXPECT_EQ(scratch.outside, 0);  // the sub-position itself lies inside
     }

@@ -79,7 +79,8 @@ struct SyntheticFixture : ::testing::Test {
     void Sample(float x, float y, Region region, const float* jacobian, SamplerState* state, float out[4]) {
         RenderCell cell{};
         MapRegion(&cell, x, y, region, image);
-        SampleAnisotropic(jacobian, cell.srcU, cell.srcV, DerivativesGiven, image, out, RenderBlur, state);
+        SampleAnisotropic(MakeSampleFootprint(jacobian, cell.srcU, cell.srcV, DerivativesGiven), image, out, RenderBlur,
+                          state);
     }
 };
 

@@ -82,7 +82,8 @@ TEST(AnisotropicSampler, PlansFromDerivatives) {
         InitSamplerState(&state);
         state.lod = c.stateLod;
         state.forceIsotropic = c.forceIsotropic;
-        const AnisotropicPlan plan = PlanAnisotropicSample(c.d, c.u, c.v, c.missing, image.get(), c.blur, state);
+        const AnisotropicPlan plan =
+            PlanAnisotropicSample(MakeSampleFootprint(c.d, c.u, c.v, c.missing), image.get(), c.blur, state);
         EXPECT_EQ(plan.transparent, c.transparent);
         if (c.transparent) continue;
         EXPECT_EQ(plan.taps, c.taps);
@@ -130,7 +131,8 @@ TEST(AnisotropicSampler, SampleIsTheMeanOfThePlannedTaps) {
         InitSamplerState(&state);
         state.lod = c.stateLod;
         state.forceIsotropic = c.forceIsotropic;
-        const AnisotropicPlan plan = PlanAnisotropicSample(c.d, c.u, c.v, c.missing, image.get(), c.blur, state);
+        const AnisotropicPlan plan =
+            PlanAnisotropicSample(MakeSampleFootprint(c.d, c.u, c.v, c.missing), image.get(), c.blur, state);
         float expected[4] = {0, 0, 0, 0};
         for (int32_t i = 0; i < plan.taps; ++i) {
             float tap[4];
@@ -139,7 +141,7 @@ TEST(AnisotropicSampler, SampleIsTheMeanOfThePlannedTaps) {
             for (int32_t ch = 0; ch < 4; ++ch) expected[ch] += tap[ch];
         }
         float colour[4] = {-1, -1, -1, -1};
-        SampleAnisotropic(c.d, c.u, c.v, c.missing, image.get(), colour, c.blur, &state);
+        SampleAnisotropic(MakeSampleFootprint(c.d, c.u, c.v, c.missing), image.get(), colour, c.blur, &state);
         for (int32_t ch = 0; ch < 4; ++ch) {
             const float mean = plan.taps > 0 ? expected[ch] / plan.taps : 0.0f;
             EXPECT_FLOAT_EQ(colour[ch], mean) << ch;
@@ -157,16 +159,17 @@ TEST(AnisotropicSampler, LodCarriesToTheNextIsotropicSample) {
     EXPECT_EQ(state.maxTaps, 20);
     const float stretched[4] = {0.05f, 0.01f, 0, 0.01f};
     float first[4];
-    SampleAnisotropic(stretched, 0.3f, 0.3f, DerivativesGiven, image.get(), first, 0.3f, &state);
+    SampleAnisotropic(MakeSampleFootprint(stretched, 0.3f, 0.3f, DerivativesGiven), image.get(), first, 0.3f, &state);
     EXPECT_NEAR(state.lod, 0.265535f, 1e-5f);
     float isotropic[4];
-    SampleAnisotropic(stretched, 0.7f, 0.4f, DerivativesMissing, image.get(), isotropic, 0.3f, &state);
+    SampleAnisotropic(MakeSampleFootprint(stretched, 0.7f, 0.4f, DerivativesMissing), image.get(), isotropic, 0.3f,
+                      &state);
     float expected[4];
     SampleTap(image.get(), 0, state.lod, 0.7f, 0.4f, 0.0f, expected);
     for (int32_t ch = 0; ch < 4; ++ch) EXPECT_EQ(isotropic[ch], expected[ch]);
     // A zero footprint leaves the state alone.
     const float zero[4] = {0, 0, 0, 0};
-    SampleAnisotropic(zero, 0.7f, 0.4f, DerivativesGiven, image.get(), isotropic, 0.3f, &state);
+    SampleAnisotropic(MakeSampleFootprint(zero, 0.7f, 0.4f, DerivativesGiven), image.get(), isotropic, 0.3f, &state);
     EXPECT_NEAR(state.lod, 0.265535f, 1e-5f);
 }
 
@@ -202,10 +205,10 @@ TEST(AnisotropicSampler, TransparentWrapGivesTransparentBlack) {
     InitSamplerState(&state);
     float colour[4];
     for (int32_t missing : {DerivativesGiven, DerivativesMissing}) {
-        SampleAnisotropic(stretched, 1.5f, 0.5f, missing, image.get(), colour, 0.0f, &state);
+        SampleAnisotropic(MakeSampleFootprint(stretched, 1.5f, 0.5f, missing), image.get(), colour, 0.0f, &state);
         for (float c : colour) EXPECT_EQ(c, 0.0f);
     }
-    SampleBox(stretched, 1.5f, 0.5f, DerivativesGiven, image.get(), colour, 0.0f, &state);
+    SampleBox(MakeSampleFootprint(stretched, 1.5f, 0.5f, DerivativesGiven), image.get(), colour, 0.0f, &state);
     for (float c : colour) EXPECT_EQ(c, 0.0f);
 }
 
@@ -240,7 +243,7 @@ TEST(AnisotropicSampler, BoxSampler) {
         InitSamplerState(&state);
         state.lod = c.stateLod;
         float colour[4];
-        SampleBox(c.d, 0.7f, 0.3f, c.missing, image.get(), colour, 0.0f, &state);
+        SampleBox(MakeSampleFootprint(c.d, 0.7f, 0.3f, c.missing), image.get(), colour, 0.0f, &state);
         EXPECT_EQ(state.lod, c.stateLod);
         const int32_t size = image->levelWidth[c.level];
         EXPECT_EQ(std::lround(colour[0] * 255), c.level * 30);
@@ -250,7 +253,7 @@ TEST(AnisotropicSampler, BoxSampler) {
     float colour[4] = {1, 1, 1, 1};
     SamplerState state;
     InitSamplerState(&state);
-    SampleBox(cases[0].d, kNaN, 0.3f, 0, image.get(), colour, 0.0f, &state);
+    SampleBox(MakeSampleFootprint(cases[0].d, kNaN, 0.3f, 0), image.get(), colour, 0.0f, &state);
     for (float c : colour) EXPECT_EQ(c, 0.0f);
 }
 
@@ -280,11 +283,13 @@ TEST(AnisotropicSampler, CornerFootprints) {
             float colour[4];
             float expected[4];
             if (box) {
-                SampleBoxWithCornerFootprint(c.aU, c.aV, c.bU, c.bV, cU, cV, u, v, image.get(), colour, 0.3f, &viaCorners);
-                SampleBox(c.d, u, v, c.missing, image.get(), expected, 0.3f, &direct);
+                SampleBoxWithCornerFootprint(CornerSources{c.aU, c.aV, c.bU, c.bV, cU, cV}, u, v, image.get(), colour,
+                                             0.3f, &viaCorners);
+                SampleBox(MakeSampleFootprint(c.d, u, v, c.missing), image.get(), expected, 0.3f, &direct);
             } else {
-                SampleWithCornerFootprint(c.aU, c.aV, c.bU, c.bV, cU, cV, u, v, image.get(), colour, 0.3f, &viaCorners);
-                SampleAnisotropic(c.d, u, v, c.missing, image.get(), expected, 0.3f, &direct);
+                SampleWithCornerFootprint(CornerSources{c.aU, c.aV, c.bU, c.bV, cU, cV}, u, v, image.get(), colour,
+                                          0.3f, &viaCorners);
+                SampleAnisotropic(MakeSampleFootprint(c.d, u, v, c.missing), image.get(), expected, 0.3f, &direct);
             }
             for (int32_t ch = 0; ch < 4; ++ch) EXPECT_EQ(colour[ch], expected[ch]) << box;
             EXPECT_EQ(viaCorners.lod, direct.lod);
