@@ -3,20 +3,19 @@
 #include "engine/render/PixelEvaluation.h"
 #include "engine/render/SuperSampling.h"
 
-void EvaluatePixelAdaptiveEntry(int32_t x, int32_t y, float blur, RenderContext* context, const ImagePyramid* source,
-                                PixelEvaluation* evaluation, JobRecord* job) {
-    EvaluatePixelAdaptive(x, y, blur, context, source, evaluation, job);
+void EvaluatePixelAdaptiveEntry(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation) {
+    EvaluatePixelAdaptive(x, y, pixelJob, evaluation);
 }
 
-void EvaluatePixelInto(float out[4], float blur, const ImagePyramid* source, int32_t x, int32_t y,
-                       RenderContext* context, int32_t strategy, PixelEvaluation* evaluation, JobRecord* job) {
-    EvaluatePixel(blur, source, x, y, context, strategy, evaluation, job);
+void EvaluatePixelInto(float out[4], const PixelJob& pixelJob, int32_t x, int32_t y, int32_t strategy,
+                       PixelEvaluation* evaluation) {
+    EvaluatePixel(pixelJob, x, y, strategy, evaluation);
     for (int i = 0; i < 4; ++i) out[i] = evaluation->colour[i];
 }
 
-void SuperSamplePixelCentred(int32_t x, int32_t y, float blur, RenderContext* context, const ImagePyramid* source,
-                             int32_t code, PixelEvaluation* evaluation, JobRecord* job) {
-    SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, blur, context, source, code, evaluation, job);
+void SuperSamplePixelCentred(int32_t x, int32_t y, const PixelJob& pixelJob, int32_t code,
+                             PixelEvaluation* evaluation) {
+    SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, pixelJob, code, evaluation);
 }
 
 void ResetPixelEvaluation(PixelEvaluation* evaluation, int32_t code) {

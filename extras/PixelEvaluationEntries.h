@@ -8,17 +8,16 @@ struct ImagePyramid;
 struct JobRecord;
 struct PixelEvaluation;
 struct RenderContext;
+struct PixelJob;
 
 // The adaptive evaluation as the renderer's strategy runs it: the centre check on, the
 // supersampling variant off. The evaluation must hold the pixel's corners.
-void EvaluatePixelAdaptiveEntry(int32_t x, int32_t y, float blur, RenderContext* context, const ImagePyramid* source,
-                                PixelEvaluation* evaluation, JobRecord* job);
+void EvaluatePixelAdaptiveEntry(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation);
 // EvaluatePixel, its colour also copied into `out`.
-void EvaluatePixelInto(float out[4], float blur, const ImagePyramid* source, int32_t x, int32_t y,
-                       RenderContext* context, int32_t strategy, PixelEvaluation* evaluation, JobRecord* job);
+void EvaluatePixelInto(float out[4], const PixelJob& pixelJob, int32_t x, int32_t y, int32_t strategy,
+                       PixelEvaluation* evaluation);
 // SuperSamplePixel about the pixel's centre, offset (0.5, 0.5).
-void SuperSamplePixelCentred(int32_t x, int32_t y, float blur, RenderContext* context, const ImagePyramid* source,
-                             int32_t code, PixelEvaluation* evaluation, JobRecord* job);
+void SuperSamplePixelCentred(int32_t x, int32_t y, const PixelJob& pixelJob, int32_t code, PixelEvaluation* evaluation);
 // What SuperSamplePixel clears when it starts, for the given sampler code: the colour, and
 // the flags for the codes that take a single sample. The full form clears the flags for
 // every code. The rest of the evaluation is left.

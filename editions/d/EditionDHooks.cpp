@@ -72,10 +72,8 @@ void MapCorner(float x, float y, const RegionMapping& mapping, RenderContext* /*
 }
 
 // No stretch limit: where neighbouring marches end far apart, the footprint averages.
-void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex,
-                           float blur, RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch,
-                           int32_t flag) {
-    SampleCornerCentre(x, y, sampleImage, contextIndex, blur, contexts, evaluation, scratch, flag);
+void SampleFromCornerCells(int32_t x, int32_t y, const SampleSetting& setting, PixelEvaluation* evaluation) {
+    SampleCornerCentre(x, y, setting, evaluation);
 }
 
 // Edition D's samples are used as they are.

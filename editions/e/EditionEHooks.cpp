@@ -38,18 +38,17 @@ void MapCorner(float x, float y, const RegionMapping& mapping, RenderContext* /*
     MarkCellOutside(cell);
 }
 
-void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex,
-                           float blur, RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch,
-                           int32_t flag) {
-    RenderContext* context = &contexts[contextIndex];
-    if (!BeginCornerSample(x, y, context, evaluation, scratch, flag)) return;
+void SampleFromCornerCells(int32_t x, int32_t y, const SampleSetting& setting, PixelEvaluation* evaluation) {
+    RenderContext* context = &setting.contexts[setting.contextIndex];
+    if (!BeginCornerSample(x, y, context, evaluation, setting.scratch, setting.cornerFlag)) return;
     const RenderCell* lowerLeft = CellAt(context, x - 1, y);
     const RenderCell* upperRight = CellAt(context, x, y - 1);
     const RenderCell* lowerRight = CellAt(context, x, y);
     if (!lowerLeft || !upperRight || !lowerRight) return;  // the grid holds every corner of the tile's pixels
     const CornerSources corners{lowerLeft->srcU,  lowerLeft->srcV,  upperRight->srcU,
                                 upperRight->srcV, lowerRight->srcU, lowerRight->srcV};
-    SampleWithCornerFootprintLimited(x, y, corners, sampleImage, evaluation->colour, blur, &context->samplerState);
+    SampleWithCornerFootprintLimited(x, y, corners, setting.sampleImage, evaluation->colour, setting.blur,
+                                     &context->samplerState);
 }
 
 // Edition E's samples are used as they are.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct CornerSources;
 struct ImagePyramid;
 struct SamplerState;
 

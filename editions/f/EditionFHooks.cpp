@@ -18,10 +18,8 @@ void MapCorner(float x, float y, const RegionMapping& mapping, RenderContext* /*
     SetCornerSource(x, y, sourceX, sourceY, mapping, cell, false);
 }
 
-void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex,
-                           float blur, RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch,
-                           int32_t flag) {
-    SampleCornerCentre(x, y, sampleImage, contextIndex, blur, contexts, evaluation, scratch, flag);
+void SampleFromCornerCells(int32_t x, int32_t y, const SampleSetting& setting, PixelEvaluation* evaluation) {
+    SampleCornerCentre(x, y, setting, evaluation);
 }
 
 // Every sample counts in full, so a pixel is the plain mean of its samples, and opaque.

@@ -28,10 +28,8 @@ void MapCorner(float x, float y, const RegionMapping& mapping, RenderContext* /*
     if (mappingOverride) mappingOverride(x, y, cell);
 }
 
-void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex,
-                           float blur, RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch,
-                           int32_t flag) {
-    SampleCornerCentre(x, y, sampleImage, contextIndex, blur, contexts, evaluation, scratch, flag);
+void SampleFromCornerCells(int32_t x, int32_t y, const SampleSetting& setting, PixelEvaluation* evaluation) {
+    SampleCornerCentre(x, y, setting, evaluation);
 }
 
 void AdjustSampleColour(int32_t x, int32_t y, float colour[4], RenderContext* /*context*/,

@@ -20,10 +20,10 @@ void MapCornerToItself(float x, float y, const RegionMapping& mapping, RenderCel
     SetCornerSource(x, y, x, y, mapping, cell, true);
 }
 
-void SampleCornerCentre(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex, float blur,
-                        RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch, int32_t flag) {
-    RenderContext* context = &contexts[contextIndex];
-    if (!BeginCornerSample(x, y, context, evaluation, scratch, flag)) return;
+void SampleCornerCentre(int32_t x, int32_t y, const SampleSetting& setting, PixelEvaluation* evaluation) {
+    RenderContext* context = &setting.contexts[setting.contextIndex];
+    const ImagePyramid* sampleImage = setting.sampleImage;
+    if (!BeginCornerSample(x, y, context, evaluation, setting.scratch, setting.cornerFlag)) return;
     const RenderCell* br = CellAt(context, x, y);
     const RenderCell* bl = CellAt(context, x - 1, y);
     const RenderCell* tr = CellAt(context, x, y - 1);
@@ -34,5 +34,5 @@ void SampleCornerCentre(int32_t x, int32_t y, const ImagePyramid* sampleImage, i
                                        WrapMidpointSimple(tr->srcV, br->srcV, wrap), wrap);
     const float u = WrapMidpoint(WrapMidpoint(bl->srcU, tl->srcU, wrap), WrapMidpoint(tr->srcU, br->srcU, wrap), wrap);
     const CornerSources corners{bl->srcU, bl->srcV, tr->srcU, tr->srcV, br->srcU, br->srcV};
-    SampleWithCornerFootprint(corners, u, v, sampleImage, evaluation->colour, blur, &context->samplerState);
+    SampleWithCornerFootprint(corners, u, v, sampleImage, evaluation->colour, setting.blur, &context->samplerState);
 }

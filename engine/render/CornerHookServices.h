@@ -10,6 +10,7 @@ struct PixelEvaluation;
 struct RenderCell;
 struct RenderContext;
 struct RegionMapping;
+struct SampleSetting;
 
 // The cell of corner (x, y) whose source lies at (sourceX, sourceY), both in corner
 // coordinates: own position, source position, state mapped, and, when asked, the outside flag.
@@ -21,5 +22,4 @@ void MapCornerToItself(float x, float y, const RegionMapping& mapping, RenderCel
 
 // One sample of pixel (x, y) at the centre of its four corners' sources, with the footprint
 // that its lower-left, upper-right and lower-right corners span.
-void SampleCornerCentre(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex, float blur,
-                        RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch, int32_t flag);
+void SampleCornerCentre(int32_t x, int32_t y, const SampleSetting& setting, PixelEvaluation* evaluation);

@@ -11,6 +11,7 @@ struct PluginData;
 struct RenderCell;
 struct RenderContext;
 struct RegionMapping;
+struct SampleSetting;
 
 // ---- The fill preparation, on the host's thread.
 
@@ -32,9 +33,8 @@ void ReleaseFillImages(PluginData* data);
 void MapCorner(float x, float y, const RegionMapping& mapping, RenderContext* context, RenderCell* cell,
                JobRecord* job);
 // One sample of pixel (x, y) from its corner cells into the evaluation's colour (normalised
-// RGBA, neither adjusted nor weighted), after the shared start of BeginCornerSample.
-void SampleFromCornerCells(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex,
-                           float blur, RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch,
-                           int32_t flag);
+// RGBA, neither adjusted nor weighted), after the shared start of BeginCornerSample, taken as
+// the setting says (its sample image, context, blur, scratch cell and corner flag).
+void SampleFromCornerCells(int32_t x, int32_t y, const SampleSetting& setting, PixelEvaluation* evaluation);
 // Called for every sample of a pixel before it is weighted; may change the colour in place.
 void AdjustSampleColour(int32_t x, int32_t y, float colour[4], RenderContext* context, RenderCell* sampleCell);

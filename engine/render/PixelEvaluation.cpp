@@ -15,12 +15,6 @@ void CopyColour(const float from[4], float to[4]) {
     for (int i = 0; i < 4; ++i) to[i] = from[i];
 }
 
-// One boundary search of an edge class: the segment and the keys of the two corners it joins.
-struct BoundarySearch {
-    SubPixelOffset a, b;
-    int32_t keyA, keyB;
-};
-
 }  // namespace
 
 void ClearSampleSum(SampleSum* sum) { *sum = SampleSum{0.0f, 0.0f, 0.0f, 0.0f, 0}; }
@@ -52,27 +46,25 @@ void CombineSamples(const SampleSum& sum, float colour[4]) {
     }
 }
 
-void MapPositionForJob(float px, float py, RenderContext* context, const ImagePyramid* source, JobRecord* job,
-                       RenderCell* cell) {
-    MapCorner(px, py, RegionMappingOf(job->contexts[0], source), context, cell, job);
+void MapPositionForJob(float px, float py, const PixelJob& pixelJob, RenderCell* cell) {
+    MapCorner(px, py, RegionMappingOf(pixelJob.job->contexts[0], pixelJob.source), pixelJob.context, cell,
+              pixelJob.job);
 }
 
-void MapSubPixel(int32_t x, int32_t y, SubPixelOffset offset, RenderContext* context, const ImagePyramid* source,
-                 JobRecord* job, RenderCell* cell) {
+void MapSubPixel(int32_t x, int32_t y, SubPixelOffset offset, const PixelJob& pixelJob, RenderCell* cell) {
     const float ox = static_cast<float>(offset.x);
     const float oy = static_cast<float>(offset.y);
     const float px = static_cast<float>(static_cast<double>(x) - 1.0 + static_cast<double>(ox));
     const float py = static_cast<float>(static_cast<double>(y) - 1.0 + static_cast<double>(oy));
-    MapPositionForJob(px, py, context, source, job, cell);
+    MapPositionForJob(px, py, pixelJob, cell);
 }
 
-void RenderPixel(float blur, const ImagePyramid* source, int32_t x, int32_t y, RenderContext* context,
-                 int32_t strategy, PixelEvaluation* evaluation, JobRecord* job) {
-    EvaluatePixel(blur, source, x, y, context, strategy, evaluation, job);
+void RenderPixel(const PixelJob& pixelJob, int32_t x, int32_t y, int32_t strategy, PixelEvaluation* evaluation) {
+    EvaluatePixel(pixelJob, x, y, strategy, evaluation);
 }
 
-void EvaluatePixel(float blur, const ImagePyramid* source, int32_t x, int32_t y, RenderContext* context,
-                   int32_t strategy, PixelEvaluation* evaluation, JobRecord* job) {
+void EvaluatePixel(const PixelJob& pixelJob, int32_t x, int32_t y, int32_t strategy, PixelEvaluation* evaluation) {
+    RenderContext* context = pixelJob.context;
     ClearColour(evaluation->colour);
     evaluation->flags = 0;
 
@@ -106,51 +98,54 @@ void EvaluatePixel(float blur, const ImagePyramid* source, int32_t x, int32_t y,
     context->samplerState.forceIsotropic = evaluation->flags != 0 ? 1 : 0;
 
     RenderCell scratch{};
+    const SampleSetting setting{pixelJob.source, context, 0, pixelJob.blur, &scratch, 0, pixelJob.job, pixelJob.source};
     SampleSum sum;
     ClearSampleSum(&sum);
     switch (strategy) {
         case EvaluationAdaptive:
-            EvaluatePixelAdaptive(x, y, blur, context, source, evaluation, job);
+            EvaluatePixelAdaptive(x, y, pixelJob, evaluation);
             break;
         case EvaluationCornerCells:
-            SampleFromCornerCells(x, y, source, 0, blur, context, evaluation, &scratch, 0);
+            SampleFromCornerCells(x, y, setting, evaluation);
             AccumulateSample(&sum, x, y, evaluation->colour, context, &scratch);
             CombineSamples(sum, evaluation->colour);
             break;
         case EvaluationQuadCentre:
-            SampleQuadCentre(x, y, source, 0, blur, context, evaluation, &scratch);
+            SampleQuadCentre(x, y, setting, evaluation);
             AccumulateSample(&sum, x, y, evaluation->colour, context, &scratch);
             CombineSamples(sum, evaluation->colour);
             break;
         case EvaluationCornerCellsSuper:
-            SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, blur, context, source, SamplerCodeCornerCellsFlagged,
-                             evaluation, job);
+            SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, pixelJob, SamplerCodeCornerCellsFlagged, evaluation);
             break;
         default:
             break;  // transparent black
     }
 }
 
-void EvaluatePixelAdaptive(int32_t x, int32_t y, float blur, RenderContext* context, const ImagePyramid* source,
-                           PixelEvaluation* evaluation, JobRecord* job) {
+void EvaluatePixelAdaptive(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation) {
     if (evaluation->flags != 0) {
-        RenderMixedPixel(x, y, blur, context, source, evaluation, job);
+        RenderMixedPixel(x, y, pixelJob, evaluation);
         return;
     }
+    RenderContext* context = pixelJob.context;
+    JobRecord* job = pixelJob.job;
     // A region that lies wholly inside the pixel touches none of its corners; its centre
     // gives it away.
     RenderCell scratch{};
-    MapSubPixel(x, y, SubPixelOffset{0.5, 0.5}, context, source, job, &scratch);
+    MapSubPixel(x, y, SubPixelOffset{0.5, 0.5}, pixelJob, &scratch);
     const RenderCell* br = CellAt(context, x, y);
     if (!br) return;
     if (!SameCornerRegion(scratch, *br)) {
         evaluation->flags = PixelFlagLeftRight | PixelFlagUpperLower;
-        RenderMixedPixel(x, y, blur, context, source, evaluation, job);
+        RenderMixedPixel(x, y, pixelJob, evaluation);
         return;
     }
     SampleSum sum;
     ClearSampleSum(&sum);
-    SampleFromCornerCells(x, y, context->source, 0, blur, job->contexts, evaluation, &scratch, 0);
+    // The corner sampling reads the context's own source image, in the job's first context.
+    const SampleSetting setting{context->source, job->contexts, 0, pixelJob.blur, &scratch, 0, job, pixelJob.source};
+    SampleFromCornerCells(x, y, setting, evaluation);
     AccumulateSample(&sum, x, y, evaluation->colour, context, &scratch);
     CombineSamples(sum, evaluation->colour);
 }
@@ -170,27 +165,28 @@ int32_t ClassifyCornerKeys(const PixelEvaluation* evaluation) {
     return CornerClassIrregular;
 }
 
-void RenderMixedPixel(int32_t x, int32_t y, float blur, RenderContext* context, const ImagePyramid* source,
-                      PixelEvaluation* evaluation, JobRecord* job) {
+void RenderMixedPixel(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation) {
     evaluation->cornerClass = ClassifyCornerKeys(evaluation);
     const int32_t cls = evaluation->cornerClass;
-    if (cls >= CornerClassAcross && cls <= CornerClassBottomRight &&
-        RenderEdgePixel(x, y, blur, context, source, evaluation, job))
+    if (cls >= CornerClassAcross && cls <= CornerClassBottomRight && RenderEdgePixel(x, y, pixelJob, evaluation))
         return;
-    SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, blur, context, source, SamplerCodeMixedPixel, evaluation, job);
+    SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, pixelJob, SamplerCodeMixedPixel, evaluation);
 }
 
 SubPixelOffset Lerp2(double t, SubPixelOffset a, SubPixelOffset b) {
     return SubPixelOffset{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
-bool LocateCornerBoundary(int32_t x, int32_t y, SubPixelOffset a, SubPixelOffset b, int32_t keyA, int32_t keyB,
-                          RenderContext* context, const ImagePyramid* source, JobRecord* job, float* t) {
+bool LocateCornerBoundary(int32_t x, int32_t y, const BoundarySearch& search, const PixelJob& pixelJob, float* t) {
+    const SubPixelOffset a = search.a;
+    const SubPixelOffset b = search.b;
+    const int32_t keyA = search.keyA;
+    const int32_t keyB = search.keyB;
     RenderCell scratch{};
-    MapSubPixel(x, y, a, context, source, job, &scratch);
+    MapSubPixel(x, y, a, pixelJob, &scratch);
     const int32_t ka = CornerKey(scratch);
     if (ka != keyA && ka != keyB) return false;
-    MapSubPixel(x, y, b, context, source, job, &scratch);
+    MapSubPixel(x, y, b, pixelJob, &scratch);
     const int32_t kb = CornerKey(scratch);
     if (kb != keyA && kb != keyB) return false;
 
@@ -199,7 +195,7 @@ bool LocateCornerBoundary(int32_t x, int32_t y, SubPixelOffset a, SubPixelOffset
     double mid = 0.5;
     for (int32_t step = 0; step < BoundarySearchSteps; ++step) {
         mid = (lo + hi) * 0.5;
-        MapSubPixel(x, y, Lerp2(mid, a, b), context, source, job, &scratch);
+        MapSubPixel(x, y, Lerp2(mid, a, b), pixelJob, &scratch);
         const int32_t k = CornerKey(scratch);
         if (k != keyA && k != keyB) return false;
         if (k == ka)
@@ -225,8 +221,7 @@ void MixColoursByAlpha(const float c1[4], const float c2[4], float s, float out[
     }
 }
 
-bool RenderEdgePixel(int32_t x, int32_t y, float blur, RenderContext* context, const ImagePyramid* source,
-                     PixelEvaluation* evaluation, JobRecord* job) {
+bool RenderEdgePixel(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation) {
     const int32_t tl = evaluation->keyTL;
     const int32_t tr = evaluation->keyTR;
     const int32_t bl = evaluation->keyBL;
@@ -286,8 +281,7 @@ bool RenderEdgePixel(int32_t x, int32_t y, float blur, RenderContext* context, c
     // supersampling fallback still needs.
     float t[2] = {0.0f, 0.0f};
     for (int32_t i = 0; i < searchCount; ++i) {
-        const BoundarySearch& s = searches[i];
-        if (!LocateCornerBoundary(x, y, s.a, s.b, s.keyA, s.keyB, context, source, job, &t[i])) return false;
+        if (!LocateCornerBoundary(x, y, searches[i], pixelJob, &t[i])) return false;
     }
 
     double share = 0.0;
@@ -313,14 +307,14 @@ bool RenderEdgePixel(int32_t x, int32_t y, float blur, RenderContext* context, c
     float c1[4];
     float c2[4];
     if (c2First) {
-        SuperSamplePixel(x, y, at2, blur, context, source, SamplerCodeEdgeSample, evaluation, job);
+        SuperSamplePixel(x, y, at2, pixelJob, SamplerCodeEdgeSample, evaluation);
         CopyColour(evaluation->colour, c2);
-        SuperSamplePixel(x, y, at1, blur, context, source, SamplerCodeEdgeSample, evaluation, job);
+        SuperSamplePixel(x, y, at1, pixelJob, SamplerCodeEdgeSample, evaluation);
         CopyColour(evaluation->colour, c1);
     } else {
-        SuperSamplePixel(x, y, at1, blur, context, source, SamplerCodeEdgeSample, evaluation, job);
+        SuperSamplePixel(x, y, at1, pixelJob, SamplerCodeEdgeSample, evaluation);
         CopyColour(evaluation->colour, c1);
-        SuperSamplePixel(x, y, at2, blur, context, source, SamplerCodeEdgeSample, evaluation, job);
+        SuperSamplePixel(x, y, at2, pixelJob, SamplerCodeEdgeSample, evaluation);
         CopyColour(evaluation->colour, c2);
     }
     MixColoursByAlpha(c1, c2, static_cast<float>(share), evaluation->colour);

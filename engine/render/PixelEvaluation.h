@@ -66,6 +66,38 @@ struct SubPixelOffset {
     double y;
 };
 
+// The render job a pixel is taken in, as the pixel's routines read it: the job's render
+// context, the source image its corners are mapped onto, the job, and the blur every sampler
+// is handed. The renderer builds it once per job.
+struct PixelJob {
+    float blur;
+    RenderContext* context;
+    const ImagePyramid* source;
+    JobRecord* job;
+};
+
+// How the samples of one pixel are taken: from which image, in which of the job's render
+// contexts, with what blur, into which scratch cell (it receives each sample's mapped cell),
+// with which corner flag; and, for sub-samples mapped on their own, the job and the image
+// their positions are mapped onto.
+struct SampleSetting {
+    const ImagePyramid* sampleImage;
+    RenderContext* contexts;
+    int32_t contextIndex;
+    float blur;
+    RenderCell* scratch;
+    int32_t cornerFlag;
+    JobRecord* job;
+    const ImagePyramid* source;
+};
+
+// One boundary search of an edge pixel: the segment from offset a to offset b and the keys of
+// the two corners it joins.
+struct BoundarySearch {
+    SubPixelOffset a, b;
+    int32_t keyA, keyB;
+};
+
 // Samples of one pixel, combined premultiplied by alpha.
 struct SampleSum {
     float r, g, b, a;  // red, green and blue times alpha, and alpha
@@ -73,24 +105,18 @@ struct SampleSum {
 };
 
 // The renderer's entry: EvaluatePixel.
-void RenderPixel(float blur, const ImagePyramid* source, int32_t x, int32_t y, RenderContext* context,
-                 int32_t strategy, PixelEvaluation* evaluation, JobRecord* job);
-void EvaluatePixel(float blur, const ImagePyramid* source, int32_t x, int32_t y, RenderContext* context,
-                   int32_t strategy, PixelEvaluation* evaluation, JobRecord* job);
-void EvaluatePixelAdaptive(int32_t x, int32_t y, float blur, RenderContext* context, const ImagePyramid* source,
-                           PixelEvaluation* evaluation, JobRecord* job);
+void RenderPixel(const PixelJob& pixelJob, int32_t x, int32_t y, int32_t strategy, PixelEvaluation* evaluation);
+void EvaluatePixel(const PixelJob& pixelJob, int32_t x, int32_t y, int32_t strategy, PixelEvaluation* evaluation);
+void EvaluatePixelAdaptive(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation);
 int32_t ClassifyCornerKeys(const PixelEvaluation* evaluation);
-void RenderMixedPixel(int32_t x, int32_t y, float blur, RenderContext* context, const ImagePyramid* source,
-                      PixelEvaluation* evaluation, JobRecord* job);
+void RenderMixedPixel(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation);
 // The two-sample rendering of a pixel cut by one straight boundary (classes 1 to 6); false
 // when a boundary search fails, before any sample is taken.
-bool RenderEdgePixel(int32_t x, int32_t y, float blur, RenderContext* context, const ImagePyramid* source,
-                     PixelEvaluation* evaluation, JobRecord* job);
-// Where the region changes on the segment from offset a to offset b, by six bisections: t is
-// the last midpoint, an odd multiple of 1/64, measured from a. False when an endpoint or a
-// midpoint maps to a region that is neither keyA's nor keyB's.
-bool LocateCornerBoundary(int32_t x, int32_t y, SubPixelOffset a, SubPixelOffset b, int32_t keyA, int32_t keyB,
-                          RenderContext* context, const ImagePyramid* source, JobRecord* job, float* t);
+bool RenderEdgePixel(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation);
+// Where the region changes on the search's segment from offset a to offset b, by six
+// bisections: t is the last midpoint, an odd multiple of 1/64, measured from a. False when an
+// endpoint or a midpoint maps to a region that is neither keyA's nor keyB's.
+bool LocateCornerBoundary(int32_t x, int32_t y, const BoundarySearch& search, const PixelJob& pixelJob, float* t);
 SubPixelOffset Lerp2(double t, SubPixelOffset a, SubPixelOffset b);
 // c1 and c2 mixed by c2's share s of the pixel: colours by their share of opaque coverage,
 // alpha linearly.
@@ -98,11 +124,9 @@ void MixColoursByAlpha(const float c1[4], const float c2[4], float s, float out[
 
 // Maps a position in corner coordinates through the edition's corner mapping with the
 // sampling factor and region offsets of the job's first render context.
-void MapPositionForJob(float px, float py, RenderContext* context, const ImagePyramid* source, JobRecord* job,
-                       RenderCell* cell);
+void MapPositionForJob(float px, float py, const PixelJob& pixelJob, RenderCell* cell);
 // The same for a sub-pixel offset of pixel (x, y).
-void MapSubPixel(int32_t x, int32_t y, SubPixelOffset offset, RenderContext* context, const ImagePyramid* source,
-                 JobRecord* job, RenderCell* cell);
+void MapSubPixel(int32_t x, int32_t y, SubPixelOffset offset, const PixelJob& pixelJob, RenderCell* cell);
 
 // The rule every sample of a pixel goes through: the edition's AdjustSampleColour, then the
 // premultiplied sum.

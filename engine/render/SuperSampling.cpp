@@ -68,8 +68,9 @@ void SetSamplePattern(SamplePattern* pattern, int32_t flags, int32_t code) {
     pattern->jy = pattern->y0;
 }
 
-void SuperSamplePixel(int32_t x, int32_t y, SubPixelOffset base, float blur, RenderContext* context,
-                      const ImagePyramid* source, int32_t code, PixelEvaluation* evaluation, JobRecord* job) {
+void SuperSamplePixel(int32_t x, int32_t y, SubPixelOffset base, const PixelJob& pixelJob, int32_t code,
+                      PixelEvaluation* evaluation) {
+    RenderContext* context = pixelJob.context;
     for (float& c : evaluation->colour) c = 0.0f;
     // An edge sample and the corner samplings take one sample whatever the pixel's flags.
     if (code == SamplerCodeCornerCellsFlagged || code == SamplerCodeEdgeSample || code == SamplerCodeCornerCells ||
@@ -84,23 +85,23 @@ void SuperSamplePixel(int32_t x, int32_t y, SubPixelOffset base, float blur, Ren
     SampleSum sum;
     ClearSampleSum(&sum);
     RenderCell scratch{};
+    const int32_t cornerFlag = code == SamplerCodeCornerCellsFlagged ? 1 : 0;
+    const SampleSetting setting{pixelJob.source, context,        0, pixelJob.blur, &scratch, cornerFlag,
+                                pixelJob.job,    pixelJob.source};
     for (pattern.jy = pattern.y0; pattern.jy <= pattern.y1; ++pattern.jy) {
         for (pattern.jx = pattern.x0; pattern.jx <= pattern.x1; ++pattern.jx) {
             switch (code) {
                 case SamplerCodeCornerCellsFlagged:
-                    SampleFromCornerCells(x, y, source, 0, blur, context, evaluation, &scratch, 1);
+                case SamplerCodeCornerCells:
+                    SampleFromCornerCells(x, y, setting, evaluation);
                     break;
                 case SamplerCodeGrid2x2:
                 case SamplerCodeEdgeSample:
                 case SamplerCodeMixedPixel:
-                    SampleWithJacobian(x, y, source, source, 0, base, blur, &pattern, context, job, evaluation,
-                                       &scratch, &cache);
-                    break;
-                case SamplerCodeCornerCells:
-                    SampleFromCornerCells(x, y, source, 0, blur, context, evaluation, &scratch, 0);
+                    SampleWithJacobian(x, y, setting, base, &pattern, evaluation, &cache);
                     break;
                 default:
-                    SampleQuadCentre(x, y, source, 0, blur, context, evaluation, &scratch);
+                    SampleQuadCentre(x, y, setting, evaluation);
                     break;
             }
             AccumulateSample(&sum, x, y, evaluation->colour, context, &scratch);
@@ -109,11 +110,10 @@ void SuperSamplePixel(int32_t x, int32_t y, SubPixelOffset base, float blur, Ren
     CombineSamples(sum, evaluation->colour);
 }
 
-void SampleWithJacobian(int32_t x, int32_t y, const ImagePyramid* source, const ImagePyramid* sampleImage,
-                        int32_t contextIndex, SubPixelOffset base, float blur, const SamplePattern* pattern,
-                        RenderContext* contexts, JobRecord* job, PixelEvaluation* evaluation, RenderCell* scratch,
-                        struct JacobianCache* cache) {
-    RenderContext* context = &contexts[contextIndex];
+void SampleWithJacobian(int32_t x, int32_t y, const SampleSetting& setting, SubPixelOffset base,
+                        const SamplePattern* pattern, PixelEvaluation* evaluation, struct JacobianCache* cache) {
+    RenderContext* context = &setting.contexts[setting.contextIndex];
+    RenderCell* scratch = setting.scratch;
     // The sub-sample's offset from the pattern's centre, -0.5 to 0.5 across the pixel.
     const float sx = static_cast<float>(
         static_cast<double>(static_cast<float>(pattern->jx) * pattern->invSpanX) + base.x - 0.5);
@@ -123,7 +123,7 @@ void SampleWithJacobian(int32_t x, int32_t y, const ImagePyramid* source, const 
     const float py = static_cast<float>(y + (static_cast<double>(sy) - 0.5));
 
     const Jacobian jacobian =
-        JacobianCache(px, py, RegionMappingOf(job->contexts[0], source), context, sampleImage, job, scratch, cache);
+        JacobianCache(px, py, RegionMappingOf(setting.job->contexts[0], setting.source), setting, cache);
 
     SamplerState& state = context->samplerState;
     state.cellWordA = scratch->cellReservedB;
@@ -134,12 +134,15 @@ void SampleWithJacobian(int32_t x, int32_t y, const ImagePyramid* source, const 
     }
     state.forceIsotropic = 0;
     SampleAnisotropic(MakeSampleFootprint(jacobian.derivatives, scratch->srcU, scratch->srcV, DerivativesGiven),
-                      sampleImage, evaluation->colour, blur, &state);
+                      setting.sampleImage, evaluation->colour, setting.blur, &state);
 }
 
-Jacobian JacobianCache(float px, float py, const RegionMapping& mapping, RenderContext* context,
-                       const ImagePyramid* sampleImage, JobRecord* job, RenderCell* scratch,
+Jacobian JacobianCache(float px, float py, const RegionMapping& mapping, const SampleSetting& setting,
                        struct JacobianCache* cache) {
+    RenderContext* context = &setting.contexts[setting.contextIndex];
+    const ImagePyramid* sampleImage = setting.sampleImage;
+    JobRecord* job = setting.job;
+    RenderCell* scratch = setting.scratch;
     MapCorner(px, py, mapping, context, scratch, job);
     Jacobian jacobian{{0.0f, 0.0f, 0.0f, 0.0f}};
     if (IsMarkerCell(scratch)) return jacobian;
@@ -234,9 +237,10 @@ float WrapDelta(float d, int32_t wrap) {
 
 float WrapDeltaIfOne(float d, int32_t wrap) { return WrapDelta(d, wrap == 1 ? 1 : 0); }
 
-void SampleQuadCentre(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex, float blur,
-                      RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch) {
-    RenderContext* context = &contexts[contextIndex];
+void SampleQuadCentre(int32_t x, int32_t y, const SampleSetting& setting, PixelEvaluation* evaluation) {
+    RenderContext* context = &setting.contexts[setting.contextIndex];
+    const ImagePyramid* sampleImage = setting.sampleImage;
+    RenderCell* scratch = setting.scratch;
     const RenderCell* br = CellAt(context, x, y);
     const RenderCell* bl = CellAt(context, x - 1, y);
     const RenderCell* tr = CellAt(context, x, y - 1);
@@ -255,14 +259,13 @@ void SampleQuadCentre(int32_t x, int32_t y, const ImagePyramid* sampleImage, int
                                        WrapMidpointSimple(tr->srcV, br->srcV, wrap), wrap);
     const float u = WrapMidpoint(WrapMidpoint(bl->srcU, tl->srcU, wrap), WrapMidpoint(tr->srcU, br->srcU, wrap), wrap);
     const CornerSources corners{bl->srcU, bl->srcV, tr->srcU, tr->srcV, br->srcU, br->srcV};
-    SampleBoxWithCornerFootprint(corners, u, v, sampleImage, evaluation->colour, blur, &state);
+    SampleBoxWithCornerFootprint(corners, u, v, sampleImage, evaluation->colour, setting.blur, &state);
 }
 
-void EvaluatePixelAdaptiveSuperSampled(int32_t x, int32_t y, float blur, RenderContext* context,
-                                       const ImagePyramid* source, PixelEvaluation* evaluation, JobRecord* job) {
+void EvaluatePixelAdaptiveSuperSampled(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation) {
     if (evaluation->flags != 0) {
-        RenderMixedPixel(x, y, blur, context, source, evaluation, job);
+        RenderMixedPixel(x, y, pixelJob, evaluation);
         return;
     }
-    SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, blur, context, source, SamplerCodeGrid2x2, evaluation, job);
+    SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, pixelJob, SamplerCodeGrid2x2, evaluation);
 }

@@ -68,26 +68,23 @@ void ClearJacobianCache(struct JacobianCache* cache);
 // Fills the evaluation's colour from samples of pixel (x, y) around the base offset: the pixel
 // centre (0.5, 0.5) for supersampling, a corner or edge midpoint for an edge sample. Codes -3,
 // -1, 1 and 2 clear the evaluation's flags first, so they take a single sample.
-void SuperSamplePixel(int32_t x, int32_t y, SubPixelOffset base, float blur, RenderContext* context,
-                      const ImagePyramid* source, int32_t code, PixelEvaluation* evaluation, JobRecord* job);
+void SuperSamplePixel(int32_t x, int32_t y, SubPixelOffset base, const PixelJob& pixelJob, int32_t code,
+                      PixelEvaluation* evaluation);
 
 // The grid for a pixel's flags: 1 sample for none, 41 across the pixel along x for 1, along y
 // for 2, 7 x 7 for both; 2 x 2 for sampler code -2 whatever the flags.
 void SetSamplePattern(SamplePattern* pattern, int32_t flags, int32_t code);
 
 // The pattern's current sub-sample into the evaluation's colour: mapped on its own, sampled
-// with the footprint of its region's Jacobian. The scratch cell receives the mapped
+// with the footprint of its region's Jacobian. The setting's scratch cell receives the mapped
 // sub-position.
-void SampleWithJacobian(int32_t x, int32_t y, const ImagePyramid* source, const ImagePyramid* sampleImage,
-                        int32_t contextIndex, SubPixelOffset base, float blur, const SamplePattern* pattern,
-                        RenderContext* contexts, JobRecord* job, PixelEvaluation* evaluation, RenderCell* scratch,
-                        struct JacobianCache* cache);
+void SampleWithJacobian(int32_t x, int32_t y, const SampleSetting& setting, SubPixelOffset base,
+                        const SamplePattern* pattern, PixelEvaluation* evaluation, struct JacobianCache* cache);
 
-// Maps (px, py) into the scratch cell and returns the Jacobian of its region: from the cache
-// when the region has been seen in this pixel, else estimated (and kept while the cache has
-// room). A marker cell gets a zero Jacobian.
-Jacobian JacobianCache(float px, float py, const RegionMapping& mapping, RenderContext* context,
-                       const ImagePyramid* sampleImage, JobRecord* job, RenderCell* scratch,
+// Maps (px, py) through the region mapping into the setting's scratch cell and returns the
+// Jacobian of its region: from the cache when the region has been seen in this pixel, else
+// estimated (and kept while the cache has room). A marker cell gets a zero Jacobian.
+Jacobian JacobianCache(float px, float py, const RegionMapping& mapping, const SampleSetting& setting,
                        struct JacobianCache* cache);
 
 // The Jacobian at (px, py), whose mapped cell is `centre`, from its half-pixel neighbours;
@@ -108,11 +105,9 @@ float WrapDeltaIfOne(float d, int32_t wrap);
 
 // The nearest texel, of the level the corners' footprint selects, at the centre of the four
 // corners' sources.
-void SampleQuadCentre(int32_t x, int32_t y, const ImagePyramid* sampleImage, int32_t contextIndex, float blur,
-                      RenderContext* contexts, PixelEvaluation* evaluation, RenderCell* scratch);
+void SampleQuadCentre(int32_t x, int32_t y, const SampleSetting& setting, PixelEvaluation* evaluation);
 
 // The adaptive evaluation's supersampling variant, which the renderer does not use: a pixel
 // whose corners agree takes a 2 x 2 grid of footprint samples instead of the centre check and
 // the corner sample. The evaluation must hold the pixel's corners (EvaluatePixel's set-up).
-void EvaluatePixelAdaptiveSuperSampled(int32_t x, int32_t y, float blur, RenderContext* context,
-                                       const ImagePyramid* source, PixelEvaluation* evaluation, JobRecord* job);
+void EvaluatePixelAdaptiveSuperSampled(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation);

@@ -52,10 +52,11 @@ void MapCornerGrid(RenderContext* context, JobRecord* job) {
 void RenderTilePixels(JobRecord* job) {
     RenderContext* context = &job->contexts[0];
     const VRect& tile = job->jobTemplate.plan.jobTile;
+    const PixelJob pixelJob{RenderBlur, context, job->source, job};
     for (int32_t y = tile.top; y < tile.bottom; ++y) {
         for (int32_t x = tile.left; x < tile.right; ++x) {
             PixelEvaluation evaluation{};
-            RenderPixel(RenderBlur, job->source, x, y, context, EvaluationAdaptive, &evaluation, job);
+            RenderPixel(pixelJob, x, y, EvaluationAdaptive, &evaluation);
             if (RenderCell* cell = CellAt(context, x, y)) {
                 for (int i = 0; i < 4; ++i) cell->colour[i] = evaluation.colour[i];
             }

@@ -175,7 +175,8 @@ TEST_F(March, CornerWithoutASourceLeavesTheCentreToTheOthers) {
     tl->srcV = -1.0f;
     PixelEvaluation evaluation{};
     RenderCell scratch;
-    SampleFromCornerCells(3, 2, layer.get(), 0, RenderBlur, tile.Context(), &evaluation, &scratch, 0);
+    SampleFromCornerCells(
+        3, 2, SampleSetting{layer.get(), tile.Context(), 0, RenderBlur, &scratch, 0, nullptr, nullptr}, &evaluation);
     const RenderCell* bl = tile.Cell(2, 2);
     const RenderCell* tr = tile.Cell(3, 1);
     const RenderCell* br = tile.Cell(3, 2);

@@ -144,7 +144,8 @@ TEST_F(CornerHooks, PixelIsSampledOverItsCornersFootprint) {
     tile.MapAll(layer.get());
     PixelEvaluation evaluation{};
     RenderCell scratch;
-    SampleFromCornerCells(5, 4, layer.get(), 0, RenderBlur, tile.Context(), &evaluation, &scratch, 0);
+    SampleFromCornerCells(
+        5, 4, SampleSetting{layer.get(), tile.Context(), 0, RenderBlur, &scratch, 0, nullptr, nullptr}, &evaluation);
     // The same sample by hand from the three corners' sources.
     const RenderCell* a = tile.Cell(4, 4);
     const RenderCell* b = tile.Cell(5, 3);
@@ -162,7 +163,9 @@ TEST_F(CornerHooks, PixelIsSampledOverItsCornersFootprint) {
     SetMaps([](int32_t x, int32_t) { return static_cast<float>(x); }, [](int32_t, int32_t y) { return static_cast<float>(y); });
     Tile identity(VRect{0, 0, kH, kW}, layer.get());
     identity.MapAll(layer.get());
-    SampleFromCornerCells(5, 4, layer.get(), 0, RenderBlur, identity.Context(), &evaluation, &scratch, 0);
+    SampleFromCornerCells(5, 4,
+                          SampleSetting{layer.get(), identity.Context(), 0, RenderBlur, &scratch, 0, nullptr, nullptr},
+                          &evaluation);
     float own[4];
     GetPixelRGBA(5, 4, layer.get(), 0, own);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(evaluation.colour[i], own[i], 0.06f) << i;
@@ -175,7 +178,8 @@ TEST_F(CornerHooks, MarkerCellTakesTheBackgroundColourWithoutSampling) {
     PixelEvaluation evaluation{};
     RenderCell scratch;
     tile.Context()->samplerState.lod = 1.75f;
-    SampleFromCornerCells(3, 3, nullptr, 0, RenderBlur, tile.Context(), &evaluation, &scratch, 0);
+    SampleFromCornerCells(3, 3, SampleSetting{nullptr, tile.Context(), 0, RenderBlur, &scratch, 0, nullptr, nullptr},
+                          &evaluation);
     EXPECT_EQ(evaluation.colour[0], 1.0f);
     EXPECT_EQ(evaluation.colour[1], 0.0f);
     EXPECT_EQ(evaluation.colour[2], 1.0f);

@@ -291,23 +291,25 @@ TEST_F(EntryFixture, EntriesGiveTheEnginesOwnResults) {
     MapCornerGrid(job.Context(), job.record);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 7}, std::pair{39, 29}, std::pair{17, 3}}) {
         PixelEvaluation engine{}, entry{};
-        EvaluatePixel(RenderBlur, image, x, y, job.Context(), EvaluationAdaptive, &engine, job.record);
+        EvaluatePixel(PixelJob{RenderBlur, job.Context(), image, job.record}, x, y, EvaluationAdaptive, &engine);
         float out[4] = {};
-        EvaluatePixelInto(out, RenderBlur, image, x, y, job.Context(), EvaluationAdaptive, &entry, job.record);
+        EvaluatePixelInto(out, PixelJob{RenderBlur, job.Context(), image, job.record}, x, y, EvaluationAdaptive,
+                          &entry);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(out[i], engine.colour[i]);
             EXPECT_EQ(entry.colour[i], engine.colour[i]);
         }
         // The adaptive entry on an evaluation that holds the pixel's corners.
         PixelEvaluation adaptive{};
-        EvaluatePixel(RenderBlur, image, x, y, job.Context(), 0, &adaptive, job.record);
-        EvaluatePixelAdaptiveEntry(x, y, RenderBlur, job.Context(), image, &adaptive, job.record);
+        EvaluatePixel(PixelJob{RenderBlur, job.Context(), image, job.record}, x, y, 0, &adaptive);
+        EvaluatePixelAdaptiveEntry(x, y, PixelJob{RenderBlur, job.Context(), image, job.record}, &adaptive);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(adaptive.colour[i], engine.colour[i]);
         for (int32_t code : {SamplerCodeMixedPixel, SamplerCodeEdgeSample, SamplerCodeCornerCells}) {
             PixelEvaluation a{}, b{};
             a.flags = b.flags = 3;
-            SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, RenderBlur, job.Context(), image, code, &a, job.record);
-            SuperSamplePixelCentred(x, y, RenderBlur, job.Context(), image, code, &b, job.record);
+            SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, PixelJob{RenderBlur, job.Context(), image, job.record},
+                             code, &a);
+            SuperSamplePixelCentred(x, y, PixelJob{RenderBlur, job.Context(), image, job.record}, code, &b);
             for (int i = 0; i < 4; ++i) EXPECT_EQ(a.colour[i], b.colour[i]) << code;
         }
     }

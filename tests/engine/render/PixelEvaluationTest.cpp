@@ -62,15 +62,15 @@ struct EvaluationFixture : ::testing::Test {
     PixelEvaluation Evaluate(int32_t x = 3, int32_t y = 3, int32_t strategy = EvaluationAdaptive) {
         MapGrid();
         PixelEvaluation e{};
-        EvaluatePixel(RenderBlur, image, x, y, job.Context(), strategy, &e, job.record);
+        EvaluatePixel(PixelJob{RenderBlur, job.Context(), image, job.record}, x, y, strategy, &e);
         return e;
     }
     // What the supersampler gives pixel (3, 3) with these flags.
     std::vector<float> SuperSampled(int32_t flags) {
         PixelEvaluation e{};
         e.flags = flags;
-        SuperSamplePixel(3, 3, SubPixelOffset{0.5, 0.5}, RenderBlur, job.Context(), image, SamplerCodeMixedPixel, &e,
-                         job.record);
+        SuperSamplePixel(3, 3, SubPixelOffset{0.5, 0.5}, PixelJob{RenderBlur, job.Context(), image, job.record},
+                         SamplerCodeMixedPixel, &e);
         return std::vector<float>(e.colour, e.colour + 4);
     }
 };
@@ -149,13 +149,15 @@ TEST_F(EvaluationFixture, BoundarySearchGivesTheLastMidpoint) {
     for (const Case& c : cases) {
         regionAt = [&](float, float y) { return y - 2 >= c.boundary ? B : A; };
         float t = -1;
-        EXPECT_TRUE(LocateCornerBoundary(3, 3, {0.5, 0}, {0.5, 1}, 185, 2284, job.Context(), image, job.record, &t));
+        EXPECT_TRUE(LocateCornerBoundary(3, 3, BoundarySearch{{0.5, 0}, {0.5, 1}, 185, 2284},
+                                         PixelJob{RenderBlur, job.Context(), image, job.record}, &t));
         EXPECT_EQ(t, c.t) << c.boundary;
     }
     // An endpoint in neither region.
     regionAt = [](float, float y) { return y >= 3 ? C : A; };
     float t = -1;
-    EXPECT_FALSE(LocateCornerBoundary(3, 3, {0.5, 0}, {0.5, 1}, 185, 2284, job.Context(), image, job.record, &t));
+    EXPECT_FALSE(LocateCornerBoundary(3, 3, BoundarySearch{{0.5, 0}, {0.5, 1}, 185, 2284},
+                                      PixelJob{RenderBlur, job.Context(), image, job.record}, &t));
 }
 
 TEST_F(EvaluationFixture, ThirdRegionOnTheBoundaryFallsBackToSupersampling) {
@@ -268,7 +270,8 @@ TEST_F(EvaluationFixture, EdgeSamplesClearTheFlagsAndMixedSamplesKeepThem) {
     for (const Case& c : cases) {
         PixelEvaluation e{};
         e.flags = 3;
-        SuperSamplePixel(3, 3, SubPixelOffset{0.5, 0.5}, RenderBlur, job.Context(), image, c.code, &e, job.record);
+        SuperSamplePixel(3, 3, SubPixelOffset{0.5, 0.5}, PixelJob{RenderBlur, job.Context(), image, job.record}, c.code,
+                         &e);
         EXPECT_EQ(e.flags, c.flags) << c.code;
         ExpectColour(e.colour, 1, 0, 0, 1);
     }

@@ -31,7 +31,7 @@ struct PixelFixture : ::testing::Test {
     PixelEvaluation SuperSample(int32_t flags, int32_t code, SubPixelOffset base = {0.5, 0.5}) {
         PixelEvaluation e{};
         e.flags = flags;
-        SuperSamplePixel(3, 3, base, RenderBlur, tile.Context(), image, code, &e, tile.Record());
+        SuperSamplePixel(3, 3, base, PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, code, &e);
         return e;
     }
 };
@@ -277,8 +277,9 @@ TEST_F(PixelFixture, JacobianOfTheIdentityMapping) {
         struct JacobianCache cache;
         ClearJacobianCache(&cache);
         RenderCell scratch{};
-        const Jacobian j = JacobianCache(c.px, c.py, RegionMapping{c.factor, c.offsetX, c.offsetY, image},
-                                         tile.Context(), image, tile.Record(), &scratch, &cache);
+        const Jacobian j = JacobianCache(
+            c.px, c.py, RegionMapping{c.factor, c.offsetX, c.offsetY, image},
+            SampleSetting{image, tile.Context(), 0, RenderBlur, &scratch, 0, tile.Record(), image}, &cache);
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(j.derivatives[i], c.j[i], 1e-6f) << i;
         EXPECT_EQ(scratch.outside, 0);  // the sub-position itself lies inside
     }
@@ -385,7 +386,7 @@ TEST(SuperSampling, QuadCentreTakesTheNearestTexel) {
     tile.MapGrid();
     for (int32_t strategy : {int32_t(EvaluationQuadCentre), int32_t(EvaluationCornerCells)}) {
         PixelEvaluation e{};
-        EvaluatePixel(RenderBlur, image, 5, 4, tile.Context(), strategy, &e, tile.Record());
+        EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 5, 4, strategy, &e);
         float texel[4];
         GetPixelRGBA(5, 4, image, 0, texel);
         if (strategy == EvaluationQuadCentre)
@@ -396,7 +397,7 @@ TEST(SuperSampling, QuadCentreTakesTheNearestTexel) {
     // A marker cell at the pixel's lower-right corner gives the background colour.
     tile.job.Cell(5, 4)->kind = CellKindMarker;
     PixelEvaluation e{};
-    SuperSamplePixel(5, 4, {0.5, 0.5}, RenderBlur, tile.Context(), image, 2, &e, tile.Record());
+    SuperSamplePixel(5, 4, {0.5, 0.5}, PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 2, &e);
     ExpectColourNear(e.colour, kMagenta, 0.0f);
     DestroyImagePyramid(&image);
 }
@@ -406,9 +407,9 @@ TEST(SuperSampling, QuadCentreTakesTheNearestTexel) {
 TEST_F(PixelFixture, AdaptiveSuperSampledVariant) {
     tile.MapGrid();
     PixelEvaluation e{};
-    EvaluatePixel(RenderBlur, image, 3, 3, tile.Context(), 0, &e, tile.Record());  // corners only
+    EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 3, 3, 0, &e);  // corners only
     tile.mapped.clear();
-    EvaluatePixelAdaptiveSuperSampled(3, 3, RenderBlur, tile.Context(), image, &e, tile.Record());
+    EvaluatePixelAdaptiveSuperSampled(3, 3, PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, &e);
     ExpectColourNear(e.colour, kRed, 1e-5f);
     ASSERT_EQ(tile.mapped.size(), 4u + 3u);
     EXPECT_EQ(tile.mapped.back(), Position(2.5f, 2.5f));
@@ -419,10 +420,10 @@ TEST_F(PixelFixture, AdaptiveSuperSampledVariant) {
     };
     tile.MapGrid();
     PixelEvaluation adaptive{};
-    EvaluatePixel(RenderBlur, image, 3, 3, tile.Context(), EvaluationAdaptive, &adaptive, tile.Record());
+    EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 3, 3, EvaluationAdaptive, &adaptive);
     PixelEvaluation variant{};
-    EvaluatePixel(RenderBlur, image, 3, 3, tile.Context(), 0, &variant, tile.Record());
-    EvaluatePixelAdaptiveSuperSampled(3, 3, RenderBlur, tile.Context(), image, &variant, tile.Record());
+    EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 3, 3, 0, &variant);
+    EvaluatePixelAdaptiveSuperSampled(3, 3, PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, &variant);
     EXPECT_EQ(variant.cornerClass, CornerClassDown);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(variant.colour[i], adaptive.colour[i]);
 }

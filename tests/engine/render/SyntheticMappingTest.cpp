@@ -71,7 +71,7 @@ struct SyntheticFixture : ::testing::Test {
     PixelEvaluation Evaluate(int32_t x, int32_t y) {
         tile.MapGrid();
         PixelEvaluation e{};
-        EvaluatePixel(RenderBlur, image, x, y, tile.Context(), EvaluationAdaptive, &e, tile.Record());
+        EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, x, y, EvaluationAdaptive, &e);
         return e;
     }
 
