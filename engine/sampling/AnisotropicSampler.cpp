@@ -138,10 +138,6 @@ void SampleTap(const ImagePyramid* image, int32_t level, float fraction, float u
     }
 }
 
-SampleFootprint MakeSampleFootprint(const float derivatives[4], float u, float v, int32_t missing) {
-    return SampleFootprint{u, v, {derivatives[0], derivatives[1], derivatives[2], derivatives[3]}, missing};
-}
-
 AnisotropicPlan PlanAnisotropicSample(const SampleFootprint& footprint, const ImagePyramid* image, float blur,
                                       const SamplerState& state) {
     float u = footprint.u;
