@@ -29,13 +29,6 @@ inline ImagePyramid* MakeLayerImage(int32_t n, Shape transparent) {
     return layer;
 }
 
-struct Layer {
-    ImagePyramid* image;
-    Layer(int32_t n, Shape shape) : image(MakeLayerImage(n, shape)) {}
-    ~Layer() { DestroyImagePyramid(&image); }
-    Layer(const Layer&) = delete;
-    Layer& operator=(const Layer&) = delete;
-};
 
 // The fill slots and result word of a run, with the fill images released at the end.
 struct Slots {

@@ -41,17 +41,17 @@ BENCHMARK(BM_WholeRun)->Apply(WholeRunArgs);
 // Times each step of the analysis in its order; the planes are made outside the timings.
 void BM_AnalysisSteps(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
-    Layer layer(n, ShapeOf(state.range(1)));
-    if (!layer.image) return state.SkipWithError("no memory");
+    const ImagePtr layer(MakeLayerImage(n, ShapeOf(state.range(1))));
+    if (!layer.get()) return state.SkipWithError("no memory");
     StepTimes steps;
     for (auto _ : state) {
         ImagePyramid *f = CreateFramedPlane(n, n), *x = CreateFramedPlane(n, n), *y = CreateFramedPlane(n, n);
         ImagePyramid *fx = CreateFramedPlane(n, n), *fy = CreateFramedPlane(n, n);
         if (!f || !x || !y || !fx || !fy) return state.SkipWithError("no memory");
         steps.Start();
-        ComputeBoundaryGradients(layer.image, f, x, y);
+        ComputeBoundaryGradients(layer.get(), f, x, y);
         steps.Lap("1_gradients_s");
-        ExtendBoundaryDirections(layer.image, f, x, y, nullptr);
+        ExtendBoundaryDirections(layer.get(), f, x, y, nullptr);
         steps.Lap("2_ring_s");
         FillLevel(fx, 0, 0.0f);
         FillLevel(fy, 0, 0.0f);
@@ -63,7 +63,7 @@ void BM_AnalysisSteps(benchmark::State& state) {
         steps.Lap("4_solve_y_s");
         NormalizeDirectionField(fx, fy);
         steps.Lap("5_normalise_s");
-        ImagePyramid* mask = BuildOpacityMask(layer.image);
+        ImagePyramid* mask = BuildOpacityMask(layer.get());
         steps.Lap("6_mask_s");
         for (ImagePyramid** p : {&f, &x, &y, &fx, &fy, &mask}) DestroyImagePyramid(p);
     }
@@ -79,11 +79,11 @@ BENCHMARK(BM_AnalysisSteps)
 // the mean and the longest march in steps, and the time per corner.
 void BM_Marches(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
-    Layer layer(n, ShapeOf(state.range(1)));
-    if (!layer.image) return state.SkipWithError("no memory");
+    const ImagePtr layer(MakeLayerImage(n, ShapeOf(state.range(1))));
+    if (!layer.get()) return state.SkipWithError("no memory");
     Slots slots;
-    BuildFillField(layer.image);
-    slots.block.opacityMask = BuildOpacityMask(layer.image);
+    BuildFillField(layer.get());
+    slots.block.opacityMask = BuildOpacityMask(layer.get());
     if (slots.result != 0) return state.SkipWithError("the analysis failed");
     int64_t steps = 0, longest = 0, corners = 0;
     for (auto _ : state) {

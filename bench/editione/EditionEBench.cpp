@@ -40,9 +40,9 @@ BENCHMARK(BM_WholeRun)->Apply(WholeRunArgs);
 // Times each step of the analysis in its order; the planes are made outside the timings.
 void BM_AnalysisSteps(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
-    Layer layer(n, PhotoWithHoles);
-    if (!layer.image) return state.SkipWithError("no memory");
-    ImagePyramid* s = layer.image;
+    const ImagePtr layer(MakeLayerImage(n, PhotoWithHoles));
+    if (!layer.get()) return state.SkipWithError("no memory");
+    ImagePyramid* s = layer.get();
     StepTimes steps;
     const ThreadLimit threads(static_cast<int>(state.range(1)));
     for (auto _ : state) {
@@ -93,12 +93,12 @@ BENCHMARK(BM_AnalysisSteps)
 // The analysis as the fill preparation runs it: fill field, mask, and their release.
 void BM_BuildFillField(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
-    Layer layer(n, PhotoWithHoles);
-    if (!layer.image) return state.SkipWithError("no memory");
+    const ImagePtr layer(MakeLayerImage(n, PhotoWithHoles));
+    if (!layer.get()) return state.SkipWithError("no memory");
     Slots slots;
     for (auto _ : state) {
-        BuildFillField(layer.image);
-        slots.block.opacityMask = BuildOpacityMask(layer.image);
+        BuildFillField(layer.get());
+        slots.block.opacityMask = BuildOpacityMask(layer.get());
         ReleaseFillImages(nullptr);
         if (slots.result != 0) return state.SkipWithError("the analysis failed");
     }

@@ -48,8 +48,8 @@ BENCHMARK(BM_WholeRun)->Apply(WholeRunArgs);
 // outside the timings. workers 0: one per processor.
 void BM_AnalysisSteps(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
-    Layer layer(n, ShapeOf(state.range(1)));
-    if (!layer.image) return state.SkipWithError("no memory");
+    const ImagePtr layer(MakeLayerImage(n, ShapeOf(state.range(1))));
+    if (!layer.get()) return state.SkipWithError("no memory");
     RenderOnlySlots slots;
     const ThreadLimit workers(static_cast<int>(state.range(2)));
     StepTimes steps;
@@ -58,9 +58,9 @@ void BM_AnalysisSteps(benchmark::State& state) {
             CreateImagePyramid(n + 2 * DistanceMargin, n + 2 * DistanceMargin, PixelTypeGrayFloat, TapEdgeClamp, true);
         if (!d) return state.SkipWithError("no memory");
         steps.Start();
-        ImagePyramid* mask = BuildOpacityMask(layer.image);
+        ImagePyramid* mask = BuildOpacityMask(layer.get());
         steps.Lap("1_mask_s");
-        SeedDistanceField(layer.image, d, 0);
+        SeedDistanceField(layer.get(), d, 0);
         steps.Lap("2_seed_s");
         SweepDistance(d);
         steps.Lap("3_sweep_s");
@@ -107,10 +107,10 @@ BENCHMARK(BM_AnalysisSteps)
 // the mean number of steps per corner, and the time per corner.
 void BM_Searches(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
-    Layer layer(n, ShapeOf(state.range(1)));
-    if (!layer.image) return state.SkipWithError("no memory");
+    const ImagePtr layer(MakeLayerImage(n, ShapeOf(state.range(1))));
+    if (!layer.get()) return state.SkipWithError("no memory");
     RenderOnlySlots slots;
-    BuildFillField(layer.image);
+    BuildFillField(layer.get());
     if (slots.result != 0) return state.SkipWithError("the analysis failed");
     int64_t steps = 0, capped = 0, corners = 0;
     for (auto _ : state) {

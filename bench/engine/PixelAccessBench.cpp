@@ -9,11 +9,7 @@ namespace {
 
 constexpr int32_t kSize = 4096;
 
-struct Image {
-    ImagePyramid* image;
-    explicit Image(int32_t type) : image(CreateImagePyramid(kSize, kSize, type, TapEdgeClamp, false)) {}
-    ~Image() { DestroyImagePyramid(&image); }
-};
+ImagePtr MakeImage(int32_t type) { return ImagePtr(CreateImagePyramid(kSize, kSize, type, TapEdgeClamp, false)); }
 
 void SetPixelCount(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
@@ -22,14 +18,14 @@ void SetPixelCount(benchmark::State& state) {
 
 // Generic colour reads and writes in 1.0 units.
 void BM_GetPixelRGBA(benchmark::State& state) {
-    Image img(static_cast<int32_t>(state.range(0)));
-    if (!img.image) return state.SkipWithError("no memory");
+    const ImagePtr img = MakeImage(static_cast<int32_t>(state.range(0)));
+    if (!img.get()) return state.SkipWithError("no memory");
     for (auto _ : state) {
         float sum = 0.0f;
         float colour[4];
         for (int32_t y = 0; y < kSize; ++y) {
             for (int32_t x = 0; x < kSize; ++x) {
-                GetPixelRGBA(x, y, img.image, 0, colour);
+                GetPixelRGBA(x, y, img.get(), 0, colour);
                 sum += colour[0] + colour[3];
             }
         }
@@ -39,12 +35,12 @@ void BM_GetPixelRGBA(benchmark::State& state) {
 }
 
 void BM_SetPixelRGBA(benchmark::State& state) {
-    Image img(static_cast<int32_t>(state.range(0)));
-    if (!img.image) return state.SkipWithError("no memory");
+    const ImagePtr img = MakeImage(static_cast<int32_t>(state.range(0)));
+    if (!img.get()) return state.SkipWithError("no memory");
     for (auto _ : state) {
         for (int32_t y = 0; y < kSize; ++y) {
             const float colour[4] = {0.25f, 0.5f, static_cast<float>(y & 255) / 255.0f, 1.0f};
-            for (int32_t x = 0; x < kSize; ++x) SetPixelRGBA(x, y, img.image, 0, colour);
+            for (int32_t x = 0; x < kSize; ++x) SetPixelRGBA(x, y, img.get(), 0, colour);
         }
         benchmark::ClobberMemory();
     }
@@ -54,8 +50,8 @@ void BM_SetPixelRGBA(benchmark::State& state) {
 // Typed channel reads with clamping, and checked and unchecked typed writes.
 void BM_GetTexelTyped(benchmark::State& state) {
     const int32_t type = static_cast<int32_t>(state.range(0));
-    Image img(type);
-    if (!img.image) return state.SkipWithError("no memory");
+    const ImagePtr img = MakeImage(type);
+    if (!img.get()) return state.SkipWithError("no memory");
     for (auto _ : state) {
         int64_t sum = 0;
         float fsum = 0.0f;
@@ -63,15 +59,15 @@ void BM_GetTexelTyped(benchmark::State& state) {
             for (int32_t x = 0; x < kSize; ++x) {
                 if (type == PixelTypeRgba8) {
                     int32_t r, g, b, a;
-                    GetTexelRgba8(x, y, img.image, 0, &r, &g, &b, &a);
+                    GetTexelRgba8(x, y, img.get(), 0, &r, &g, &b, &a);
                     sum += r + a;
                 } else if (type == PixelTypeRgba16) {
                     int32_t r, g, b, a;
-                    GetTexelRgba16(x, y, img.image, 0, &r, &g, &b, &a);
+                    GetTexelRgba16(x, y, img.get(), 0, &r, &g, &b, &a);
                     sum += r + a;
                 } else {
                     float r, g, b, a;
-                    GetTexelRgbaFloat(x, y, img.image, 0, &r, &g, &b, &a);
+                    GetTexelRgbaFloat(x, y, img.get(), 0, &r, &g, &b, &a);
                     fsum += r + a;
                 }
             }
@@ -85,19 +81,19 @@ void BM_GetTexelTyped(benchmark::State& state) {
 template <bool checked>
 void BM_SetTexelTyped(benchmark::State& state) {
     const int32_t type = static_cast<int32_t>(state.range(0));
-    Image img(type);
-    if (!img.image) return state.SkipWithError("no memory");
+    const ImagePtr img = MakeImage(type);
+    if (!img.get()) return state.SkipWithError("no memory");
     for (auto _ : state) {
         for (int32_t y = 0; y < kSize; ++y) {
             for (int32_t x = 0; x < kSize; ++x) {
                 if (type == PixelTypeRgba8) {
-                    if (checked) SetTexelRgba8(x, y, img.image, 0, x, y, 7, 255);
-                    else SetTexelRgba8Unchecked(x, y, img.image, 0, x, y, 7, 255);
+                    if (checked) SetTexelRgba8(x, y, img.get(), 0, x, y, 7, 255);
+                    else SetTexelRgba8Unchecked(x, y, img.get(), 0, x, y, 7, 255);
                 } else if (type == PixelTypeRgba16) {
-                    if (checked) SetTexelRgba16(x, y, img.image, 0, x, y, 7, 32768);
-                    else SetTexelRgba16Unchecked(x, y, img.image, 0, x, y, 7, 32768);
+                    if (checked) SetTexelRgba16(x, y, img.get(), 0, x, y, 7, 32768);
+                    else SetTexelRgba16Unchecked(x, y, img.get(), 0, x, y, 7, 32768);
                 } else {
-                    SetTexelRgbaFloat(x, y, img.image, 0, 0.5f, static_cast<float>(x), 0.0f, 1.0f);
+                    SetTexelRgbaFloat(x, y, img.get(), 0, 0.5f, static_cast<float>(x), 0.0f, 1.0f);
                 }
             }
         }
@@ -108,17 +104,17 @@ void BM_SetTexelTyped(benchmark::State& state) {
 
 // Float planes: the clamped, unchecked and storage-testing readers and writers.
 void BM_FloatPlaneRead(benchmark::State& state) {
-    Image img(PixelTypeGrayFloat);
-    if (!img.image) return state.SkipWithError("no memory");
+    const ImagePtr img = MakeImage(PixelTypeGrayFloat);
+    if (!img.get()) return state.SkipWithError("no memory");
     const int variant = static_cast<int>(state.range(1));
     for (auto _ : state) {
         float sum = 0.0f;
         for (int32_t y = 0; y < kSize; ++y) {
             for (int32_t x = 0; x < kSize; ++x) {
                 switch (variant) {
-                    case 0: sum += GetFloat(x, y, img.image, 0); break;
-                    case 1: sum += GetFloatClamped(x, y, img.image, 0); break;
-                    default: sum += GetFloatUnchecked(x, y, img.image, 0); break;
+                    case 0: sum += GetFloat(x, y, img.get(), 0); break;
+                    case 1: sum += GetFloatClamped(x, y, img.get(), 0); break;
+                    default: sum += GetFloatUnchecked(x, y, img.get(), 0); break;
                 }
             }
         }
@@ -128,17 +124,17 @@ void BM_FloatPlaneRead(benchmark::State& state) {
 }
 
 void BM_FloatPlaneWrite(benchmark::State& state) {
-    Image img(PixelTypeGrayFloat);
-    if (!img.image) return state.SkipWithError("no memory");
+    const ImagePtr img = MakeImage(PixelTypeGrayFloat);
+    if (!img.get()) return state.SkipWithError("no memory");
     const int variant = static_cast<int>(state.range(1));
     for (auto _ : state) {
         for (int32_t y = 0; y < kSize; ++y) {
             for (int32_t x = 0; x < kSize; ++x) {
                 const float value = static_cast<float>(x ^ y);
                 switch (variant) {
-                    case 0: SetFloat(x, y, img.image, 0, value); break;
-                    case 1: SetFloatInRange(x, y, img.image, 0, value); break;
-                    default: SetFloatUnchecked(x, y, img.image, 0, value); break;
+                    case 0: SetFloat(x, y, img.get(), 0, value); break;
+                    case 1: SetFloatInRange(x, y, img.get(), 0, value); break;
+                    default: SetFloatUnchecked(x, y, img.get(), 0, value); break;
                 }
             }
         }

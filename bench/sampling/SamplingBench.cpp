@@ -13,11 +13,6 @@
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(ImagePyramid* image) const { DestroyImagePyramid(&image); }
-};
-using ImagePtr = std::unique_ptr<ImagePyramid, ImageDeleter>;
-
 uint32_t Hash(uint32_t x, uint32_t y) {
     uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u;
     h ^= h >> 15;

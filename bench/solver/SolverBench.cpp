@@ -15,10 +15,7 @@ namespace {
 
 constexpr int32_t kSize = 4096;
 
-struct Plane {
-    ImagePyramid* image = CreateFramedPlane(kSize, kSize);
-    ~Plane() { DestroyImagePyramid(&image); }
-};
+ImagePtr MakePlane() { return ImagePtr(CreateFramedPlane(kSize, kSize)); }
 
 // An opaque disc in the middle and a band along the left edge, as a layer's opaque region.
 bool Opaque(int32_t x, int32_t y) {
@@ -33,13 +30,13 @@ void FillDistanceStart(ImagePyramid* plane) {
 }
 
 void BM_SweepDistance(benchmark::State& state) {
-    Plane plane;
-    if (!plane.image) return state.SkipWithError("no memory");
+    const ImagePtr plane = MakePlane();
+    if (!plane.get()) return state.SkipWithError("no memory");
     for (auto _ : state) {
         state.PauseTiming();
-        FillDistanceStart(plane.image);
+        FillDistanceStart(plane.get());
         state.ResumeTiming();
-        SweepDistance(plane.image);
+        SweepDistance(plane.get());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kSize + 2} * (kSize + 2));
@@ -48,18 +45,18 @@ BENCHMARK(BM_SweepDistance)->Unit(benchmark::kMillisecond);
 
 // Values held on the edge of the opaque region, spread over the rest.
 void BM_SolveMultigrid(benchmark::State& state) {
-    Plane u, m, v;
-    if (!u.image || !m.image || !v.image) return state.SkipWithError("no memory");
+    const ImagePtr u = MakePlane(), m = MakePlane(), v = MakePlane();
+    if (!u.get() || !m.get() || !v.get()) return state.SkipWithError("no memory");
     for (int32_t y = 0; y < kSize; ++y) {
         for (int32_t x = 0; x < kSize; ++x) {
             const bool edge = Opaque(x, y) && !(Opaque(x - 1, y) && Opaque(x + 1, y) && Opaque(x, y - 1) && Opaque(x, y + 1));
-            SetFloatUnchecked(x + 1, y + 1, m.image, 0, edge ? 1.0f : 0.0f);
-            SetFloatUnchecked(x + 1, y + 1, v.image, 0, edge ? static_cast<float>((x ^ y) & 255) / 255.0f : 0.0f);
+            SetFloatUnchecked(x + 1, y + 1, m.get(), 0, edge ? 1.0f : 0.0f);
+            SetFloatUnchecked(x + 1, y + 1, v.get(), 0, edge ? static_cast<float>((x ^ y) & 255) / 255.0f : 0.0f);
         }
     }
     for (auto _ : state) {
-        SolveMultigrid(u.image, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
-                       m.image, v.image, true, 30);
+        SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
+                       m.get(), v.get(), true, 30);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
@@ -68,10 +65,10 @@ BENCHMARK(BM_SolveMultigrid)->Unit(benchmark::kMillisecond);
 
 // One Laplace sweep of level 0: the solve's inner loop, run 30 times a solve.
 void BM_LaplaceSweep(benchmark::State& state) {
-    Plane u, m;
-    if (!u.image || !m.image) return state.SkipWithError("no memory");
+    const ImagePtr u = MakePlane(), m = MakePlane();
+    if (!u.get() || !m.get()) return state.SkipWithError("no memory");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LaplaceSweep(u.image, 0, BorderMode::BorderModeReplicate, m.image));
+        benchmark::DoNotOptimize(LaplaceSweep(u.get(), 0, BorderMode::BorderModeReplicate, m.get()));
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
 }

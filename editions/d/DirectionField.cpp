@@ -162,14 +162,15 @@ void BuildFillField(ImagePyramid* source) {
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
 
-    ImagePyramid* known = CreateFramedPlane(w, h);
-    ImagePyramid* gradX = known ? CreateFramedPlane(w, h) : nullptr;
+    // The working planes go with the analysis; the field's two planes stay in their slots.
+    const ImagePtr known(CreateFramedPlane(w, h));
+    const ImagePtr gradX(known ? CreateFramedPlane(w, h) : nullptr);
     parameterBlock->fillFieldX = gradX ? CreateFramedPlane(w, h) : nullptr;
-    ImagePyramid* gradY = parameterBlock->fillFieldX ? CreateFramedPlane(w, h) : nullptr;
+    const ImagePtr gradY(parameterBlock->fillFieldX ? CreateFramedPlane(w, h) : nullptr);
     parameterBlock->fillFieldY = gradY ? CreateFramedPlane(w, h) : nullptr;
     if (!parameterBlock->fillFieldY) {
         // The render pass that follows is cancelled, and reads no field.
-        for (ImagePyramid** plane : {&known, &gradX, &parameterBlock->fillFieldX, &gradY, &parameterBlock->fillFieldY})
+        for (ImagePyramid** plane : {&parameterBlock->fillFieldX, &parameterBlock->fillFieldY})
             DestroyImagePyramid(plane);
         parameterBlock->fillFieldX = nullptr;
         parameterBlock->fillFieldY = nullptr;
@@ -177,14 +178,13 @@ void BuildFillField(ImagePyramid* source) {
         return;
     }
 
-    ComputeBoundaryGradients(source, known, gradX, gradY);
-    ExtendBoundaryDirections(source, known, gradX, gradY, nullptr);
+    ComputeBoundaryGradients(source, known.get(), gradX.get(), gradY.get());
+    ExtendBoundaryDirections(source, known.get(), gradX.get(), gradY.get(), nullptr);
     FillLevel(parameterBlock->fillFieldX, 0, 0.0f);
     FillLevel(parameterBlock->fillFieldY, 0, 0.0f);
     SolveMultigrid(parameterBlock->fillFieldX, BorderMode::BorderModeReplicate, nullptr, nullptr,
-                   BorderMode::BorderModeReplicate, known, gradX, true, FillSolveSweeps);
+                   BorderMode::BorderModeReplicate, known.get(), gradX.get(), true, FillSolveSweeps);
     SolveMultigrid(parameterBlock->fillFieldY, BorderMode::BorderModeReplicate, nullptr, nullptr,
-                   BorderMode::BorderModeReplicate, known, gradY, true, FillSolveSweeps);
+                   BorderMode::BorderModeReplicate, known.get(), gradY.get(), true, FillSolveSweeps);
     NormalizeDirectionField(parameterBlock->fillFieldX, parameterBlock->fillFieldY);
-    for (ImagePyramid** plane : {&known, &gradX, &gradY}) DestroyImagePyramid(plane);
 }

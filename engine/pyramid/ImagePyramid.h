@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/sampling/LanczosTable.h"
 #include "pluginapi/PluginApi.h"
@@ -113,6 +114,13 @@ bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, int32_
                       int32_t tapEdgeMode, bool framed);
 void DestroyImagePyramid(ImagePyramid** image);
 void ReleaseImagePyramid(ImagePyramid* image);
+
+// An image owned by its holder (an edition's working plane, an extra's scratch image, a test's
+// or a benchmark's image): destroyed with DestroyImagePyramid when it goes.
+struct ImageDeleter {
+    void operator()(ImagePyramid* image) const { DestroyImagePyramid(&image); }
+};
+using ImagePtr = std::unique_ptr<ImagePyramid, ImageDeleter>;
 bool AllocPyramidTiles(ImagePyramid* image, int32_t pixelType, int32_t width, int32_t height);
 void FreePyramidTiles(ImagePyramid* image);
 // Frees every level but the finest: the image goes on as one of a single level, its level 0

@@ -265,21 +265,19 @@ HRESULT OwnResizeToBitmap(WicImageLoader* loader, IWICBitmapSource* source, UINT
     if (!pixels) return E_OUTOFMEMORY;
     HRESULT hr = E_OUTOFMEMORY;
     // Sizes beyond the pyramid's 32-bit signed range are refused by the pyramid itself.
-    ImagePyramid* original = CreateImagePyramid(static_cast<int32_t>(pixelsWidth), static_cast<int32_t>(pixelsHeight),
-                                                PixelTypeRgba8, TapEdgeClamp, false);
-    ImagePyramid* resized = nullptr;
+    const ImagePtr original(CreateImagePyramid(static_cast<int32_t>(pixelsWidth),
+                                               static_cast<int32_t>(pixelsHeight), PixelTypeRgba8, TapEdgeClamp, false));
+    ImagePtr resized;
     if (original && width <= 0x7FFFFFFFu && height <= 0x7FFFFFFFu) {
-        Bgrx32ToPyramid(pixels, original);
-        resized = CreateImagePyramid(static_cast<int32_t>(width), static_cast<int32_t>(height), PixelTypeRgba8,
-                                     TapEdgeClamp, false);
+        Bgrx32ToPyramid(pixels, original.get());
+        resized.reset(CreateImagePyramid(static_cast<int32_t>(width), static_cast<int32_t>(height), PixelTypeRgba8,
+                                         TapEdgeClamp, false));
     }
     if (resized) {
-        ResampleImageSharp(original, LevelRect(original, 0), resized, LevelRect(resized, 0));
-        loader->bitmap = PyramidToBitmap24(resized);
+        ResampleImageSharp(original.get(), LevelRect(original.get(), 0), resized.get(), LevelRect(resized.get(), 0));
+        loader->bitmap = PyramidToBitmap24(resized.get());
         hr = loader->bitmap ? sized : E_FAIL;
     }
-    DestroyImagePyramid(&original);
-    DestroyImagePyramid(&resized);
     std::free(pixels);
     return hr;
 }

@@ -12,7 +12,6 @@
 #include "engine/fields/FrameOperators.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
-#include "tests/common/ImagePtr.h"
 
 namespace editiond_test {
 

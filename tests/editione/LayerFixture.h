@@ -9,7 +9,6 @@
 
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
-#include "tests/common/ImagePtr.h"
 
 // An 8-bit RGBA layer: '#' opaque, '.' transparent, a digit d alpha d (0..9 of 255), 'h'
 // half transparent (alpha 128). Colours vary with the position so that a moved pixel shows.

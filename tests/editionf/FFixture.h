@@ -11,7 +11,6 @@
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/render/EditionHooks.h"
 #include "platform/Platform.h"
-#include "tests/common/ImagePtr.h"
 #include "tests/shell/RecordFixture.h"
 
 namespace editionf_test {

@@ -14,7 +14,7 @@ struct SobelFixture : ::testing::Test {
     static constexpr int32_t W = 7;
     static constexpr int32_t H = 6;
     ImagePtr layer{CreateImagePyramid(W, H, PixelTypeRgbaFloat, TapEdgeClamp, false)};
-    PlanePtr m = MakeFloat(W, H), gx = MakeFloat(W, H), gy = MakeFloat(W, H);
+    ImagePtr m = MakeFloat(W, H), gx = MakeFloat(W, H), gy = MakeFloat(W, H);
 
     // Red rises by 0.1 a column, green by 0.05 a row, blue is a diagonal; all opaque.
     static float Red(int32_t x, int32_t) { return 0.1f * x; }

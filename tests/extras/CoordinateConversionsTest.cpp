@@ -11,7 +11,6 @@
 #include "engine/render/RenderCells.h"
 #include "extras/CoordinateConversions.h"
 #include "extras/ExtendedRenderContext.h"
-#include "tests/common/ImagePtr.h"
 #include "tests/shell/RecordFixture.h"
 
 namespace {

@@ -44,7 +44,7 @@ TEST(FramedOpacityMask, OpaqueAboveTheThresholdInDoubleElseTheOutsideValue) {
     const float alphas[4] = {below, atThreshold, 1.0f, 0.0f};
     ImagePtr layer(CreateImagePyramid(4, 1, PixelTypeRgbaFloat, TapEdgeClamp, false));
     for (int32_t x = 0; x < 4; ++x) SetTexelRgbaFloat(x, 0, layer.get(), 0, 0.5f, 0.5f, 0.5f, alphas[x]);
-    PlanePtr plane = MakeFramed(4, 1);
+    ImagePtr plane = MakeFramed(4, 1);
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 7.0f; });
     BuildFramedOpacityMask(layer.get(), plane.get(), -3.0f, 0);
     const float expected[4] = {-3.0f, 1.0f, 1.0f, -3.0f};

@@ -4,7 +4,7 @@
 #include "engine/pyramid/PixelAccess.h"
 #include "extras/EdgeDetection.h"
 #include "extras/TexelAccess.h"
-#include "tests/common/ImagePtr.h"
+#include "engine/pyramid/ImagePyramid.h"
 
 namespace {
 

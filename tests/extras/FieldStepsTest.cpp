@@ -25,8 +25,8 @@ TEST(FieldSteps, NormalizeVectorFieldGivesUnitVectorsAndMinusOneForNone) {
         {0.0f, -2.5f, 0.0f, -1.0f},
         {kNaN, 1.0f, -1.0f, 0.0f},
     };
-    PlanePtr x = MakeFloat(5, 1);
-    PlanePtr y = MakeFloat(5, 1);
+    ImagePtr x = MakeFloat(5, 1);
+    ImagePtr y = MakeFloat(5, 1);
     for (int32_t i = 0; i < 5; ++i) {
         SetFloat(i, 0, x.get(), 0, cases[i].x);
         SetFloat(i, 0, y.get(), 0, cases[i].y);
@@ -39,21 +39,21 @@ TEST(FieldSteps, NormalizeVectorFieldGivesUnitVectorsAndMinusOneForNone) {
 }
 
 TEST(FieldSteps, NormaliseMinMaxStretchesOntoTheUnitRange) {
-    PlanePtr ramp = MakeFloat(5, 2);
+    ImagePtr ramp = MakeFloat(5, 2);
     FillLevel(ramp.get(), 0, [](int32_t x, int32_t y) { return -2.0f + static_cast<float>(x) + 4.0f * y; });
     NormaliseMinMax(ramp.get());
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 5; ++x)
             EXPECT_FLOAT_EQ(GetFloat(x, y, ramp.get(), 0), (static_cast<float>(x) + 4.0f * y) / 8.0f) << x << "," << y;
     // A constant: its value taken off with a factor of 1, never a division by 0.
-    PlanePtr constant = MakeFloat(3, 3);
+    ImagePtr constant = MakeFloat(3, 3);
     FillLevel(constant.get(), 0, [](int32_t, int32_t) { return 6.5f; });
     NormaliseMinMax(constant.get());
     for (float v : ReadLevel(constant.get(), 0)) EXPECT_EQ(Bits(v), Bits(0.0f));
 }
 
 TEST(FieldSteps, ReplaceZerosWithUnsetTakesEitherSignOfZero) {
-    PlanePtr plane = MakeFloat(4, 1);
+    ImagePtr plane = MakeFloat(4, 1);
     const float values[4] = {0.0f, -0.0f, 1e-30f, -2.0f};
     for (int32_t x = 0; x < 4; ++x) SetFloat(x, 0, plane.get(), 0, values[x]);
     ReplaceZerosWithUnset(plane.get());
@@ -62,8 +62,8 @@ TEST(FieldSteps, ReplaceZerosWithUnsetTakesEitherSignOfZero) {
 }
 
 TEST(FieldSteps, MergeWhereZeroTakesTheSecondDistanceAndItsDirectionWhereTheFirstWasZero) {
-    PlanePtr d = MakeFloat(3, 1), x = MakeFloat(3, 1), y = MakeFloat(3, 1);
-    PlanePtr d2 = MakeFloat(3, 1), x2 = MakeFloat(3, 1), y2 = MakeFloat(3, 1);
+    ImagePtr d = MakeFloat(3, 1), x = MakeFloat(3, 1), y = MakeFloat(3, 1);
+    ImagePtr d2 = MakeFloat(3, 1), x2 = MakeFloat(3, 1), y2 = MakeFloat(3, 1);
     const float first[3] = {0.0f, 4.0f, -0.0f};
     for (int32_t i = 0; i < 3; ++i) {
         SetFloat(i, 0, d.get(), 0, first[i]);
@@ -84,7 +84,7 @@ TEST(FieldSteps, MergeWhereZeroTakesTheSecondDistanceAndItsDirectionWhereTheFirs
 }
 
 TEST(FieldSteps, MissingImagesChangeNothing) {
-    PlanePtr plane = MakeFloat(2, 2);
+    ImagePtr plane = MakeFloat(2, 2);
     NormalizeVectorField(plane.get(), nullptr);
     NormalizeVectorField(nullptr, plane.get());
     NormaliseMinMax(nullptr);

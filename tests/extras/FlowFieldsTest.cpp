@@ -13,7 +13,7 @@ namespace {
 
 // A mask and a direction field of one size, with an optional ring output.
 struct FrontFixture {
-    PlanePtr m, x, y, o;
+    ImagePtr m, x, y, o;
     FrontFixture(int32_t w, int32_t h) : m(MakeFloat(w, h)), x(MakeFloat(w, h)), y(MakeFloat(w, h)), o(MakeFloat(w, h)) {
         FillLevel(o.get(), 0, [](int32_t, int32_t) { return 5.0f; });
     }
@@ -99,7 +99,7 @@ TEST(PropagateFlowFront, ANarrowImageOnlyHasItsFrontCleared) {
 
 // A 10 x 10 field with the mask on columns 6 and beyond.
 struct TraceFixture : ::testing::Test {
-    PlanePtr m = MakeFloat(10, 10), u = MakeFloat(10, 10), v = MakeFloat(10, 10);
+    ImagePtr m = MakeFloat(10, 10), u = MakeFloat(10, 10), v = MakeFloat(10, 10);
     void SetUp() override { FillLevel(m.get(), 0, [](int32_t x, int32_t) { return x >= 6 ? 1.0f : 0.0f; }); }
 };
 
@@ -133,7 +133,7 @@ TEST_F(TraceFixture, DirectionFieldHasNoNanWhereAWalkEndsOnAZeroVector) {
     // rows 0..4 and zero in rows 5..9.
     FillLevel(u.get(), 0, [](int32_t x, int32_t y) { return x >= 6 && y < 5 ? 3.0f : 0.0f; });
     FillLevel(v.get(), 0, [](int32_t x, int32_t y) { return x < 6 ? 1.0f : (y < 5 ? 4.0f : 0.0f); });
-    PlanePtr outX = MakeFloat(10, 10), outY = MakeFloat(10, 10);
+    ImagePtr outX = MakeFloat(10, 10), outY = MakeFloat(10, 10);
     BuildFlowDirectionField(m.get(), u.get(), v.get(), outX.get(), outY.get());
     for (int32_t y = 0; y < 10; ++y) {
         for (int32_t x = 0; x < 10; ++x) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "extras/FootprintLevels.h"
-#include "tests/common/ImagePtr.h"
+#include "engine/pyramid/ImagePyramid.h"
 
 namespace {
 

@@ -30,8 +30,8 @@ TEST(GridTransfer, WeightedReductionOfOneBlock) {
         {{0, 0, 0, 1}, {5, 5, 5, 7}, 7.0f, 1.0f},  // one held tap of four is enough
     };
     for (const Case& c : cases) {
-        PlanePtr w = MakeFramed(8, 8);
-        PlanePtr v = MakeFramed(8, 8);
+        ImagePtr w = MakeFramed(8, 8);
+        ImagePtr v = MakeFramed(8, 8);
         FillLevel(v.get(), 1, [](int32_t, int32_t) { return -1.0f; });
         FillLevel(w.get(), 1, [](int32_t, int32_t) { return -1.0f; });
         for (int i = 0; i < 4; ++i) {
@@ -55,7 +55,7 @@ TEST(GridTransfer, ScaledReductionByKindWithoutTheCrossFactor) {
     };
     const Case cases[] = {{1, 5.0f}, {2, 2.5f}, {3, 1.25f}, {4, 20.0f}, {0, 2.5f}, {7, 2.5f}};
     for (const Case& c : cases) {
-        PlanePtr plane = MakeFramed(8, 8);
+        ImagePtr plane = MakeFramed(8, 8);
         for (int i = 0; i < 4; ++i) SetFloat(kTapX[i], kTapY[i], plane.get(), 0, static_cast<float>(i + 1));
         EXPECT_EQ(ReduceScaledLevelWhole(plane.get(), 0, ToReduceKind(c.kind), BorderMode::BorderModeReplicate), 0)
             << "kind " << c.kind;
@@ -64,7 +64,7 @@ TEST(GridTransfer, ScaledReductionByKindWithoutTheCrossFactor) {
 }
 
 TEST(GridTransfer, NanInABlockIsWrittenAndReported) {
-    PlanePtr plane = MakeFramed(8, 8);
+    ImagePtr plane = MakeFramed(8, 8);
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 1.0f; });
     SetFloat(4, 3, plane.get(), 0, std::numeric_limits<float>::quiet_NaN());  // under coarse (2, 2)
     EXPECT_EQ(ReduceScaledLevelWhole(plane.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly), 1);
@@ -76,11 +76,11 @@ TEST(GridTransfer, NanInABlockIsWrittenAndReported) {
 }
 
 TEST(GridTransfer, NothingReducedWithoutAFramedLevelAbove) {
-    PlanePtr plain = MakeFloat(8, 8);
+    ImagePtr plain = MakeFloat(8, 8);
     FillLevel(plain.get(), 0, [](int32_t, int32_t) { return std::numeric_limits<float>::quiet_NaN(); });
     EXPECT_EQ(ReduceScaledLevelWhole(plain.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate), 0);
     EXPECT_EQ(GetFloat(1, 1, plain.get(), 1), 0.0f);
-    PlanePtr framed = MakeFramed(8, 8);
+    ImagePtr framed = MakeFramed(8, 8);
     EXPECT_EQ(ReduceScaledLevelWhole(framed.get(), framed->lastLevel, ReduceKind::ReduceKindMean,
                                      BorderMode::BorderModeReplicate),
               0);
@@ -89,12 +89,12 @@ TEST(GridTransfer, NothingReducedWithoutAFramedLevelAbove) {
 
 TEST(GridTransfer, FrameOfTheCoarseLevelIsLeftToTheFrameFill) {
     // Mode 9 fills the corners only: the sides keep what they held, so no block loop wrote them.
-    PlanePtr plane = MakeFramed(8, 8);
+    ImagePtr plane = MakeFramed(8, 8);
     FillLevel(plane.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>(x + 10 * y); });
     const float sentinel = -77.0f;
     FillLevel(plane.get(), 1, [&](int32_t, int32_t) { return sentinel; });
-    PlanePtr weights = MakeFramed(8, 8);
-    PlanePtr values = MakeFramed(8, 8);
+    ImagePtr weights = MakeFramed(8, 8);
+    ImagePtr values = MakeFramed(8, 8);
     FillLevel(weights.get(), 0, [](int32_t, int32_t) { return 1.0f; });
     FillLevel(values.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>(x * y); });
     FillLevel(weights.get(), 1, [&](int32_t, int32_t) { return sentinel; });
@@ -124,7 +124,7 @@ TEST(GridTransfer, FrameOfTheCoarseLevelIsLeftToTheFrameFill) {
 }
 
 TEST(GridTransfer, SmoothInterpolationKeepsAConstantAtEveryParity) {
-    PlanePtr plane = MakeFloat(16, 12);
+    ImagePtr plane = MakeFloat(16, 12);
     FillLevel(plane.get(), 1, [](int32_t, int32_t) { return 0.7f; });
     for (int32_t y : {0, 1, 6, 7, 10, 11}) {
         for (int32_t x : {0, 1, 8, 9, 14, 15}) {
@@ -136,7 +136,7 @@ TEST(GridTransfer, SmoothInterpolationKeepsAConstantAtEveryParity) {
 
 TEST(GridTransfer, InterpolatorsOfAnImpulseAndARamp) {
     // An impulse of 324 at texel (3, 3): the smooth weights by parity.
-    PlanePtr impulse = MakeFloat(16, 16);
+    ImagePtr impulse = MakeFloat(16, 16);
     SetFloat(3, 3, impulse.get(), 1, 324.0f);
     struct SmoothCase {
         int32_t x, y;
@@ -150,7 +150,7 @@ TEST(GridTransfer, InterpolatorsOfAnImpulseAndARamp) {
         EXPECT_FLOAT_EQ(UpsampleFloatSmooth(c.x, c.y, impulse.get(), 1), c.expected) << c.x << "," << c.y;
 
     // A ramp F = x + 10 y on the coarse level: the linear form averages its neighbours.
-    PlanePtr ramp = MakeFloat(16, 16);
+    ImagePtr ramp = MakeFloat(16, 16);
     FillLevel(ramp.get(), 1, [](int32_t x, int32_t y) { return static_cast<float>(x + 10 * y); });
     struct LinearCase {
         int32_t x, y;
@@ -171,9 +171,9 @@ TEST(GridTransfer, InterpolatorsOfAnImpulseAndARamp) {
 
 TEST(GridTransfer, SolverWithTheBlockPairStaysWithinTheHeldValues) {
     // The engine's solver as this module links it: a Laplace problem with a few held pixels.
-    PlanePtr u = MakeFramed(24, 20);
-    PlanePtr m = MakeFramed(24, 20);
-    PlanePtr v = MakeFramed(24, 20);
+    ImagePtr u = MakeFramed(24, 20);
+    ImagePtr m = MakeFramed(24, 20);
+    ImagePtr v = MakeFramed(24, 20);
     struct Held {
         int32_t x, y;
         float value;

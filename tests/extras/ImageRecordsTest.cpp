@@ -5,7 +5,7 @@
 
 #include "engine/pyramid/PixelAccess.h"
 #include "extras/ImageRecords.h"
-#include "tests/common/ImagePtr.h"
+#include "engine/pyramid/ImagePyramid.h"
 
 namespace {
 

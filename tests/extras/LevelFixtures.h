@@ -9,7 +9,6 @@
 
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
-#include "tests/common/ImagePtr.h"
 
 inline ImagePtr MakeLevelImage(int32_t width, int32_t height, int32_t type) {
     return ImagePtr(CreateImagePyramid(width, height, type, TapEdgeClamp, false));

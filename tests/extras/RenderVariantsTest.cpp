@@ -53,22 +53,23 @@ struct JobOnTile {
     RenderContext* Context() { return &record->contexts[0]; }
 };
 
-std::unique_ptr<ImagePyramid> TexelSpacing(float w, float h) {
-    auto image = std::make_unique<ImagePyramid>();
-    std::memset(image.get(), 0, sizeof(ImagePyramid));
-    image->halfTexelU = 0.5f / w;
-    image->halfTexelV = 0.5f / h;
+// A bare image record that holds only the texel spacing the texture mapping reads.
+ImagePyramid TexelSpacing(float w, float h) {
+    ImagePyramid image;
+    std::memset(&image, 0, sizeof image);
+    image.halfTexelU = 0.5f / w;
+    image.halfTexelV = 0.5f / h;
     return image;
 }
 
 TEST(RenderCellVariants, AMarkerCellLyingOutsideAtItsOwnPosition) {
-    const auto image = TexelSpacing(100.0f, 50.0f);
+    ImagePyramid image = TexelSpacing(100.0f, 50.0f);
     RenderCell cell;
     std::memset(&cell, 0x5A, sizeof cell);
     const float colour = cell.colour[2];
-    InitRenderCellAt(3.0f, 4.0f, RegionMapping{2, 5, 1, image.get()}, nullptr, &cell);
+    InitRenderCellAt(3.0f, 4.0f, RegionMapping{2, 5, 1, &image}, nullptr, &cell);
     float u = 0.0f, v = 0.0f;
-    MapPixelToTexture(3.0f, 4.0f, RegionMapping{2, 5, 1, image.get()}, &u, &v);
+    MapPixelToTexture(3.0f, 4.0f, RegionMapping{2, 5, 1, &image}, &u, &v);
     EXPECT_EQ(cell.ownU, u);
     EXPECT_EQ(cell.ownV, v);
     EXPECT_EQ(cell.srcU, -1.0f);
@@ -83,8 +84,8 @@ TEST(RenderCellVariants, AMarkerCellLyingOutsideAtItsOwnPosition) {
 }
 
 TEST(RenderCellVariants, GridRectPastRow32767EndsAndInitialisesEachCellOnce) {
-    const auto image = TexelSpacing(4.0f, 40000.0f);
-    JobOnTile job(VRect{32760, 0, 32780, 4}, image.get());
+    ImagePyramid image = TexelSpacing(4.0f, 40000.0f);
+    JobOnTile job(VRect{32760, 0, 32780, 4}, &image);
     // More than the grid: corners without a cell are skipped.
     InitCellGridRect(32755, -3, 32790, 9, job.record, job.Context());
     for (int32_t y = 32759; y <= 32780; ++y)
@@ -92,14 +93,13 @@ TEST(RenderCellVariants, GridRectPastRow32767EndsAndInitialisesEachCellOnce) {
             const RenderCell* cell = CellAt(job.Context(), x, y);
             ASSERT_NE(cell, nullptr);
             float u = 0.0f, v = 0.0f;
-            MapPixelToTexture(static_cast<float>(x), static_cast<float>(y), RegionMapping{1, 0, 0, image.get()}, &u,
-                              &v);
+            MapPixelToTexture(static_cast<float>(x), static_cast<float>(y), RegionMapping{1, 0, 0, &image}, &u, &v);
             ASSERT_EQ(cell->kind, CellKindMarker) << x << "," << y;
             ASSERT_EQ(cell->ownU, u) << x << "," << y;
             ASSERT_EQ(cell->ownV, v) << x << "," << y;
         }
     // Only the rectangle's own corners.
-    JobOnTile part(VRect{32760, 0, 32780, 4}, image.get());
+    JobOnTile part(VRect{32760, 0, 32780, 4}, &image);
     InitCellGridRect(32765, 1, 32770, 3, part.record, part.Context());
     int32_t marked = 0;
     for (int32_t y = 32759; y <= 32780; ++y)

@@ -8,7 +8,7 @@
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/sampling/LanczosTable.h"
 #include "extras/SamplerVariants.h"
-#include "tests/common/ImagePtr.h"
+#include "engine/pyramid/ImagePyramid.h"
 
 namespace {
 

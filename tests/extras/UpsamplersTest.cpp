@@ -7,7 +7,7 @@
 #include "engine/pyramid/PixelAccess.h"
 #include "extras/TexelAccess.h"
 #include "extras/Upsamplers.h"
-#include "tests/common/ImagePtr.h"
+#include "engine/pyramid/ImagePyramid.h"
 
 namespace {
 

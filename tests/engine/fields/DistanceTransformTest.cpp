@@ -17,14 +17,14 @@ namespace {
 constexpr float kUnset = 1e9f;
 
 // A plane of the given size, seeds at 0 where `seed` says so, every other pixel unset.
-PlanePtr SeededPlane(int32_t w, int32_t h, const std::function<bool(int32_t, int32_t)>& seed) {
-    PlanePtr plane = MakeFloat(w, h);
+ImagePtr SeededPlane(int32_t w, int32_t h, const std::function<bool(int32_t, int32_t)>& seed) {
+    ImagePtr plane = MakeFloat(w, h);
     FillLevel(plane.get(), 0, [&](int32_t x, int32_t y) { return seed(x, y) ? 0.0f : kUnset; });
     return plane;
 }
 
 TEST(DistanceTransform, SingleSeed) {
-    PlanePtr plane = SeededPlane(11, 11, [](int32_t x, int32_t y) { return x == 5 && y == 5; });
+    ImagePtr plane = SeededPlane(11, 11, [](int32_t x, int32_t y) { return x == 5 && y == 5; });
     SweepDistance(plane.get());
     auto at = [&](int32_t dx, int32_t dy) { return GetFloat(5 + dx, 5 + dy, plane.get(), 0); };
     EXPECT_EQ(at(0, 0), 0.0f);
@@ -48,7 +48,7 @@ TEST(DistanceTransform, SingleSeed) {
 
 // Values below 1 are seeds, whatever their sign; 1.0 itself is not.
 TEST(DistanceTransform, SeedsKeepTheirValues) {
-    PlanePtr plane = MakeFloat(5, 1);
+    ImagePtr plane = MakeFloat(5, 1);
     const std::vector<float> start = {-3.5f, 1.0f, 0.25f, 0.99999994f, 9000000.0f};
     WriteLevel(plane.get(), 0, start);
     SweepDistance(plane.get());
@@ -58,7 +58,7 @@ TEST(DistanceTransform, SeedsKeepTheirValues) {
 
 TEST(DistanceTransform, PlaneWithoutSeedIsUnchanged) {
     for (float start : {kUnset, 9000000.0f}) {
-        PlanePtr plane = MakeFramed(9, 6);
+        ImagePtr plane = MakeFramed(9, 6);
         FillLevel(plane.get(), 0, [&](int32_t, int32_t) { return start; });
         const std::vector<uint32_t> before = LevelBits(plane.get(), 0);
         SweepDistance(plane.get());
@@ -69,11 +69,11 @@ TEST(DistanceTransform, PlaneWithoutSeedIsUnchanged) {
 // Across the level's edge a pixel sees itself: a one-row plane counts along the row instead
 // of seeing anything beyond it, and the frame of a framed plane is updated like any pixel.
 TEST(DistanceTransform, EdgePixelsSeeThemselves) {
-    PlanePtr row = SeededPlane(6, 1, [](int32_t x, int32_t) { return x == 0; });
+    ImagePtr row = SeededPlane(6, 1, [](int32_t x, int32_t) { return x == 0; });
     SweepDistance(row.get());
     EXPECT_EQ(ReadLevel(row.get(), 0), (std::vector<float>{0, 1, 2, 3, 4, 5}));
 
-    PlanePtr framed = MakeFramed(3, 3);
+    ImagePtr framed = MakeFramed(3, 3);
     FillLevel(framed.get(), 0, [](int32_t x, int32_t y) { return x == 2 && y == 2 ? 0.0f : kUnset; });
     SweepDistance(framed.get());
     EXPECT_EQ(GetFloat(0, 2, framed.get(), 0), 2.0f);
@@ -104,7 +104,7 @@ TEST(DistanceTransform, ReferenceValues) {
           0x408d6237, 0x4064a1e4, 0x40293ced, 0x3fd2d0e6, 0x3f25a1cb, 0xbeb4bc6a, 0x3f25a1cb}},
     };
     for (const ReferenceCase& c : cases) {
-        PlanePtr plane = SeededPlane(7, 5, [](int32_t, int32_t) { return false; });
+        ImagePtr plane = SeededPlane(7, 5, [](int32_t, int32_t) { return false; });
         for (const auto& seed : c.seeds) {
             SetFloat(static_cast<int32_t>(seed[0]), static_cast<int32_t>(seed[1]), plane.get(), 0, seed[2]);
         }
@@ -118,7 +118,7 @@ TEST(DistanceTransform, ReferenceValues) {
 TEST(DistanceTransform, MatchesSinglePixelUpdatesAcrossTiles) {
     const int32_t w = 515, h = 517;
     FixtureRandom random(11);
-    PlanePtr plane = MakeFramed(w, h);
+    ImagePtr plane = MakeFramed(w, h);
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 9000000.0f; });
     for (int32_t i = 0; i < 12; ++i) {
         const int32_t x = static_cast<int32_t>(random.Next() % (w + 2));
@@ -126,7 +126,7 @@ TEST(DistanceTransform, MatchesSinglePixelUpdatesAcrossTiles) {
         SetFloat(x, y, plane.get(), 0, random.Uniform(-2.0f, 1.0f));
     }
     SetFloat(511, 512, plane.get(), 0, 0.0f);  // a seed beside both tile edges
-    PlanePtr reference = MakeFramed(w, h);
+    ImagePtr reference = MakeFramed(w, h);
     WriteLevel(reference.get(), 0, ReadLevel(plane.get(), 0));
 
     SweepDistance(plane.get());
@@ -168,7 +168,7 @@ TEST(DistanceTransform, AgainstExactDistances) {
     };
     for (const ExactCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PlanePtr plane = SeededPlane(c.w, c.h, c.seed);
+        ImagePtr plane = SeededPlane(c.w, c.h, c.seed);
         SweepDistance(plane.get());
         std::vector<std::pair<int32_t, int32_t>> seeds;
         for (int32_t y = 0; y < c.h; ++y) for (int32_t x = 0; x < c.w; ++x) if (c.seed(x, y)) seeds.emplace_back(x, y);

@@ -15,7 +15,7 @@
 namespace {
 
 TEST(FramedPlane, CreateAndCreateLike) {
-    PlanePtr plane = MakeFramed(100, 60);
+    ImagePtr plane = MakeFramed(100, 60);
     ASSERT_TRUE(plane);
     EXPECT_EQ(plane->pixelType, PixelTypeGrayFloat);
     EXPECT_EQ(plane->tapEdgeMode, TapEdgeClamp);
@@ -26,13 +26,13 @@ TEST(FramedPlane, CreateAndCreateLike) {
         for (float v : ReadLevel(plane.get(), level)) ASSERT_EQ(Bits(v), 0u);  // starts zero-filled
     }
 
-    PlanePtr likeFramed(CreateFramedPlaneLike(plane.get()));
+    ImagePtr likeFramed(CreateFramedPlaneLike(plane.get()));
     ASSERT_TRUE(likeFramed);
     EXPECT_EQ(likeFramed->levelWidth[0], 102);
     EXPECT_EQ(likeFramed->levelHeight[0], 62);
 
-    PlanePtr mask(CreateImagePyramid(30, 7, PixelTypeGray8, TapEdgeClamp, false));
-    PlanePtr likeMask(CreateFramedPlaneLike(mask.get()));
+    ImagePtr mask(CreateImagePyramid(30, 7, PixelTypeGray8, TapEdgeClamp, false));
+    ImagePtr likeMask(CreateFramedPlaneLike(mask.get()));
     ASSERT_TRUE(likeMask);
     EXPECT_EQ(likeMask->levelWidth[0], 32);
     EXPECT_EQ(likeMask->levelHeight[0], 9);
@@ -90,7 +90,7 @@ TEST(FramedPlane, BorderModes) {
         if (c.mode == BorderMode::BorderModeCornersOnly) modes = {9, 1, 3, 13, -7};
         for (int32_t mode : modes) {
             SCOPED_TRACE(mode);
-            PlanePtr plane = MakeFramed(4, 3);
+            ImagePtr plane = MakeFramed(4, 3);
             FillLevel(plane.get(), 0, [](int32_t x, int32_t y) {
                 const bool inner = x >= 1 && x <= 4 && y >= 1 && y <= 3;
                 return static_cast<float>(inner ? x + 10 * y : 100 + 10 * y + x);
@@ -102,7 +102,7 @@ TEST(FramedPlane, BorderModes) {
 }
 
 TEST(FramedPlane, FrameOfAMissingLevelOrImage) {
-    PlanePtr plane = MakeFramed(4, 3);
+    ImagePtr plane = MakeFramed(4, 3);
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 1.0f; });
     FillFrameAtLevel(BorderMode::BorderModeZero, plane.get(), plane->lastLevel + 1);
     FillFrame(4, 3, BorderMode::BorderModeZero, plane.get(), -1);
@@ -112,8 +112,8 @@ TEST(FramedPlane, FrameOfAMissingLevelOrImage) {
 
 // Fine level of an inner 6 x 6 plane around coarse pixel (1, 1): its cross taps hold 1 to 5,
 // the diagonal taps 1000, which a block reduction would pick up.
-PlanePtr CrossFixture() {
-    PlanePtr plane = MakeFramed(6, 6);
+ImagePtr CrossFixture() {
+    ImagePtr plane = MakeFramed(6, 6);
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 0.0f; });
     const int32_t taps[5][2] = {{2, 1}, {1, 2}, {2, 2}, {3, 2}, {2, 3}};
     for (int32_t i = 0; i < 5; ++i) SetFloat(taps[i][0], taps[i][1], plane.get(), 0, static_cast<float>(i + 1));
@@ -140,7 +140,7 @@ TEST(FramedPlane, ScaledReductionFactors) {
     const std::pair<int32_t, float> kinds[] = {{1, 6.0f}, {2, 3.0f}, {3, 1.5f}, {4, 24.0f}, {0, 3.0f}, {9, 3.0f}};
     for (const auto& [kind, expected] : kinds) {
         SCOPED_TRACE(kind);
-        PlanePtr plane = CrossFixture();
+        ImagePtr plane = CrossFixture();
         VRect rect = LevelRect(plane.get(), 1);
         ReduceScaledLevel(plane.get(), 0, &rect, ToReduceKind(kind), BorderMode::BorderModeReplicate);
         EXPECT_EQ(GetFloat(1, 1, plane.get(), 1), expected);
@@ -150,7 +150,7 @@ TEST(FramedPlane, ScaledReductionFactors) {
 }
 
 TEST(FramedPlane, ScaledReductionOfConstantAndNaN) {
-    PlanePtr plane = MakeFramed(9, 7);
+    ImagePtr plane = MakeFramed(9, 7);
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 0.625f; });
     BuildScaledLevels(plane.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
     for (int32_t level = 1; level <= plane->lastLevel; ++level) {
@@ -168,7 +168,7 @@ TEST(FramedPlane, ScaledReductionOfConstantAndNaN) {
 // Only the interior of the clipped rectangle is written; a rectangle without an interior row
 // only frames the coarse level; an unframed image is left alone.
 TEST(FramedPlane, ScaledReductionRectangle) {
-    PlanePtr plane = MakeFramed(12, 12);  // level 1: inner 6 x 6, stored 8 x 8
+    ImagePtr plane = MakeFramed(12, 12);  // level 1: inner 6 x 6, stored 8 x 8
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 2.0f; });
     FillLevel(plane.get(), 1, [](int32_t, int32_t) { return -1.0f; });
     VRect rect{2, -5, 6, 100};  // rows 3 and 4 of the interior, every column
@@ -188,7 +188,7 @@ TEST(FramedPlane, ScaledReductionRectangle) {
     EXPECT_EQ(GetFloat(3, 3, plane.get(), 1), -1.0f);
     EXPECT_EQ(GetFloat(0, 3, plane.get(), 1), 0.0f);
 
-    PlanePtr unframed = MakeFloat(8, 8);
+    ImagePtr unframed = MakeFloat(8, 8);
     FillLevel(unframed.get(), 0, [](int32_t, int32_t) { return 2.0f; });
     VRect whole = LevelRect(unframed.get(), 1);
     ReduceScaledLevel(unframed.get(), 0, &whole, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
@@ -214,8 +214,8 @@ TEST(FramedPlane, WeightedReduction) {
     };
     const int32_t taps[5][2] = {{2, 1}, {1, 2}, {2, 2}, {3, 2}, {2, 3}};
     for (const WeightedCase& c : cases) {
-        PlanePtr weights = MakeFramed(6, 6);
-        PlanePtr values = MakeFramed(6, 6);
+        ImagePtr weights = MakeFramed(6, 6);
+        ImagePtr values = MakeFramed(6, 6);
         FillLevel(values.get(), 1, [](int32_t, int32_t) { return -8.0f; });
         for (int32_t x : {1, 3}) {  // diagonal taps held, never read
             for (int32_t y : {1, 3}) {
@@ -237,8 +237,8 @@ TEST(FramedPlane, WeightedReduction) {
 
 // The weights are framed with zero sides and the values by the mode, at both levels.
 TEST(FramedPlane, WeightedLevelsAreFramed) {
-    PlanePtr weights = MakeFramed(8, 8);
-    PlanePtr values = MakeFramed(8, 8);
+    ImagePtr weights = MakeFramed(8, 8);
+    ImagePtr values = MakeFramed(8, 8);
     FillLevel(weights.get(), 0, [](int32_t, int32_t) { return 1.0f; });
     FillLevel(values.get(), 0, [](int32_t x, int32_t) { return static_cast<float>(x); });
     BuildWeightedLevels(weights.get(), values.get(), 0, BorderMode::BorderModeReplicate);
@@ -259,7 +259,7 @@ TEST(FramedPlane, WeightedLevelsAreFramed) {
 // (2X, 2Y), odd columns and rows take the mean of their neighbours, the whole level is
 // replaced and then framed.
 TEST(FramedPlane, Prolongation) {
-    PlanePtr plane = MakeFramed(4, 4);
+    ImagePtr plane = MakeFramed(4, 4);
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 100.0f; });
     SetFloat(1, 1, plane.get(), 1, 1.0f);
     SetFloat(2, 1, plane.get(), 1, 2.0f);
@@ -279,7 +279,7 @@ TEST(FramedPlane, Prolongation) {
 }
 
 TEST(FramedPlane, ProlongationFromBeyondTheCoarsestLevel) {
-    PlanePtr plane = MakeFramed(4, 4);
+    ImagePtr plane = MakeFramed(4, 4);
     FillLevel(plane.get(), plane->lastLevel, [](int32_t, int32_t) { return 7.0f; });
     ProlongLevel(plane.get(), plane->lastLevel, BorderMode::BorderModeReplicate);
     for (float v : ReadLevel(plane.get(), plane->lastLevel)) EXPECT_EQ(v, 7.0f);

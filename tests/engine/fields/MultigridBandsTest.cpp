@@ -42,7 +42,7 @@ uint32_t Hash(uint32_t x) {
 // (some of them, for single sweeps, by NaN or a fraction; a NaN held in a solve would spread
 // over everything), V values for the held ones.
 struct Problem {
-    PlanePtr u, m, v;
+    ImagePtr u, m, v;
     Problem(int32_t w, int32_t h, uint32_t seed, bool oddMasks = true)
         : u(MakeFramed(w, h)), m(MakeFramed(w, h)), v(MakeFramed(w, h)) {
         FillLevel(u.get(), 0, [&](int32_t x, int32_t y) {

@@ -17,9 +17,9 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(MultigridSolver, ApplyFixedValues) {
-    PlanePtr u = MakeFramed(4, 3);
-    PlanePtr m = MakeFramed(4, 3);
-    PlanePtr v = MakeFramed(4, 3);
+    ImagePtr u = MakeFramed(4, 3);
+    ImagePtr m = MakeFramed(4, 3);
+    ImagePtr v = MakeFramed(4, 3);
     FillLevel(u.get(), 0, [](int32_t, int32_t) { return 3.0f; });
     FillLevel(v.get(), 0, [](int32_t, int32_t) { return 7.0f; });
     SetFloat(0, 0, m.get(), 0, 1.0f);  // the frame is held like any pixel
@@ -60,7 +60,7 @@ TEST(MultigridSolver, LaplaceSweepDivisorsOnAThinPlane) {
     };
     for (bool onItsSide : {false, true}) {
         SCOPED_TRACE(onItsSide);
-        PlanePtr u = onItsSide ? MakeFramed(1, 3) : MakeFramed(3, 1);
+        ImagePtr u = onItsSide ? MakeFramed(1, 3) : MakeFramed(3, 1);
         WriteLevel(u.get(), 0, onItsSide ? Transposed(start, 5, 3) : start);
         const float change = LaplaceSweep(u.get(), 0, BorderMode::BorderModeCornersOnly, nullptr);
         EXPECT_EQ(change, 18.0f);  // (8 - 5)^2 + (1 - 4)^2
@@ -73,8 +73,8 @@ TEST(MultigridSolver, LaplaceSweepMask) {
     const std::pair<float, float> cases[] = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {1.0f, 8.0f}, {0.5f, 8.0f}, {kNaN, 8.0f}};
     for (const auto& [mask, centre] : cases) {
         SCOPED_TRACE(mask);
-        PlanePtr u = MakeFramed(3, 3);
-        PlanePtr m = MakeFramed(3, 3);
+        ImagePtr u = MakeFramed(3, 3);
+        ImagePtr m = MakeFramed(3, 3);
         SetFloat(2, 2, u.get(), 0, 8.0f);
         SetFloat(2, 2, m.get(), 0, mask);
         LaplaceSweep(u.get(), 0, BorderMode::BorderModeReplicate, m.get());
@@ -87,7 +87,7 @@ TEST(MultigridSolver, LaplaceSweepMask) {
 TEST(MultigridSolver, LaplaceSweepIgnoresTheFrame) {
     for (float frame : {1e6f, 1e9f, -3e9f}) {
         SCOPED_TRACE(frame);
-        PlanePtr u = MakeFramed(4, 4);
+        ImagePtr u = MakeFramed(4, 4);
         FillLevel(u.get(), 0, [frame](int32_t x, int32_t y) {
             return x == 0 || y == 0 || x == 5 || y == 5 ? frame : 1.0f;
         });
@@ -102,14 +102,14 @@ TEST(MultigridSolver, LaplaceSweepIgnoresTheFrame) {
 TEST(MultigridSolver, LaplaceSweepAcrossTiles) {
     const int32_t w = 520, h = 515;
     FixtureRandom random(5);
-    PlanePtr u = MakeFramed(w, h);
-    PlanePtr m = MakeFramed(w, h);
+    ImagePtr u = MakeFramed(w, h);
+    ImagePtr m = MakeFramed(w, h);
     FillLevel(u.get(), 0, [&](int32_t, int32_t) { return random.Uniform(-1.0f, 1.0f); });
     FillLevel(m.get(), 0, [&](int32_t, int32_t) {
         const uint32_t r = random.Next() % 50;
         return r == 0 ? 1.0f : r == 1 ? kNaN : 0.0f;
     });
-    PlanePtr reference = MakeFramed(w, h);
+    ImagePtr reference = MakeFramed(w, h);
     WriteLevel(reference.get(), 0, ReadLevel(u.get(), 0));
 
     const float change = LaplaceSweep(u.get(), 0, BorderMode::BorderModeReplicate, m.get());
@@ -148,17 +148,17 @@ TEST(MultigridSolver, LaplaceSweepAcrossTiles) {
 // A linear ramp that already has the guide's slope stays as it is; a disturbed pixel goes
 // back; held pixels are imposed after the sweep.
 TEST(MultigridSolver, GuidedSweep) {
-    PlanePtr u = MakeFramed(6, 5);
-    PlanePtr p = MakeFramed(6, 5);
-    PlanePtr q = MakeFramed(6, 5);
+    ImagePtr u = MakeFramed(6, 5);
+    ImagePtr p = MakeFramed(6, 5);
+    ImagePtr q = MakeFramed(6, 5);
     FillLevel(u.get(), 0, [](int32_t x, int32_t) { return 0.5f * static_cast<float>(x); });
     FillLevel(p.get(), 0, [](int32_t, int32_t) { return 0.5f; });
     EXPECT_EQ(GuidedSweep(u.get(), p.get(), q.get(), 0, BorderMode::BorderModeExtrapolate, nullptr, nullptr), 0.0f);
     for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(GetFloat(x, 3, u.get(), 0), 0.5f * static_cast<float>(x));
 
     SetFloat(3, 3, u.get(), 0, 5.5f);  // x + y even: updated in the first half-sweep
-    PlanePtr m = MakeFramed(6, 5);
-    PlanePtr v = MakeFramed(6, 5);
+    ImagePtr m = MakeFramed(6, 5);
+    ImagePtr v = MakeFramed(6, 5);
     SetFloat(5, 2, m.get(), 0, 1.0f);
     SetFloat(5, 2, v.get(), 0, -5.0f);
     EXPECT_EQ(GuidedSweep(u.get(), p.get(), q.get(), 0, BorderMode::BorderModeExtrapolate, m.get(), v.get()), 16.0f);
@@ -169,7 +169,7 @@ TEST(MultigridSolver, GuidedSweep) {
 // Frames, imposes the constraint and sweeps `sweeps` times by hand.
 std::vector<uint32_t> SweptByHand(const std::vector<float>& start, int32_t w, int32_t h, const ImagePyramid* m,
                                   const ImagePyramid* v, int32_t sweeps) {
-    PlanePtr u = MakeFramed(w, h);
+    ImagePtr u = MakeFramed(w, h);
     WriteLevel(u.get(), 0, start);
     FillFrameAtLevel(BorderMode::BorderModeReplicate, u.get(), 0);
     ApplyFixedValues(u.get(), 0, m, v);
@@ -197,14 +197,14 @@ TEST(MultigridSolver, RelaxLevelSweepCount) {
     const int32_t w = 24, h = 20;
     for (const RelaxCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PlanePtr m = MakeFramed(w, h);
-        PlanePtr v = MakeFramed(w, h);
+        ImagePtr m = MakeFramed(w, h);
+        ImagePtr v = MakeFramed(w, h);
         for (int32_t y = 1; y <= h; ++y) {
             SetFloat(1, y, m.get(), 0, 1.0f);
             SetFloat(1, y, v.get(), 0, c.heldValue);
         }
         const std::vector<float> start(static_cast<size_t>((w + 2) * (h + 2)), 0.0f);
-        PlanePtr u = MakeFramed(w, h);
+        ImagePtr u = MakeFramed(w, h);
         RelaxLevel(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, 0,
                    c.minSweeps, c.maxSweeps, m.get(), v.get());
         EXPECT_EQ(LevelBits(u.get(), 0), SweptByHand(start, w, h, m.get(), v.get(), c.sweeps));
@@ -240,9 +240,9 @@ TEST(MultigridSolver, TinySolve) {
     };
     for (const auto& [maxSweeps, expected] : cases) {
         SCOPED_TRACE(maxSweeps);
-        PlanePtr u = MakeFramed(5, 4);
-        PlanePtr m = MakeFramed(5, 4);
-        PlanePtr v = MakeFramed(5, 4);
+        ImagePtr u = MakeFramed(5, 4);
+        ImagePtr m = MakeFramed(5, 4);
+        ImagePtr v = MakeFramed(5, 4);
         const float held[3][3] = {{1, 1, 1.0f}, {5, 4, -2.0f}, {3, 2, 0.5f}};
         for (const auto& h : held) {
             SetFloat(static_cast<int32_t>(h[0]), static_cast<int32_t>(h[1]), m.get(), 0, 1.0f);
@@ -258,16 +258,16 @@ TEST(MultigridSolver, TinySolve) {
 TEST(MultigridSolver, EverythingHeld) {
     for (bool weighted : {true, false}) {
         SCOPED_TRACE(weighted);
-        PlanePtr u = MakeFramed(7, 5);
-        PlanePtr m = MakeFramed(7, 5);
-        PlanePtr v = MakeFramed(7, 5);
+        ImagePtr u = MakeFramed(7, 5);
+        ImagePtr m = MakeFramed(7, 5);
+        ImagePtr v = MakeFramed(7, 5);
         FillLevel(u.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>(x * y) - 9.0f; });
         FillLevel(m.get(), 0, [](int32_t, int32_t) { return 1.0f; });
         FillLevel(v.get(), 0, [](int32_t x, int32_t y) { return 0.1f * static_cast<float>(x) + 0.37f * static_cast<float>(y); });
         const std::vector<float> ramp = ReadLevel(v.get(), 0);
         SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
                        m.get(), v.get(), weighted, 30);
-        PlanePtr expected = MakeFramed(7, 5);
+        ImagePtr expected = MakeFramed(7, 5);
         WriteLevel(expected.get(), 0, ramp);
         FillFrameAtLevel(BorderMode::BorderModeReplicate, expected.get(), 0);
         EXPECT_EQ(LevelBits(u.get(), 0), LevelBits(expected.get(), 0));
@@ -278,7 +278,7 @@ TEST(MultigridSolver, EverythingHeld) {
 // values (a fractional mask blends them twice: before the levels are relaxed and when level 0
 // is); a deeper one starts level 0 from the prolonged level 1 instead.
 TEST(MultigridSolver, StartValues) {
-    PlanePtr small = MakeFramed(2, 2);
+    ImagePtr small = MakeFramed(2, 2);
     ASSERT_EQ(small->lastLevel, 1);
     FillLevel(small.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>(x + 3 * y); });
     SolveMultigrid(small.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
@@ -286,15 +286,15 @@ TEST(MultigridSolver, StartValues) {
     EXPECT_EQ(GetFloat(1, 1, small.get(), 0), 4.0f);
     EXPECT_EQ(GetFloat(2, 2, small.get(), 0), 8.0f);
 
-    PlanePtr m = MakeFramed(2, 2);
-    PlanePtr v = MakeFramed(2, 2);
+    ImagePtr m = MakeFramed(2, 2);
+    ImagePtr v = MakeFramed(2, 2);
     SetFloat(1, 2, m.get(), 0, 0.5f);
     SetFloat(1, 2, v.get(), 0, 4.0f);
     SolveMultigrid(small.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
                    m.get(), v.get(), true, 0);
     EXPECT_EQ(GetFloat(1, 2, small.get(), 0), 4.75f);  // 7, then 2 + 3.5, then 2 + 2.75
 
-    PlanePtr deep = MakeFramed(8, 8);
+    ImagePtr deep = MakeFramed(8, 8);
     FixtureRandom random(3);
     FillLevel(deep.get(), 0, [&](int32_t, int32_t) { return random.Uniform(0.0f, 1.0f); });
     const std::vector<float> start = ReadLevel(deep.get(), 0);
@@ -306,7 +306,7 @@ TEST(MultigridSolver, StartValues) {
 }
 
 TEST(MultigridSolver, WithoutConstraintAConstantStays) {
-    PlanePtr u = MakeFramed(13, 9);
+    ImagePtr u = MakeFramed(13, 9);
     FillLevel(u.get(), 0, [](int32_t, int32_t) { return 1.0f; });
     SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, nullptr,
                    nullptr, false, 30);
@@ -322,9 +322,9 @@ TEST(MultigridSolver, WithoutConstraintAConstantStays) {
 // of its inner neighbours.
 TEST(MultigridSolver, AgainstDirectSolve) {
     const int32_t n = 33, stride = n + 2;
-    PlanePtr u = MakeFramed(n, n);
-    PlanePtr m = MakeFramed(n, n);
-    PlanePtr v = MakeFramed(n, n);
+    ImagePtr u = MakeFramed(n, n);
+    ImagePtr m = MakeFramed(n, n);
+    ImagePtr v = MakeFramed(n, n);
     std::vector<double> direct(static_cast<size_t>(stride * stride), 0.0);
     std::vector<bool> held(direct.size(), false);
     auto hold = [&](int32_t x, int32_t y, float value) {

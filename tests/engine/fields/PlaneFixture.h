@@ -11,13 +11,10 @@
 #include "engine/fields/FrameOperators.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
-#include "tests/common/ImagePtr.h"
 
-using PlanePtr = ImagePtr;
-
-inline PlanePtr MakeFramed(int32_t w, int32_t h) { return PlanePtr(CreateFramedPlane(w, h)); }
-inline PlanePtr MakeFloat(int32_t w, int32_t h) {
-    return PlanePtr(CreateImagePyramid(w, h, PixelTypeGrayFloat, TapEdgeClamp, false));
+inline ImagePtr MakeFramed(int32_t w, int32_t h) { return ImagePtr(CreateFramedPlane(w, h)); }
+inline ImagePtr MakeFloat(int32_t w, int32_t h) {
+    return ImagePtr(CreateImagePyramid(w, h, PixelTypeGrayFloat, TapEdgeClamp, false));
 }
 
 inline uint32_t Bits(float value) {

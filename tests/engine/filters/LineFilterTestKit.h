@@ -11,7 +11,6 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/filters/LineFilters.h"
-#include "tests/common/ImagePtr.h"
 
 // Gray types use channel 0; RGBA types red, green, blue, alpha.
 using Pixel = std::array<double, 4>;

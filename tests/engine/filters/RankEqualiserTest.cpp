@@ -11,7 +11,6 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/filters/RankEqualiser.h"
-#include "tests/common/ImagePtr.h"
 
 namespace {
 

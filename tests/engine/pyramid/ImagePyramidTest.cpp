@@ -12,7 +12,6 @@
 #include "engine/pyramid/PixelAccess.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/SourceImport.h"
-#include "tests/common/ImagePtr.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
-#include "tests/common/ImagePtr.h"
 
 namespace {
 

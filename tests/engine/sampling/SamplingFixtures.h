@@ -6,7 +6,6 @@
 
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
-#include "tests/common/ImagePtr.h"
 
 inline ImagePtr MakeImage(int32_t width, int32_t height, int32_t pixelType, int32_t tapEdgeMode = TapEdgeClamp) {
     return ImagePtr(CreateImagePyramid(width, height, pixelType, tapEdgeMode, false));
