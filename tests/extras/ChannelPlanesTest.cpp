@@ -14,13 +14,13 @@ namespace {
 constexpr int32_t kWidth = 6;
 constexpr int32_t kHeight = 4;
 
-PlanePtr MakeRgbaFloat(int32_t w, int32_t h) {
-    return PlanePtr(CreateImagePyramid(w, h, PixelTypeRgbaFloat, TapEdgeClamp, false));
+ImagePtr MakeRgbaFloat(int32_t w, int32_t h) {
+    return ImagePtr(CreateImagePyramid(w, h, PixelTypeRgbaFloat, TapEdgeClamp, false));
 }
 
 // Every pixel red 0.1, green 0.2, blue by the function, alpha 0.9.
-PlanePtr MakeImage(float (*blue)(int32_t, int32_t)) {
-    PlanePtr image = MakeRgbaFloat(kWidth, kHeight);
+ImagePtr MakeImage(float (*blue)(int32_t, int32_t)) {
+    ImagePtr image = MakeRgbaFloat(kWidth, kHeight);
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
             const float colour[4] = {0.1f, 0.2f, blue(x, y), 0.9f};
@@ -37,9 +37,9 @@ float Channel(const ImagePyramid* image, int32_t x, int32_t y, int32_t channel) 
 }
 
 TEST(ChannelPlanes, GradientsOfAHorizontalRampIncludeTheLastInnerColumn) {
-    PlanePtr image = MakeImage([](int32_t x, int32_t) { return 0.25f * static_cast<float>(x); });
-    PlanePtr gx = MakeFramed(kWidth, kHeight);
-    PlanePtr gy = MakeFramed(kWidth, kHeight);
+    ImagePtr image = MakeImage([](int32_t x, int32_t) { return 0.25f * static_cast<float>(x); });
+    ImagePtr gx = MakeFramed(kWidth, kHeight);
+    ImagePtr gy = MakeFramed(kWidth, kHeight);
     float min = -1, max = -1;
     ChannelGradientPlanes(image.get(), gx.get(), gy.get(), 0, 2, &min, &max);
     EXPECT_EQ(min, 0.0f);
@@ -50,15 +50,15 @@ TEST(ChannelPlanes, GradientsOfAHorizontalRampIncludeTheLastInnerColumn) {
 }
 
 TEST(ChannelPlanes, GradientsOfAVerticalRampInTheClampedChannel) {
-    PlanePtr image = MakeRgbaFloat(kWidth, kHeight);
+    ImagePtr image = MakeRgbaFloat(kWidth, kHeight);
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
             const float colour[4] = {0.5f, 0.5f, 0.5f, static_cast<float>(y * y) * 0.0625f};
             SetPixelRGBA(x, y, image.get(), 0, colour);
         }
     }
-    PlanePtr gx = MakeFramed(kWidth, kHeight);
-    PlanePtr gy = MakeFramed(kWidth, kHeight);
+    ImagePtr gx = MakeFramed(kWidth, kHeight);
+    ImagePtr gy = MakeFramed(kWidth, kHeight);
     ChannelGradientPlanes(image.get(), gx.get(), gy.get(), 0, 9, nullptr, nullptr);  // 9 reads alpha
     // Alpha 0, 1/16, 4/16, 9/16 down the rows: differences 1/16, 3/16, 5/16, and the last
     // inner row repeats 5/16.
@@ -75,9 +75,9 @@ TEST(ChannelPlanes, GradientsOfAVerticalRampInTheClampedChannel) {
 }
 
 TEST(ChannelPlanes, ConstantPlaneWritesLowWithoutACheckerboard) {
-    PlanePtr plane = MakeFramed(kWidth, kHeight);
+    ImagePtr plane = MakeFramed(kWidth, kHeight);
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 7.0f; });
-    PlanePtr image = MakeImage([](int32_t, int32_t) { return 0.5f; });
+    ImagePtr image = MakeImage([](int32_t, int32_t) { return 0.5f; });
     PlaneToChannel(plane.get(), 0, 1, image.get(), 0.8f, 0.3f);
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
@@ -90,12 +90,12 @@ TEST(ChannelPlanes, ConstantPlaneWritesLowWithoutACheckerboard) {
 }
 
 TEST(ChannelPlanes, PlaneIsStretchedOntoLowToHighAndClamped) {
-    PlanePtr plane = MakeFramed(kWidth, kHeight);
+    ImagePtr plane = MakeFramed(kWidth, kHeight);
     // Inner values 0 .. 5 along x; the frame reaches -5 and 10, so the range is [-5, 10].
     FillLevel(plane.get(), 0, [](int32_t x, int32_t) { return static_cast<float>(x - 1); });
     SetFloat(0, 0, plane.get(), 0, -5.0f);
     SetFloat(kWidth + 1, kHeight + 1, plane.get(), 0, 10.0f);
-    PlanePtr image = MakeImage([](int32_t, int32_t) { return 0.5f; });
+    ImagePtr image = MakeImage([](int32_t, int32_t) { return 0.5f; });
     PlaneToChannel(plane.get(), 0, -3, image.get(), 2.5f, -0.5f);  // -3 writes red
     // v = (value + 5) * 0.2 - 0.5, clamped to [0, 1]: 0.5, 0.7, 0.9, then 1.
     const float expected[kWidth] = {0.5f, 0.7f, 0.9f, 1.0f, 1.0f, 1.0f};
@@ -110,7 +110,7 @@ TEST(ChannelPlanes, PlaneIsStretchedOntoLowToHighAndClamped) {
 }
 
 TEST(ChannelPlanes, NanBecomesTheCheckerboardByParity) {
-    PlanePtr plane = MakeFramed(kWidth, kHeight);
+    ImagePtr plane = MakeFramed(kWidth, kHeight);
     FillLevel(plane.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>(x + y); });
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
@@ -119,7 +119,7 @@ TEST(ChannelPlanes, NanBecomesTheCheckerboardByParity) {
         float value;
     } rows[] = {{0, 0, 0.75f}, {1, 0, 0.25f}, {2, 3, 0.25f}, {3, 3, 0.75f}};
     for (const auto& row : rows) SetFloat(row.x + 1, row.y + 1, plane.get(), 0, nan);
-    PlanePtr image = MakeImage([](int32_t, int32_t) { return 0.5f; });
+    ImagePtr image = MakeImage([](int32_t, int32_t) { return 0.5f; });
     PlaneToChannel(plane.get(), 0, 3, image.get(), 1.0f, 0.0f);
     for (const auto& row : rows) EXPECT_EQ(Channel(image.get(), row.x, row.y, 3), row.value) << row.x << "," << row.y;
     for (int32_t y = 0; y < kHeight; ++y) {
@@ -131,9 +131,9 @@ TEST(ChannelPlanes, NanBecomesTheCheckerboardByParity) {
 }
 
 TEST(ChannelPlanes, NothingWithoutPixels) {
-    PlanePtr plane = MakeFramed(kWidth, kHeight);
-    PlanePtr image = MakeImage([](int32_t, int32_t) { return 0.5f; });
-    PlanePtr notFloat = PlanePtr(CreateImagePyramid(kWidth + 2, kHeight + 2, PixelTypeGray8, TapEdgeClamp, false));
+    ImagePtr plane = MakeFramed(kWidth, kHeight);
+    ImagePtr image = MakeImage([](int32_t, int32_t) { return 0.5f; });
+    ImagePtr notFloat = ImagePtr(CreateImagePyramid(kWidth + 2, kHeight + 2, PixelTypeGray8, TapEdgeClamp, false));
     PlaneToChannel(nullptr, 0, 2, image.get(), 1.0f, 0.0f);
     PlaneToChannel(notFloat.get(), 0, 2, image.get(), 1.0f, 0.0f);
     PlaneToChannel(plane.get(), plane->lastLevel + 1, 2, image.get(), 1.0f, 0.0f);

@@ -17,11 +17,11 @@ struct GuidedProblem {
     static constexpr int32_t kSize = 32;
     static constexpr int32_t kHeldX = 16;
     static constexpr int32_t kHeldY = 14;
-    PlanePtr u = MakeFramed(kSize, kSize);
-    PlanePtr p = MakeFramed(kSize, kSize);
-    PlanePtr q = MakeFramed(kSize, kSize);
-    PlanePtr m = MakeFramed(kSize, kSize);
-    PlanePtr v = MakeFramed(kSize, kSize);
+    ImagePtr u = MakeFramed(kSize, kSize);
+    ImagePtr p = MakeFramed(kSize, kSize);
+    ImagePtr q = MakeFramed(kSize, kSize);
+    ImagePtr m = MakeFramed(kSize, kSize);
+    ImagePtr v = MakeFramed(kSize, kSize);
     bool held;
 
     static float Bump(int32_t x, int32_t y) {
@@ -78,7 +78,7 @@ TEST(MultigridVCycle, SignOfTable) {
 }
 
 TEST(MultigridVCycle, ReadCrossBelowReadsTheCrossUnderThePixel) {
-    PlanePtr plane = MakeFramed(8, 8);
+    ImagePtr plane = MakeFramed(8, 8);
     FillLevel(plane.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>(x + 10 * y); });
     float top = -1, left = -1, middle = -1, right = -1, bottom = -1;
     ReadCrossBelow(3, 2, plane.get(), 0, &top, &left, &middle, &right, &bottom);
@@ -94,9 +94,9 @@ TEST(MultigridVCycle, ReadCrossBelowReadsTheCrossUnderThePixel) {
 }
 
 TEST(MultigridVCycle, GradientResidualIsTheForwardDifferenceLessTheGuide) {
-    PlanePtr u = MakeFramed(6, 6);
-    PlanePtr p = MakeFramed(6, 6);
-    PlanePtr q = MakeFramed(6, 6);
+    ImagePtr u = MakeFramed(6, 6);
+    ImagePtr p = MakeFramed(6, 6);
+    ImagePtr q = MakeFramed(6, 6);
     FillLevel(u.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>(x * x + 3 * y); });
     FillLevel(p.get(), 0, [](int32_t x, int32_t) { return static_cast<float>(x); });
     FillLevel(q.get(), 0, [](int32_t, int32_t y) { return static_cast<float>(-y); });
@@ -202,7 +202,7 @@ TEST(MultigridVCycle, VCycleOrSolveRelaxesOnlyTheCoarsestLevel) {
 // Without guides the restriction has nowhere to go: the cycle is Laplace smoothing with a zero
 // correction, and a constant plane stays as it is.
 TEST(MultigridVCycle, CycleWithoutGuidesKeepsAConstantPlane) {
-    PlanePtr u = MakeFramed(20, 12);
+    ImagePtr u = MakeFramed(20, 12);
     FillLevel(u.get(), 0, [](int32_t, int32_t) { return 0.375f; });
     BuildScaledLevels(u.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
     VCycle(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, 0, nullptr,
@@ -223,9 +223,9 @@ TEST(MultigridVCycle, SolverFromTheCoarseLevelsKeepsTheHeldPixelAndStaysFinite) 
 }
 
 TEST(MultigridVCycle, RelaxLaplaceFiveHoldsTheFixedPixels) {
-    PlanePtr u = MakeFramed(8, 8);
-    PlanePtr m = MakeFramed(8, 8);
-    PlanePtr v = MakeFramed(8, 8);
+    ImagePtr u = MakeFramed(8, 8);
+    ImagePtr m = MakeFramed(8, 8);
+    ImagePtr v = MakeFramed(8, 8);
     SetFloat(2, 2, m.get(), 0, 1.0f);
     SetFloat(2, 2, v.get(), 0, 0.6f);
     RelaxLaplaceFive(u.get(), m.get(), v.get());
