@@ -13,7 +13,6 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/LevelReader.h"
 #include "engine/pyramid/PixelAccess.h"
-#include "tests/common/ImagePtr.h"
 
 namespace {
 
