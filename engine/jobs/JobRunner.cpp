@@ -67,11 +67,9 @@ void WithdrawJob(WorkerSlot* slot) {
 
 void SetJobStartObserver(JobStartObserver observer) { startObserver = observer; }
 
-void RunJob(JobKind kind, TilePlanMode planMode, const JobParams& params, const JobHost& host) {
-    const JobParams copy = params;
-    RunJobs(kind, copy, planMode, host);
-}
+namespace {
 
+// The batch itself, on its own copy of the parameters.
 void RunJobs(JobKind kind, const JobParams& params, TilePlanMode planMode, const JobHost& host) {
     JobBatch& batch = jobBatch;
     batch.host = &host;
@@ -117,6 +115,13 @@ void RunJobs(JobKind kind, const JobParams& params, TilePlanMode planMode, const
     }
     batch.runnerBusy = 0;
     CloseSlotEvents();
+}
+
+}  // namespace
+
+void RunJob(JobKind kind, TilePlanMode planMode, const JobParams& params, const JobHost& host) {
+    const JobParams copy = params;
+    RunJobs(kind, copy, planMode, host);
 }
 
 void StartJob(int32_t index, JobKind kind, const JobParams& params, PlatformEvent startEvent, PlatformEvent doneEvent,

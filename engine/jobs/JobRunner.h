@@ -45,7 +45,6 @@ extern JobBatch jobBatch;
 
 // Runs a batch and returns when every started job has finished and been handled.
 void RunJob(JobKind kind, TilePlanMode planMode, const JobParams& params, const JobHost& host);
-void RunJobs(JobKind kind, const JobParams& params, TilePlanMode planMode, const JobHost& host);
 void StartJob(int32_t index, JobKind kind, const JobParams& params, PlatformEvent startEvent, PlatformEvent doneEvent,
               WorkerSlot* slot);
 void WorkerThreadProc(void* slot);
