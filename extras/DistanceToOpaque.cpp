@@ -34,8 +34,7 @@ void BuildFramedOpacityMask(const ImagePyramid* source, ImagePyramid* plane, flo
         return;
     FillLevel(plane, 0, 0.0f);
     if (!source->tileTable) return;
-    VRect rect;
-    GetLevelRect(source, level, &rect);
+    const VRect rect = GetLevelRect(source, level);
     for (int32_t y = rect.top; y < rect.bottom; ++y)
         for (int32_t x = rect.left; x < rect.right; ++x)
             SetFloat(x + 1, y + 1, plane, level, IsOpaquePixel(source, x, y, level) ? 1.0f : outside);
@@ -47,8 +46,7 @@ ImagePyramid* BuildDistanceToOpaque(const ImagePyramid* source) {
     DestroyImagePyramid(&parameterBlock->fillFieldY);
     parameterBlock->fillFieldX = nullptr;
     parameterBlock->fillFieldY = nullptr;
-    VRect rect;
-    GetLevelRect(source, 0, &rect);
+    const VRect rect = GetLevelRect(source, 0);
     ImagePyramid* plane = CreateFramedPlane(rect.right - rect.left, rect.bottom - rect.top);
     if (!plane) return nullptr;
     parameterBlock->fillFieldX = plane;

@@ -17,7 +17,7 @@ int64_t Luma(int32_t x, int32_t y, const ImagePyramid* image, int32_t level) {
 // The rows and columns of rect inside the level.
 VRect WithinLevel(const ImagePyramid* image, int32_t level, const VRect& rect) {
     VRect r;
-    IntersectVRect(&r, rect, LevelRect(image, level));
+    IntersectVRect(&r, rect, GetLevelRect(image, level));
     return r;
 }
 
@@ -53,7 +53,7 @@ void EdgeToAlpha(ImagePyramid* image, int32_t level, bool levelGain, int32_t gai
 
 void EdgeToAlphaLevel(ImagePyramid* image, int32_t level, bool levelGain) {
     if (level < 0 || level > image->lastLevel) return;
-    EdgeToAlpha(image, level, levelGain, 1, LevelRect(image, level));
+    EdgeToAlpha(image, level, levelGain, 1, GetLevelRect(image, level));
 }
 
 void LaplacianGray8ToAlpha(const void* /*unused*/, const ImagePyramid* source, int32_t level, int32_t gain,

@@ -8,7 +8,7 @@
 int32_t ReduceScaledLevelWhole(ImagePyramid* image, int32_t level, ReduceKind kind, BorderMode borderMode) {
     if (!image || !image->tileTable || !image->framed || level < 0 || level + 1 > image->lastLevel) return 0;
     const int32_t coarse = level + 1;
-    VRect rect = LevelRect(image, coarse);
+    VRect rect = GetLevelRect(image, coarse);
     ReduceScaledLevel(image, level, &rect, kind, borderMode);
     // The factor is finite and non-zero, so a written NaN is exactly a NaN block sum; the
     // frame fill touches no interior pixel.

@@ -127,7 +127,7 @@ void BoxBlurSerial(ImagePyramid* image, int32_t radius, VRect rect, int32_t leve
     // The radius is kept here, apart from the state, whose set-up resets the kernel's.
     const int32_t r = radius;
     VRect area;
-    IntersectVRect(&area, LevelRect(image, level), rect);
+    IntersectVRect(&area, GetLevelRect(image, level), rect);
     if (area.bottom <= area.top || area.right <= area.left || r < 1) return;
     AllocLineBuffer(image, state);
     for (int32_t y = area.top; y < area.bottom; ++y)

@@ -64,7 +64,7 @@ void CopyLevel(const ImagePyramid* src, ImagePyramid* dst, int32_t n) {
 void ConvertLevel(const ImagePyramid* src, ImagePyramid* dst, int32_t srcLevel, int32_t dstLevel) {
     if (!HasLevel(src, srcLevel) || !HasLevel(dst, dstLevel)) return;
     VRect region;
-    IntersectVRect(&region, LevelRect(src, srcLevel), LevelRect(dst, dstLevel));
+    IntersectVRect(&region, GetLevelRect(src, srcLevel), GetLevelRect(dst, dstLevel));
     if (IsEmpty(region)) return;
     const bool fromRgba = IsRgbaType(src->pixelType);
     const bool toRgba = IsRgbaType(dst->pixelType);
@@ -97,7 +97,7 @@ void CopyOrResampleImage(const ImagePyramid* src, ImagePyramid* dst) {
         if (dst->tileTable) BuildPyramid(dst, ShellJobHost());
         return;
     }
-    ResampleImage(src, dst, LevelRect(src, 0), LevelRect(dst, 0), 0.5f);
+    ResampleImage(src, dst, GetLevelRect(src, 0), GetLevelRect(dst, 0), 0.5f);
 }
 
 void CopyOrResamplePlane(const ImagePyramid* src, ImagePyramid* dst) {
@@ -107,7 +107,7 @@ void CopyOrResamplePlane(const ImagePyramid* src, ImagePyramid* dst) {
         ReduceFloatPyramidCross(dst);
         return;
     }
-    ResamplePlane(src, dst, LevelRect(src, 0), LevelRect(dst, 0));
+    ResamplePlane(src, dst, GetLevelRect(src, 0), GetLevelRect(dst, 0));
 }
 
 void CopyLevelRect(const ImagePyramid* src, VRect rect, ImagePyramid* dst, int32_t dx, int32_t dy, int32_t level) {
@@ -165,9 +165,9 @@ void LevelToGray(const ImagePyramid* src, ImagePyramid* dst, int32_t level, VRec
     if (!IsRgbaType(src->pixelType)) return;
     if (dst->pixelType != PixelTypeGrayFloat && dst->pixelType != PixelTypeRgbaFloat) return;
     VRect inSource;
-    IntersectVRect(&inSource, rect, LevelRect(src, level));
+    IntersectVRect(&inSource, rect, GetLevelRect(src, level));
     VRect region;
-    IntersectVRect(&region, inSource, LevelRect(dst, level));
+    IntersectVRect(&region, inSource, GetLevelRect(dst, level));
     if (IsEmpty(region)) return;
     const double scale = src->invFullScale;
     const float wR = static_cast<float>(0.31 * scale);

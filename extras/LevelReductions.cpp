@@ -47,7 +47,7 @@ void ReduceRgb16Pyramid(ImagePyramid* image) {
     if (!image) return;
     if (image->pixelType == PixelTypeRgb16Signed) {
         for (int32_t level = 0; level < image->lastLevel; ++level) {
-            VRect whole = LevelRect(image, level + 1);
+            VRect whole = GetLevelRect(image, level + 1);
             ReduceRgb16Level(image, level, &whole);
         }
     }

@@ -20,7 +20,7 @@ void RunLevelReduce(ImagePyramid* image, int32_t level, JobKind kind) {
     params.sigma = 1.0f;
     params.image = image;
     params.level = level;
-    params.region = LevelRect(image, level + 1);
+    params.region = GetLevelRect(image, level + 1);
     RunJob(kind, TilePlanMode::TilePlanTiles, params, ShellJobHost());
 }
 

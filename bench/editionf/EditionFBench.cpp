@@ -69,7 +69,7 @@ void BM_AnalysisSteps(benchmark::State& state) {
         SweepDistance(d);
         steps.Lap("5_sweep_s");
         // The blur pass by pass: a size whose windows are those of the full blur's passes.
-        const VRect rect = LevelRect(d, 0);
+        const VRect rect = GetLevelRect(d, 0);
         const struct {
             JobKind kind;
             TilePlanMode plan;

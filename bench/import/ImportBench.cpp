@@ -111,7 +111,7 @@ void ReduceLevel1(benchmark::State& state) {
     Run run(Layer(depth));
     run.Load();
     ImagePyramid* image = &run.data->sourceImage;
-    for (auto _ : state) PyramidReduce(image, 0, LevelRect(image, 1));
+    for (auto _ : state) PyramidReduce(image, 0, GetLevelRect(image, 1));
     state.SetLabel(std::to_string(depth) + "-bit");
     state.counters["MP/s"] = benchmark::Counter(double(kSide) * kSide / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }

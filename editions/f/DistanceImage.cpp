@@ -106,7 +106,7 @@ void BuildFillField(ImagePyramid* source) {
     SweepDistance(distance);
     FlipDistanceField(distance);
     SweepDistance(distance);
-    BoxBlur3(distance, 0, LevelRect(distance, 0), FillFieldBlurSize);
+    BoxBlur3(distance, 0, GetLevelRect(distance, 0), FillFieldBlurSize);
 }
 
 void ReleaseFillImages(PluginData* /*data*/) {

@@ -191,7 +191,7 @@ void BuildScaledLevels(ImagePyramid* image, int32_t firstLevel, ReduceKind kind,
     if (!HasLevel(image, firstLevel)) return;
     FillFrameAtLevel(borderMode, image, firstLevel);
     for (int32_t level = firstLevel; level < image->lastLevel; ++level) {
-        VRect rect = LevelRect(image, level + 1);
+        VRect rect = GetLevelRect(image, level + 1);
         ReduceScaledLevel(image, level, &rect, kind, borderMode);
     }
 }
@@ -200,7 +200,7 @@ void ReduceWeightedFramed(ImagePyramid* weights, ImagePyramid* values, int32_t l
     FillFrameAtLevel(borderMode, values, level);
     FillFrameAtLevel(BorderMode::BorderModeZero, weights, level);
     if (!HasLevel(weights, level + 1) || !HasLevel(values, level + 1)) return;
-    VRect rect = LevelRect(weights, level + 1);
+    VRect rect = GetLevelRect(weights, level + 1);
     ReduceWeightedLevel(weights, values, level, &rect);
     FillFrameAtLevel(borderMode, values, level + 1);
     FillFrameAtLevel(BorderMode::BorderModeZero, weights, level + 1);

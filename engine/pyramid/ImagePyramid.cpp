@@ -279,12 +279,7 @@ void ReleaseImagePyramid(ImagePyramid* image) {
     FreePyramidTiles(image);
 }
 
-void GetLevelRect(const ImagePyramid* image, int32_t level, VRect* out) {
-    if (!out) return;
-    *out = LevelRect(image, level);
-}
-
-VRect LevelRect(const ImagePyramid* image, int32_t level) {
+VRect GetLevelRect(const ImagePyramid* image, int32_t level) {
     if (!image || level < 0 || level > image->lastLevel) return VRect{0, 0, 0, 0};
     return VRect{0, 0, image->levelHeight[level], image->levelWidth[level]};
 }

@@ -129,8 +129,7 @@ void DropCoarseLevels(ImagePyramid* image);
 void ComputeLevelGeometry(ImagePyramid* image, int32_t width, int32_t height, int32_t bytesPerPixel);
 
 // Geometry.
-void GetLevelRect(const ImagePyramid* image, int32_t level, VRect* out);
-VRect LevelRect(const ImagePyramid* image, int32_t level);
+VRect GetLevelRect(const ImagePyramid* image, int32_t level);
 VRect TileRect(const ImagePyramid* image, int32_t tileIndex);
 void LevelSize(int32_t width, int32_t height, int32_t level, int32_t* outWidth, int32_t* outHeight);
 // Level of detail for a footprint of four non-negative extents in level-0 texels: the two

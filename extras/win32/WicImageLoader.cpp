@@ -274,7 +274,8 @@ HRESULT OwnResizeToBitmap(WicImageLoader* loader, IWICBitmapSource* source, UINT
                                          TapEdgeClamp, false));
     }
     if (resized) {
-        ResampleImageSharp(original.get(), LevelRect(original.get(), 0), resized.get(), LevelRect(resized.get(), 0));
+        ResampleImageSharp(original.get(), GetLevelRect(original.get(), 0), resized.get(),
+                           GetLevelRect(resized.get(), 0));
         loader->bitmap = PyramidToBitmap24(resized.get());
         hr = loader->bitmap ? sized : E_FAIL;
     }

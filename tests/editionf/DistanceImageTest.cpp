@@ -176,7 +176,7 @@ TEST_F(BlurFilterBatch, SixPassesAlternatingRowsAndColumnsOnBands) {
                 for (int32_t x = 0; x < 152; ++x) SetFloat(x, y, image.get(), 0, 2.5f);
             batches.clear();
             SetJobStartObserver(&NoteJob);
-            BoxBlur3(image.get(), 0, LevelRect(image.get(), 0), c.size);
+            BoxBlur3(image.get(), 0, GetLevelRect(image.get(), 0), c.size);
             SetJobStartObserver(nullptr);
             EXPECT_EQ(result, noErr);
             EXPECT_EQ(batches, c.expected);

@@ -38,7 +38,7 @@ TEST(GridTransfer, WeightedReductionOfOneBlock) {
             SetFloat(kTapX[i], kTapY[i], w.get(), 0, c.weights[i]);
             SetFloat(kTapX[i], kTapY[i], v.get(), 0, c.values[i]);
         }
-        VRect rect = LevelRect(w.get(), 1);
+        VRect rect = GetLevelRect(w.get(), 1);
         ReduceWeightedLevel(w.get(), v.get(), 0, &rect);
         EXPECT_EQ(GetFloat(1, 1, v.get(), 1), c.value);
         EXPECT_EQ(GetFloat(1, 1, w.get(), 1), c.weight);
@@ -101,7 +101,7 @@ TEST(GridTransfer, FrameOfTheCoarseLevelIsLeftToTheFrameFill) {
     FillLevel(values.get(), 1, [&](int32_t, int32_t) { return sentinel; });
 
     ReduceScaledLevelWhole(plane.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
-    VRect rect = LevelRect(weights.get(), 1);
+    VRect rect = GetLevelRect(weights.get(), 1);
     ReduceWeightedLevel(weights.get(), values.get(), 0, &rect);
 
     const int32_t w = plane->levelWidth[1];

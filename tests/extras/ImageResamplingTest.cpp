@@ -78,7 +78,7 @@ TEST_F(WholeImageResampling, ClampsByTheDestinationsKind) {
         SCOPED_TRACE(c.dstType);
         ImagePtr src = FlatRgbaFloat(40, 24, c.in[0], c.in[1], c.in[2], c.in[3]);
         ImagePtr dst = MakeLevelImage(10, 6, c.dstType);
-        ResampleImage(src.get(), dst.get(), LevelRect(src.get(), 0), LevelRect(dst.get(), 0), 0.5f);
+        ResampleImage(src.get(), dst.get(), GetLevelRect(src.get(), 0), GetLevelRect(dst.get(), 0), 0.5f);
         for (int32_t y = 0; y < 6; ++y) {
             for (int32_t x = 0; x < 10; ++x) {
                 float colour[4];
@@ -114,7 +114,7 @@ TEST_F(WholeImageResampling, ARectangleWithoutRowsOnlyRebuilds) {
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x) SetTexelRgba8(x, y, dst.get(), 0, x * 16, y * 16, 7, 255);
     CopyLevel0Bytes(dst.get(), reference.get());
-    ResampleImage(src.get(), dst.get(), LevelRect(src.get(), 0), VRect{5, 0, 5, 16}, 0.5f);
+    ResampleImage(src.get(), dst.get(), GetLevelRect(src.get(), 0), VRect{5, 0, 5, 16}, 0.5f);
     BuildPyramid(reference.get(), ShellJobHost());
     for (int32_t level = 0; level <= dst->lastLevel; ++level)
         EXPECT_EQ(LevelBytes(dst.get(), level), LevelBytes(reference.get(), level)) << "level " << level;
@@ -180,12 +180,12 @@ TEST_F(TransformResamplingLod, ResamplePlaneIsBilinearUnclampedAndRebuildsByTheC
     ImagePtr src = MakeLevelImage(16, 16, PixelTypeGrayFloat);
     FillFloat(src.get(), 0, [](int32_t, int32_t) { return 3.5f; });
     ImagePtr dst = MakeLevelImage(16, 16, PixelTypeGrayFloat);
-    ResamplePlane(src.get(), dst.get(), LevelRect(src.get(), 0), LevelRect(dst.get(), 0));
+    ResamplePlane(src.get(), dst.get(), GetLevelRect(src.get(), 0), GetLevelRect(dst.get(), 0));
     EXPECT_FLOAT_EQ(GetFloat(7, 9, dst.get(), 0), 3.5f);  // above 1: not clamped
     EXPECT_EQ(dst->tapEdgeMode, TapEdgeWrapBoth);
     EXPECT_FLOAT_EQ(GetFloat(0, 0, dst.get(), 1), 3.5f);
     ImagePtr none = MakeLevelImage(16, 16, PixelTypeGrayFloat);
-    ResamplePlane(src.get(), none.get(), LevelRect(src.get(), 0), VRect{2, 0, 2, 16});
+    ResamplePlane(src.get(), none.get(), GetLevelRect(src.get(), 0), VRect{2, 0, 2, 16});
     EXPECT_TRUE(LevelIsZero(none.get(), 0));
     EXPECT_EQ(none->tapEdgeMode, TapEdgeWrapBoth);
 }

@@ -141,7 +141,7 @@ TEST(FramedPlane, ScaledReductionFactors) {
     for (const auto& [kind, expected] : kinds) {
         SCOPED_TRACE(kind);
         ImagePtr plane = CrossFixture();
-        VRect rect = LevelRect(plane.get(), 1);
+        VRect rect = GetLevelRect(plane.get(), 1);
         ReduceScaledLevel(plane.get(), 0, &rect, ToReduceKind(kind), BorderMode::BorderModeReplicate);
         EXPECT_EQ(GetFloat(1, 1, plane.get(), 1), expected);
         EXPECT_EQ(GetFloat(0, 1, plane.get(), 1), expected);  // level 1 framed afterwards
@@ -158,7 +158,7 @@ TEST(FramedPlane, ScaledReductionOfConstantAndNaN) {
     }
 
     SetFloat(4, 4, plane.get(), 0, std::numeric_limits<float>::quiet_NaN());  // a tap of coarse (2, 2) only
-    VRect rect = LevelRect(plane.get(), 1);
+    VRect rect = GetLevelRect(plane.get(), 1);
     ReduceScaledLevel(plane.get(), 0, &rect, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
     EXPECT_TRUE(std::isnan(GetFloat(2, 2, plane.get(), 1)));
     EXPECT_FALSE(std::isnan(GetFloat(1, 1, plane.get(), 1)));
@@ -190,7 +190,7 @@ TEST(FramedPlane, ScaledReductionRectangle) {
 
     ImagePtr unframed = MakeFloat(8, 8);
     FillLevel(unframed.get(), 0, [](int32_t, int32_t) { return 2.0f; });
-    VRect whole = LevelRect(unframed.get(), 1);
+    VRect whole = GetLevelRect(unframed.get(), 1);
     ReduceScaledLevel(unframed.get(), 0, &whole, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
     for (float v : ReadLevel(unframed.get(), 1)) EXPECT_EQ(v, 0.0f);
 }
@@ -227,7 +227,7 @@ TEST(FramedPlane, WeightedReduction) {
             SetFloat(taps[i][0], taps[i][1], weights.get(), 0, c.weights[i]);
             SetFloat(taps[i][0], taps[i][1], values.get(), 0, c.values[i]);
         }
-        VRect rect = LevelRect(weights.get(), 1);
+        VRect rect = GetLevelRect(weights.get(), 1);
         ReduceWeightedLevel(weights.get(), values.get(), 0, &rect);
         EXPECT_EQ(GetFloat(1, 1, values.get(), 1), c.value);
         EXPECT_EQ(GetFloat(1, 1, weights.get(), 1), c.weight);

@@ -328,11 +328,8 @@ TEST(ImagePyramidGeometry, LevelAndTileRectangles) {
         {image.get(), 11, {0, 0, 0, 0}},    {image.get(), -1, {0, 0, 0, 0}}, {nullptr, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        VRect r{-9, -9, -9, -9};
-        GetLevelRect(c.image, c.level, &r);
+        const VRect r = GetLevelRect(c.image, c.level);
         EXPECT_EQ(std::memcmp(&r, &c.expected, sizeof r), 0) << "level " << c.level;
-        VRect direct = LevelRect(c.image, c.level);
-        EXPECT_EQ(std::memcmp(&direct, &c.expected, sizeof r), 0) << "level " << c.level;
     }
 
     // The second tile of the top row reaches 424 pixels beyond the image: tiles are 512 wide.
