@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint64_t kLargest32 = 0xFFFFFFFFu;
+constexpr uint64_t Largest32 = 0xFFFFFFFFu;
 
 bool HoldsRgba8(const ImagePyramid* image) {
     return image && image->tileTable && image->pixelType == PixelTypeRgba8;
@@ -17,9 +17,9 @@ bool HoldsRgba8(const ImagePyramid* image) {
 
 bool Bgr32Layout(uint32_t width, uint32_t height, uint32_t* stride, uint32_t* size) {
     const uint64_t rowBytes = uint64_t{width} * 4;
-    if (rowBytes > kLargest32) return false;
+    if (rowBytes > Largest32) return false;
     const uint64_t total = rowBytes * height;
-    if (total > kLargest32) return false;
+    if (total > Largest32) return false;
     *stride = static_cast<uint32_t>(rowBytes);
     *size = static_cast<uint32_t>(total);
     return true;
@@ -32,7 +32,7 @@ bool ComputeBgr24Layout(int32_t width, int32_t height, Bgr24Layout* layout) {
     const uint64_t stride = rowBytes + padding;
     const uint64_t rows = height < 0 ? uint64_t{0} - static_cast<int64_t>(height) : static_cast<uint64_t>(height);
     const uint64_t total = stride * rows;
-    if (stride > kLargest32 || total > kLargest32) return false;
+    if (stride > Largest32 || total > Largest32) return false;
     *layout = {static_cast<uint32_t>(stride), static_cast<uint32_t>(padding), static_cast<uint32_t>(total)};
     return true;
 }

@@ -9,7 +9,7 @@ struct ImagePyramid;
 
 // The arithmetic-overflow result the decoder reports when a stride or a buffer size does
 // not fit in 32 bits.
-constexpr int32_t kSizeOverflowResult = static_cast<int32_t>(0x80070216u);
+constexpr int32_t SizeOverflowResult = static_cast<int32_t>(0x80070216u);
 
 // 32-bit rows (blue, green, red, an ignored fourth byte), unpadded: stride = width x 4 and
 // size = stride x height. False when either does not fit in 32 bits.

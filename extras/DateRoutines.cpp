@@ -1,14 +1,14 @@
 #include "extras/DateRoutines.h"
 
 namespace {
-constexpr double kTwoTo63 = 9223372036854775808.0;
-constexpr double kTwoTo64 = 18446744073709551616.0;
+constexpr double TwoTo63 = 9223372036854775808.0;
+constexpr double TwoTo64 = 18446744073709551616.0;
 }  // namespace
 
 uint64_t FileTimeFromDouble(double total) {
     if (!(total >= 0.0)) return 0;
-    if (total >= kTwoTo64) return UINT64_MAX;
-    if (total >= kTwoTo63) return static_cast<uint64_t>(static_cast<int64_t>(total - kTwoTo63)) | (uint64_t{1} << 63);
+    if (total >= TwoTo64) return UINT64_MAX;
+    if (total >= TwoTo63) return static_cast<uint64_t>(static_cast<int64_t>(total - TwoTo63)) | (uint64_t{1} << 63);
     return static_cast<uint64_t>(static_cast<int64_t>(total));
 }
 

@@ -6,8 +6,8 @@
 #include "shell/ModuleGlobals.h"
 
 namespace {
-constexpr const char* kInstallationDialog = "INSTALLATION";
-constexpr const char* kRefusalLayerMasks = "REFUSALLAYERMASKS";
+constexpr const char* InstallationDialog = "INSTALLATION";
+constexpr const char* RefusalLayerMasks = "REFUSALLAYERMASKS";
 }  // namespace
 
 intptr_t ShowAboutBoxFrom(void* instance) {
@@ -15,7 +15,7 @@ intptr_t ShowAboutBoxFrom(void* instance) {
 }
 
 intptr_t ShowInstallationDialog() {
-    return PlatformRunModalDialogFrom(moduleInstance, kInstallationDialog, AboutDialogProc, 0);
+    return PlatformRunModalDialogFrom(moduleInstance, InstallationDialog, AboutDialogProc, 0);
 }
 
-intptr_t ShowRefusalLayerMasks() { return ShowAlert(kRefusalLayerMasks); }
+intptr_t ShowRefusalLayerMasks() { return ShowAlert(RefusalLayerMasks); }

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr int32_t kSmoothingSweeps = 3;
-constexpr int32_t kCoarsestMaxSweeps = 500;
-constexpr int32_t kLaplaceFiveSweeps = 5;
+constexpr int32_t SmoothingSweeps = 3;
+constexpr int32_t CoarsestMaxSweeps = 500;
+constexpr int32_t LaplaceFiveSweeps = 5;
 
 bool HasLevel(const ImagePyramid* image, int32_t level) {
     return image && image->tileTable && level >= 0 && level <= image->lastLevel;
@@ -28,7 +28,7 @@ void WritePlane(int32_t x, int32_t y, ImagePyramid* plane, int32_t level, float 
 // the one of the column before: 2 and 3 first, then 2cx - 1 and 2cx + 1.
 void RestrictResiduals(ImagePyramid* u, ImagePyramid* p, ImagePyramid* q, int32_t level) {
     const int32_t coarse = level + 1;
-    const VRect rect = LevelRect(u, coarse);
+    const VRect rect = GetLevelRect(u, coarse);
     const int32_t width = rect.right - rect.left;
     const int32_t height = rect.bottom - rect.top;
     if (width <= 2 || height <= 2) return;
@@ -73,18 +73,18 @@ void CorrectFromCoarse(ImagePyramid* u, int32_t level) {
 void VCycle(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
             int32_t level, const ImagePyramid* m, const ImagePyramid* v) {
     if (!HasLevel(u, level)) return;
-    RelaxLevel(u, borderMode, p, q, guideBorderMode, level, kSmoothingSweeps, kSmoothingSweeps, m, v);
+    RelaxLevel(u, borderMode, p, q, guideBorderMode, level, SmoothingSweeps, SmoothingSweeps, m, v);
     const int32_t coarse = level + 1;
     if (coarse <= u->lastLevel) {  // the coarsest level has nothing below it to correct from
         RestrictResiduals(u, p, q, level);
         if (coarse < u->lastLevel) {
             VCycle(u, borderMode, p, q, guideBorderMode, coarse, m, v);
         } else {
-            RelaxLevel(u, borderMode, p, q, guideBorderMode, coarse, 1, kCoarsestMaxSweeps, m, v);
+            RelaxLevel(u, borderMode, p, q, guideBorderMode, coarse, 1, CoarsestMaxSweeps, m, v);
         }
         CorrectFromCoarse(u, level);
     }
-    RelaxLevel(u, borderMode, p, q, guideBorderMode, level, kSmoothingSweeps, kSmoothingSweeps, m, v);
+    RelaxLevel(u, borderMode, p, q, guideBorderMode, level, SmoothingSweeps, SmoothingSweeps, m, v);
 }
 
 void VCycleOrSolve(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
@@ -118,7 +118,7 @@ void SolveMultigridVCycles(ImagePyramid* u, BorderMode borderMode, ImagePyramid*
             // The guides of the next finer level are reduced afresh from the level under it.
             for (ImagePyramid* guide : {p, q}) {
                 if (!HasLevel(guide, level - 1)) continue;
-                VRect rect = LevelRect(guide, level - 1);
+                VRect rect = GetLevelRect(guide, level - 1);
                 ReduceScaledLevel(guide, level - 2, &rect, ReduceKind::ReduceKindDifferences, guideBorderMode);
             }
         }
@@ -140,7 +140,7 @@ float SweepLevel(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, 
 
 void RelaxLaplaceFive(ImagePyramid* u, const ImagePyramid* m, const ImagePyramid* v) {
     ApplyFixedValues(u, 0, m, v);
-    for (int32_t i = 0; i < kLaplaceFiveSweeps; ++i) LaplaceSweep(u, 0, BorderMode::BorderModeReplicate, m);
+    for (int32_t i = 0; i < LaplaceFiveSweeps; ++i) LaplaceSweep(u, 0, BorderMode::BorderModeReplicate, m);
 }
 
 void ReadCrossBelow(int32_t x, int32_t y, const ImagePyramid* plane, int32_t level, float* top, float* left,

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kByteUnit = 1.0 / 255.0;
+constexpr double ByteUnit = 1.0 / 255.0;
 
 uint8_t SampleByte(const uint8_t* row, int32_t x, int32_t depth) {
     if (depth == 32) {
@@ -40,9 +40,9 @@ bool PlaneFits(const PreviewBuffer* buffer, int32_t p) {
 uint32_t RunMode() { return parameterBlock ? parameterBlock->runMode : RunModeHost; }
 
 void HighBytesRgba(const RGB16& c, float colour[4]) {
-    colour[0] = static_cast<float>((c.red >> 8) * kByteUnit);
-    colour[1] = static_cast<float>((c.green >> 8) * kByteUnit);
-    colour[2] = static_cast<float>((c.blue >> 8) * kByteUnit);
+    colour[0] = static_cast<float>((c.red >> 8) * ByteUnit);
+    colour[1] = static_cast<float>((c.green >> 8) * ByteUnit);
+    colour[2] = static_cast<float>((c.blue >> 8) * ByteUnit);
     colour[3] = 1.0f;
 }
 
@@ -90,12 +90,12 @@ void ReadPreviewPixel(int32_t x, int32_t y, float colour[4], const PreviewBuffer
     const int32_t cx = std::min(std::max(x, 0), buffer->rowStride - 1);
     const int32_t cy = std::min(std::max(y, 0), buffer->height - 1);
     const uint8_t* pixel = buffer->data + int64_t{cy} * buffer->rowStride + cx;
-    const float g = static_cast<float>(pixel[0] * kByteUnit);
+    const float g = static_cast<float>(pixel[0] * ByteUnit);
     // Colour planes only as far as the buffer holds them.
     if (buffer->planes >= 3 && PlaneFits(buffer, 2)) {
         colour[0] = g;
-        colour[1] = static_cast<float>(pixel[buffer->planeStride] * kByteUnit);
-        colour[2] = static_cast<float>(pixel[int64_t{2} * buffer->planeStride] * kByteUnit);
+        colour[1] = static_cast<float>(pixel[buffer->planeStride] * ByteUnit);
+        colour[2] = static_cast<float>(pixel[int64_t{2} * buffer->planeStride] * ByteUnit);
     } else {
         colour[0] = colour[1] = colour[2] = g;
     }

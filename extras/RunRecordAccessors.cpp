@@ -11,9 +11,9 @@ namespace {
 // The record's first word, or null when record i lies outside the row buffer.
 uint8_t* RowBufferRecord(int32_t i) {
     if (i < 0 || !pluginData || !pluginData->rowBuffer) return nullptr;
-    const int64_t end = (int64_t{i} + 1) * kRowBufferRecordSize;
+    const int64_t end = (int64_t{i} + 1) * RowBufferRecordSize;
     if (end > pluginData->rowBufferSize) return nullptr;
-    return static_cast<uint8_t*>(pluginData->rowBuffer) + int64_t{i} * kRowBufferRecordSize;
+    return static_cast<uint8_t*>(pluginData->rowBuffer) + int64_t{i} * RowBufferRecordSize;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 struct JobTemplate;
 
-constexpr int32_t kRowBufferRecordSize = 72;
+constexpr int32_t RowBufferRecordSize = 72;
 
 // The first word of record i; 0 for a record outside the row buffer or without one.
 int16_t GetRowBufferWord(int32_t i);

@@ -16,9 +16,9 @@
 namespace {
 
 // The throttle's counters: the fourth and fifth words of the run's work block.
-constexpr int kProgressCallCountWord = 3;
-constexpr int kProgressLastDoneWord = 4;
-static_assert((kProgressLastDoneWord + 1) * 4 <= kWorkBlockSize, "the work block holds the counters");
+constexpr int ProgressCallCountWord = 3;
+constexpr int ProgressLastDoneWord = 4;
+static_assert((ProgressLastDoneWord + 1) * 4 <= WorkBlockSize, "the work block holds the counters");
 
 int32_t ReadWord(const void* block, int word) {
     int32_t v;
@@ -100,11 +100,11 @@ void ReportProgressThrottled(void* /*unused*/, int32_t done, int32_t total) {
         ReportProgress(done, total);  // nothing to count in
         return;
     }
-    int32_t calls = ReadWord(block, kProgressCallCountWord) & 15;
-    if (int64_t{done} - ReadWord(block, kProgressLastDoneWord) >= 5) calls = 0;
+    int32_t calls = ReadWord(block, ProgressCallCountWord) & 15;
+    if (int64_t{done} - ReadWord(block, ProgressLastDoneWord) >= 5) calls = 0;
     if (calls == 0 || done == 0) ReportProgress(done, total);
-    WriteWord(block, kProgressCallCountWord, calls + 1);
-    WriteWord(block, kProgressLastDoneWord, done);
+    WriteWord(block, ProgressCallCountWord, calls + 1);
+    WriteWord(block, ProgressLastDoneWord, done);
 }
 
 void ReportProgressOf(void* /*unused*/, int32_t done, int32_t total) { ReportProgress(done, total); }
@@ -127,17 +127,17 @@ void EnsureParameterBlock(int32_t create) {
 intptr_t ShowMemoryAlert() { return ShowAlert(TW_DIALOG_NOT_ENOUGH_MEMORY); }
 
 intptr_t OpenAddress(const char* text) {
-    constexpr intptr_t kFileNotFound = 2;
-    if (!text) return kFileNotFound;
+    constexpr intptr_t FileNotFound = 2;
+    if (!text) return FileNotFound;
     for (int i = 0; i < 8; ++i) {
-        if (text[i] == '\0') return kFileNotFound;
+        if (text[i] == '\0') return FileNotFound;
     }
     return PlatformOpenWebAddress(text + 8);
 }
 
 void OpenMakerSecondPage() { PlatformOpenWebAddress(TW_WEB_SECOND_PAGE); }
 
-bool IsAffpHost() { return HostFilterRecord()->hostSig == kAffinitySignature; }
+bool IsAffpHost() { return HostFilterRecord()->hostSig == AffinitySignature; }
 bool HasAdvanceStateAlt() { return HasAdvanceState(); }
 bool HostSupportsSampling() { return HostFilterRecord()->samplingSupport != 0; }
 

@@ -8,7 +8,7 @@ ScalingChoice ChooseScaling(uint32_t srcWidth, uint32_t srcHeight, uint32_t widt
         choice.height = srcHeight;
     }
     if (choice.width >= srcWidth && choice.height >= srcHeight) return choice;
-    if (osMajorVersion() >= kCubicShrinkMajorVersion) {
+    if (osMajorVersion() >= CubicShrinkMajorVersion) {
         choice.interpolation = ScalingHighQualityCubic;
     } else if (ownResizeAllowed) {
         choice.width = srcWidth;

@@ -13,7 +13,7 @@ enum ScalingInterpolation : int32_t {
 };
 
 // Systems from this major version on shrink with high-quality cubic filtering.
-constexpr uint32_t kCubicShrinkMajorVersion = 10;
+constexpr uint32_t CubicShrinkMajorVersion = 10;
 
 struct ScalingChoice {
     int32_t interpolation;  // a ScalingInterpolation

@@ -12,10 +12,10 @@ FilterHost* currentHost = nullptr;
 
 // Fresh handle memory and buffer slack carry this pattern instead of zeros: an editor's
 // memory is not cleared either, and a module must not rely on it.
-constexpr uint8_t kUnsetByte = 0xA5;
+constexpr uint8_t UnsetByte = 0xA5;
 
 // The largest buffer the host hands out for one region.
-constexpr int64_t kMaxRegionBytes = int64_t{1} << 31;
+constexpr int64_t MaxRegionBytes = int64_t{1} << 31;
 
 bool IsEmpty(const VRect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
@@ -81,7 +81,7 @@ struct FilterHost::Impl {
             auto cell = std::make_unique<HandleCell>();
             cell->data = static_cast<char*>(std::malloc(static_cast<size_t>(std::max(size, 1))));
             if (cell->data) {
-                std::memset(cell->data, kUnsetByte, static_cast<size_t>(std::max(size, 1)));
+                std::memset(cell->data, UnsetByte, static_cast<size_t>(std::max(size, 1)));
                 cell->size = size;
                 result = &cell->data;
                 host->impl_->handles.emplace(result, std::move(cell));
@@ -127,7 +127,7 @@ struct FilterHost::Impl {
             if (!data) {
                 err = memFullErr;
             } else {
-                std::memset(data, kUnsetByte, bytes);
+                std::memset(data, UnsetByte, bytes);
                 std::memcpy(data, cell->data, static_cast<size_t>(std::min(cell->size, newSize)));
                 std::free(cell->data);
                 cell->data = data;
@@ -257,7 +257,7 @@ struct FilterHost::Impl {
         const int32_t planes = hiPlane - loPlane + 1;
         const int64_t pixelBytes = int64_t{planes} * sampleBytes;
         const int64_t rowBytes = width * pixelBytes + host->settings_.extraRowBytes;
-        if (width > kMaxRegionBytes || rowBytes > INT32_MAX || rowBytes * height > kMaxRegionBytes) return memFullErr;
+        if (width > MaxRegionBytes || rowBytes > INT32_MAX || rowBytes * height > MaxRegionBytes) return memFullErr;
 
         // Document coordinates of the region's corners.
         const int64_t x0 = int64_t{rect.left} * step, x1 = (int64_t{rect.right} - 1) * step;
@@ -266,7 +266,7 @@ struct FilterHost::Impl {
         if (outside && padding == -3) return paramErr;
 
         try {
-            region.buffer.assign(static_cast<size_t>(rowBytes * height), kUnsetByte);
+            region.buffer.assign(static_cast<size_t>(rowBytes * height), UnsetByte);
         } catch (const std::bad_alloc&) {
             return memFullErr;
         }
@@ -351,8 +351,8 @@ struct FilterHost::Impl {
 
 FilterHost::FilterHost(HostDocument& document, const HostSettings& settings)
     : document_(document), settings_(settings), impl_(std::make_unique<Impl>()) {
-    handleProcs_.handleProcsVersion = kCurrentHandleProcsVersion;
-    handleProcs_.numHandleProcs = kCurrentHandleProcsCount;
+    handleProcs_.handleProcsVersion = CurrentHandleProcsVersion;
+    handleProcs_.numHandleProcs = CurrentHandleProcsCount;
     handleProcs_.newProc = &Impl::NewHandle;
     handleProcs_.disposeProc = &Impl::DisposeHandle;
     handleProcs_.getSizeProc = &Impl::GetHandleSize;

@@ -26,7 +26,7 @@ struct HostSettings {
     int16_t imageMode = -1;         // -1: from the document's colour and depth
     int32_t depth = 0;              // 0: the document's depth (the buffers always use the document's)
     int16_t planes = 0;             // 0: the document's planes (colour + transparency)
-    OSType hostSig = kPhotoshopSignature;
+    OSType hostSig = PhotoshopSignature;
     int32_t maxSpace = 1 << 30;
     bool hasAdvanceState = true;
     bool hasBigDocument = true;

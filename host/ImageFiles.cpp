@@ -21,7 +21,7 @@
 #include <unistd.h>
 #endif
 
-const char kStoppedByCaller[] = "stopped";
+const char StoppedByCaller[] = "stopped";
 
 namespace {
 
@@ -196,8 +196,8 @@ bool ReadPam(std::FILE* f, int64_t fileSize, const std::string& path, int64_t ma
         error = broken + " (WIDTH, HEIGHT, DEPTH and MAXVAL are required)";
         return false;
     }
-    static const char* const kTypes[] = {"GRAYSCALE", "GRAYSCALE_ALPHA", "RGB", "RGB_ALPHA"};
-    if (depth > 4 || (!tupleType.empty() && tupleType != kTypes[depth - 1])) {
+    static const char* const TupleTypes[] = {"GRAYSCALE", "GRAYSCALE_ALPHA", "RGB", "RGB_ALPHA"};
+    if (depth > 4 || (!tupleType.empty() && tupleType != TupleTypes[depth - 1])) {
         error = path + ": unsupported PAM tuple type " + (tupleType.empty() ? "" : tupleType + " ") + "of depth " +
                 std::to_string(depth) + " (use GRAYSCALE_ALPHA or RGB_ALPHA)";
         return false;
@@ -230,7 +230,7 @@ bool ReadPam(std::FILE* f, int64_t fileSize, const std::string& path, int64_t ma
         }
         FileRowToLayer(row.data(), channels, raw16, document, y);
         if (progress && !progress(y + 1, document.height)) {
-            error = kStoppedByCaller;
+            error = StoppedByCaller;
             return false;
         }
     }
@@ -252,7 +252,7 @@ bool WritePam(std::FILE* f, const HostDocument& doc, std::string& error, const R
             return false;
         }
         if (progress && !progress(y + 1, doc.height)) {
-            error = kStoppedByCaller;
+            error = StoppedByCaller;
             return false;
         }
     }
@@ -265,8 +265,8 @@ bool WritePam(std::FILE* f, const HostDocument& doc, std::string& error, const R
 
 // The largest ratio deflate reaches (258-byte matches at two bits each), with room for the
 // streams' own headers: compressed data shorter than this cannot hold the rows it claims.
-constexpr uint64_t kDeflateMaxRatio = 1032;
-constexpr uint64_t kDeflateSlack = 1 << 16;
+constexpr uint64_t DeflateMaxRatio = 1032;
+constexpr uint64_t DeflateSlack = 1 << 16;
 
 struct PngContext {
     png_structp png = nullptr;
@@ -435,7 +435,7 @@ bool ReadPng(std::FILE* f, int64_t fileSize, const std::string& path, int64_t ma
     // Compressed data that cannot hold the rows the header claims: a corrupt or cut header.
     const uint64_t bitsPerPixel = static_cast<uint64_t>(h.bitDepth) * png_get_channels(c.png, c.info);
     const uint64_t rawBytes = (static_cast<uint64_t>(h.width) * bitsPerPixel + 7) / 8 * h.height;
-    if (fileSize >= 0 && rawBytes > static_cast<uint64_t>(fileSize) * kDeflateMaxRatio + kDeflateSlack) {
+    if (fileSize >= 0 && rawBytes > static_cast<uint64_t>(fileSize) * DeflateMaxRatio + DeflateSlack) {
         error = path + " is truncated or broken: its " + std::to_string(fileSize) + " bytes cannot hold the " +
                 SizeText(h.width, h.height) + " pixels its header claims";
         return false;
@@ -463,7 +463,7 @@ bool ReadPng(std::FILE* f, int64_t fileSize, const std::string& path, int64_t ma
         return false;
     }
     if (job.stopped) {
-        error = kStoppedByCaller;
+        error = StoppedByCaller;
         return false;
     }
     if (metadata) PngGetMetadata(c, *metadata);
@@ -610,8 +610,8 @@ bool ReadImage(const std::string& path, int64_t maxSide, bool raw16, HostDocumen
     const int64_t fileSize = FileSize(file.get());
     uint8_t magic[8] = {};
     const size_t got = std::fread(magic, 1, sizeof magic, file.get());
-    static const uint8_t kPngMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (got == 8 && std::memcmp(magic, kPngMagic, 8) == 0) {
+    static const uint8_t PngMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got == 8 && std::memcmp(magic, PngMagic, 8) == 0) {
         format = ImageFormat::Png;
 #ifdef TW_HAVE_PNG
         return ReadPng(file.get(), fileSize, path, maxSide, raw16, document, error, metadata, progress);

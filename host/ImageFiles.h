@@ -49,7 +49,7 @@ struct ImageMetadata {
 using RowProgress = std::function<bool(int64_t done, int64_t total)>;
 
 // The error text of a read or write that RowProgress stopped.
-extern const char kStoppedByCaller[];
+extern const char StoppedByCaller[];
 
 // Reads a layer. Files wider or taller than maxSide pixels, files whose data cannot hold the
 // pixels their header claims, and images larger than the memory this program can get are

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t kWindowBytes = 32768;  // deflate's window: how far back a match may reach
+constexpr size_t WindowBytes = 32768;  // deflate's window: how far back a match may reach
 
 // PNG's filter types.
 enum : uint8_t { FilterNone = 0, FilterSub = 1, FilterUp = 2, FilterAverage = 3, FilterPaeth = 4 };
@@ -118,9 +118,9 @@ bool DeflateBand(const PngFileRow& fileRow, size_t rowBytes, int32_t bpp, int le
     bool ok = true;
     if (band.top > 0) {
         const int32_t rowsBefore = static_cast<int32_t>(std::min<size_t>(
-            static_cast<size_t>(band.top), (kWindowBytes + rowBytes) / (rowBytes + 1)));
+            static_cast<size_t>(band.top), (WindowBytes + rowBytes) / (rowBytes + 1)));
         FilterRows(fileRow, rowBytes, bpp, band.top - rowsBefore, band.top, window, rows);
-        const size_t keep = std::min(window.size(), kWindowBytes);
+        const size_t keep = std::min(window.size(), WindowBytes);
         ok = deflateSetDictionary(&z, window.data() + window.size() - keep, static_cast<uInt>(keep)) == Z_OK;
     }
     if (ok) {
@@ -215,7 +215,7 @@ bool WritePngImageData(std::FILE* file, int32_t height, size_t rowBytes, int32_t
     std::vector<std::thread> workers;
     for (int32_t t = 0; t < threads; ++t) workers.emplace_back(work);
 
-    static const uint8_t kZlibHeader[2] = {0x78, 0x5E};  // deflate, 32 KiB window, a fast level
+    static const uint8_t ZlibHeader[2] = {0x78, 0x5E};  // deflate, 32 KiB window, a fast level
     uLong adler = 1;
     bool ok = true;
     for (int32_t b = 0; b < bandCount && ok; ++b) {
@@ -231,7 +231,7 @@ bool WritePngImageData(std::FILE* file, int32_t height, size_t rowBytes, int32_t
         }
         adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.rawBytes));
         std::vector<uint8_t>& data = band.deflated;
-        if (b == 0) data.insert(data.begin(), kZlibHeader, kZlibHeader + 2);
+        if (b == 0) data.insert(data.begin(), ZlibHeader, ZlibHeader + 2);
         if (b == bandCount - 1) {
             uint8_t sum[4];
             PutBigEndian(sum, static_cast<uint32_t>(adler));
@@ -245,7 +245,7 @@ bool WritePngImageData(std::FILE* file, int32_t height, size_t rowBytes, int32_t
         std::vector<uint8_t>().swap(data);
         for (int32_t y = band.top; y < band.bottom && progress; ++y) {
             if (!progress(y + 1, height)) {
-                error = kStoppedByCaller;
+                error = StoppedByCaller;
                 ok = false;
                 break;
             }

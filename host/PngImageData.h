@@ -27,7 +27,7 @@ using PngFileRow = std::function<void(int32_t y, uint8_t* row)>;
 
 // Writes the IDAT chunks of an image of height rows of rowBytes bytes each, pixels
 // bytesPerPixel apart, and the IEND chunk, after the file's head. progress hears of every row
-// written, in order, and may stop the writing there (error is then kStoppedByCaller).
+// written, in order, and may stop the writing there (error is then StoppedByCaller).
 bool WritePngImageData(std::FILE* file, int32_t height, size_t rowBytes, int32_t bytesPerPixel,
                        const PngFileRow& fileRow, std::string& error, const RowProgress& progress = {},
                        const PngImageDataSettings& settings = PngImageDataSettings{});

@@ -6,7 +6,7 @@ namespace {
 
 // Where each stage begins in the whole; the next stage's start is its end. The analysis and
 // the render take most of a run.
-constexpr double kStageStart[] = {0.0, 0.04, 0.12, 0.45, 0.95, 1.0};
+constexpr double StageStart[] = {0.0, 0.04, 0.12, 0.45, 0.95, 1.0};
 
 int64_t Area(const VRect& r) {
     if (r.left >= r.right || r.top >= r.bottom) return 0;
@@ -45,14 +45,14 @@ void RunProgress::EnterLocked(RunStage stage) {
     areaDone_ = 0;
     lastReport_ = 0;
     batches_ = 0;
-    fraction_ = std::max(fraction_, kStageStart[static_cast<int>(stage)]);
+    fraction_ = std::max(fraction_, StageStart[static_cast<int>(stage)]);
 }
 
 void RunProgress::SetStageFractionLocked(double fraction) {
     stageFraction_ = std::max(stageFraction_, std::clamp(fraction, 0.0, 1.0));
     const int s = static_cast<int>(stage_);
     if (stage_ == RunStage::Done) return;
-    const double whole = kStageStart[s] + (kStageStart[s + 1] - kStageStart[s]) * stageFraction_;
+    const double whole = StageStart[s] + (StageStart[s + 1] - StageStart[s]) * stageFraction_;
     fraction_ = std::max(fraction_, whole);
 }
 

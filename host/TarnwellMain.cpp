@@ -37,14 +37,14 @@
 namespace {
 
 // The modules' maximum image size, pixels a side.
-constexpr int64_t kMaxSide = 2000000;
+constexpr int64_t MaxSide = 2000000;
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitOutOfMemory = 3;
-constexpr int kExitCancelled = 130;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitOutOfMemory = 3;
+constexpr int ExitCancelled = 130;
 
-const char kUsage[] =
+const char Usage[] =
     "usage: tarnwell fill [--edition d|e|f | --module PATH] [--mask MASK] [--depth 8|16|32] [--quiet] IN OUT\n"
     "       tarnwell convert [--depth 8|16|32] [--quiet] IN OUT\n"
     "       tarnwell about [--edition d|e|f | --module PATH]\n"
@@ -211,14 +211,14 @@ private:
             if (liveOutput && !liveOutput->TemporaryPath().empty())
                 std::remove(liveOutput->TemporaryPath().c_str());
             Message("cancelled");
-            std::_Exit(kExitCancelled);
+            std::_Exit(ExitCancelled);
         }
         if (interruptCount == 1) AnnounceStopping();
     }
 
     // With consoleMutex held.
     void Draw(const ProgressSnapshot& s) {
-        static const char kSpinner[] = "|/-\\";
+        static const char Spinner[] = "|/-\\";
         const int percent = static_cast<int>(s.fraction * 100.0);
         char bar[31];
         const int filled = static_cast<int>(s.fraction * 30.0);
@@ -226,7 +226,7 @@ private:
         bar[30] = '\0';
         const std::string elapsed = ElapsedText(std::chrono::steady_clock::now() - started_);
         std::fprintf(stderr, "\r%-10s [%s] %3d%% %6s %c", RunStageName(s.stage), bar, percent, elapsed.c_str(),
-                     s.stage == RunStage::Done ? ' ' : kSpinner[tick_++ % 4]);
+                     s.stage == RunStage::Done ? ' ' : Spinner[tick_++ % 4]);
         std::fflush(stderr);
         barOnScreen = true;
     }
@@ -320,26 +320,26 @@ bool EndsWith(const std::string& s, const char* suffix) {
 
 // What a module's result word means to the user, and the exit status it gives.
 std::string DescribeResult(int16_t result, const FilterHost& host, int& status) {
-    status = kExitFailure;
+    status = ExitFailure;
     switch (result) {
         case userCanceledErr:
             // The module's answer to a cancel, and to an allocation that failed during the run.
             if (cancelRequested) {
-                status = kExitCancelled;
+                status = ExitCancelled;
                 return "cancelled";
             }
-            status = kExitOutOfMemory;
+            status = ExitOutOfMemory;
             return "the module ran out of memory";
         case memFullErr:
-            status = kExitOutOfMemory;
+            status = ExitOutOfMemory;
             return "not enough memory";
         case 1:
             return "the layer cannot be filled";
         case 3:
-            status = kExitOutOfMemory;
+            status = ExitOutOfMemory;
             return "not enough memory for the filter's buffers";
         case 999:
-            status = kExitOutOfMemory;
+            status = ExitOutOfMemory;
             return "not enough memory for the image";
         case filterBadParameters:
             return "the module found its settings missing (error -30100)";
@@ -441,11 +441,11 @@ bool LoadModule(const Options& o, HostModule& module) {
 
 int RunAbout(const Options& o) {
     if (!o.files.empty() || !o.mask.empty() || o.depth != 0) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
+        std::fputs(Usage, stderr);
+        return ExitUsage;
     }
     HostModule module;
-    if (!LoadModule(o, module)) return kExitFailure;
+    if (!LoadModule(o, module)) return ExitFailure;
     HostDocument none;
     FilterHost host(none);
     host.SetEntry(module.Entry());
@@ -506,8 +506,8 @@ bool HasNoOpaquePixel(const HostDocument& doc) {
 // fill, or with filter false convert: the same reading and writing without a module.
 int RunFill(const Options& o, bool filter) {
     if (o.files.size() != 2 || (!filter && (!o.mask.empty() || !o.module.empty() || o.editionGiven))) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
+        std::fputs(Usage, stderr);
+        return ExitUsage;
     }
     const std::string& in = o.files[0];
     const std::string& out = o.files[1];
@@ -520,11 +520,11 @@ int RunFill(const Options& o, bool filter) {
         Error("cannot write " + out + ": " +
               (PngSupported() ? "name the output .png or .pam, the formats this tool writes"
                               : "name the output .pam, the format this build writes"));
-        return kExitUsage;
+        return ExitUsage;
     }
     if (SameExistingFile(in, out) || (!o.mask.empty() && SameExistingFile(o.mask, out))) {
         Error(out + " is the input itself; write the result to another file");
-        return kExitUsage;
+        return ExitUsage;
     }
 
     InstallSignalHandlers();
@@ -538,7 +538,7 @@ int RunFill(const Options& o, bool filter) {
         }
         AnnounceStopping();
         Error("cancelled");
-        return kExitCancelled;
+        return ExitCancelled;
     };
     auto keepGoing = [&progress](int64_t done, int64_t total) {
         progress.StageDone(static_cast<double>(done) / static_cast<double>(total));
@@ -550,32 +550,32 @@ int RunFill(const Options& o, bool filter) {
     std::string error;
     if (!output.Create(out, error)) {
         Error(error);
-        return kExitFailure;
+        return ExitFailure;
     }
 
     HostDocument document;
     ImageFormat inFormat;
     ImageMetadata metadata;
-    if (!ReadLayerImage(in, kMaxSide, document, inFormat, error, &metadata, keepGoing)) {
+    if (!ReadLayerImage(in, MaxSide, document, inFormat, error, &metadata, keepGoing)) {
         if (cancelRequested) return stopped();
         Error(error);
-        return kExitFailure;
+        return ExitFailure;
     }
     if (!o.mask.empty() && !ReadMaskImage(o.mask, document.width, document.height, document.mask, error)) {
         Error(error);
-        return kExitFailure;
+        return ExitFailure;
     }
     if (o.depth != 0 && o.depth != document.depth) {
         try {
             document = ConvertHostDocumentDepth(document, o.depth);
         } catch (const std::bad_alloc&) {
             Error(in + " is too large to run at " + std::to_string(o.depth) + " bits");
-            return kExitOutOfMemory;
+            return ExitOutOfMemory;
         }
     }
     if (!CheckLayerWritable(outFormat, document, error)) {
         Error("cannot write " + out + ": " + error);
-        return kExitFailure;
+        return ExitFailure;
     }
     // The layer to OUT, through the temporary file.
     auto writeResult = [&]() -> int {
@@ -583,19 +583,19 @@ int RunFill(const Options& o, bool filter) {
         if (!WriteLayerImage(output.file.File(), outFormat, document, error, &metadata, keepGoing)) {
             if (cancelRequested) return stopped();
             Error("cannot write " + out + ": " + error);
-            return kExitFailure;
+            return ExitFailure;
         }
         if (cancelRequested) return stopped();
         if (!output.Commit(error)) {
             Error(error);
-            return kExitFailure;
+            return ExitFailure;
         }
         watcher.Stop(true);
         return 0;
     };
     if (!filter) return writeResult();
     HostModule module;
-    if (!LoadModule(o, module)) return kExitFailure;
+    if (!LoadModule(o, module)) return ExitFailure;
     if (cancelRequested) return stopped();
     const bool noColour = HasNoOpaquePixel(document);
 
@@ -614,7 +614,7 @@ int RunFill(const Options& o, bool filter) {
     if (cancelRequested) return stopped();
     if (result != noErr) {
         watcher.Stop(false);
-        int status = kExitFailure;
+        int status = ExitFailure;
         if (result == 1 && document.flat)
             Error(in + " has no alpha channel, so it is a background the filter cannot fill; give it an alpha "
                        "channel with transparent regions");
@@ -640,22 +640,22 @@ bool WantsHelp(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (WantsHelp(argc, argv)) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage, stdout);
         return 0;
     }
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
+        std::fputs(Usage, stderr);
+        return ExitUsage;
     }
     if (options.help && (options.command == "fill" || options.command == "convert" || options.command == "about")) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage, stdout);
         return 0;
     }
     if (options.command == "fill") return RunFill(options, true);
     if (options.command == "convert") return RunFill(options, false);
     if (options.command == "about") return RunAbout(options);
     Error("unknown command '" + options.command + "'");
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
+    std::fputs(Usage, stderr);
+    return ExitUsage;
 }

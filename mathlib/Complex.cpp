@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double Pi = 3.141592653589793;
 
 // (a + ib)(c + id) with three multiplications: the imaginary part is (a + b)(c + d) less
 // the two products of the real part.
@@ -177,16 +177,16 @@ void ComplexRoots(Complex z, int32_t n, Complex* out) {
     // On the axes the argument is exact.
     if (z.im == 0.0) {
         r = std::pow(std::fabs(z.re), inverse);
-        theta = z.re < 0.0 ? kPi : 0.0;
+        theta = z.re < 0.0 ? Pi : 0.0;
     } else if (z.re == 0.0) {
         r = std::pow(std::fabs(z.im), inverse);
-        theta = z.im < 0.0 ? -kPi / 2.0 : kPi / 2.0;
+        theta = z.im < 0.0 ? -Pi / 2.0 : Pi / 2.0;
     } else {
         r = std::pow(z.re * z.re + z.im * z.im, 0.5 * inverse);
         theta = std::atan2(z.im, z.re);
     }
     double phi = theta * inverse;
-    const double step = inverse * (2.0 * kPi);
+    const double step = inverse * (2.0 * Pi);
     for (int32_t k = 0; k < n; ++k) {
         out[k] = Complex{r * std::cos(phi), r * std::sin(phi)};
         phi = phi + step;

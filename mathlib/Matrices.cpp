@@ -5,7 +5,7 @@
 namespace {
 
 // The nine entries of the 3x3 part, row by row.
-constexpr int kPart3[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+constexpr int Part3[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
 
 // Element (r, c).
 double At(const Matrix4* M, int r, int c) {
@@ -48,7 +48,7 @@ double Det3Part(const double* m) {
 }
 
 // The cofactors of the 3x3 part, transposed: the inverse times the determinant, in the
-// order of kPart3.
+// order of Part3.
 template <typename T>
 void TransposedCofactors3(const T* m, T out[9]) {
     const T a = m[0], b = m[1], c = m[2];
@@ -133,7 +133,7 @@ void MultiplyMatrix3(const Matrix4* A, const Matrix4* B, Matrix4* out) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             r[3 * i + j] = At(A, i, 0) * At(B, 0, j) + At(A, i, 1) * At(B, 1, j) + At(A, i, 2) * At(B, 2, j);
-    for (int k = 0; k < 9; ++k) out->m[kPart3[k]] = r[k];
+    for (int k = 0; k < 9; ++k) out->m[Part3[k]] = r[k];
 }
 
 void MultiplyMatrix3F(const Matrix4F* A, const Matrix4F* B, Matrix4F* out) {
@@ -141,7 +141,7 @@ void MultiplyMatrix3F(const Matrix4F* A, const Matrix4F* B, Matrix4F* out) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             r[3 * i + j] = A->m[4 * i] * B->m[j] + A->m[4 * i + 1] * B->m[4 + j] + A->m[4 * i + 2] * B->m[8 + j];
-    for (int k = 0; k < 9; ++k) out->m[kPart3[k]] = r[k];
+    for (int k = 0; k < 9; ++k) out->m[Part3[k]] = r[k];
 }
 
 void TransformVector3(const Matrix4* M, const Vec3* v, Vec3* out) {
@@ -213,7 +213,7 @@ bool InvertMatrix3(const Matrix4* M, Matrix4* out) {
     const double inverse = 1.0 / det;
     double cofactors[9];
     TransposedCofactors3(M->m, cofactors);
-    for (int k = 0; k < 9; ++k) out->m[kPart3[k]] = cofactors[k] * inverse;
+    for (int k = 0; k < 9; ++k) out->m[Part3[k]] = cofactors[k] * inverse;
     return true;
 }
 
@@ -229,7 +229,7 @@ bool InvertMatrix3F(const Matrix4F* M, Matrix4F* out) {
     if (!(std::fabs(static_cast<double>(det)) > 5e-5 * scale)) return false;
     float cofactors[9];
     TransposedCofactors3(M->m, cofactors);
-    for (int k = 0; k < 9; ++k) out->m[kPart3[k]] = cofactors[k] / det;
+    for (int k = 0; k < 9; ++k) out->m[Part3[k]] = cofactors[k] / det;
     return true;
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kPart3[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+constexpr int Part3[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
 
 double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -75,7 +75,7 @@ void RotationBetween(const Vec3* a, const Vec3* b, Matrix4* m) {
     const double e = Dot(*a, *b);
     double r[9];
     ClosedForm(Cross3(*b, *a), e, 1.0 / (1.0 + e), r);
-    for (int k = 0; k < 9; ++k) m->m[kPart3[k]] = r[k];
+    for (int k = 0; k < 9; ++k) m->m[Part3[k]] = r[k];
 }
 
 void RotationBetweenF(const Vec3F* a, const Vec3F* b, Matrix4F* m) {
@@ -108,7 +108,7 @@ void RotationBetweenF(const Vec3F* a, const Vec3F* b, Matrix4F* m) {
         ClosedForm(Vec3{vf.x, vf.y, vf.z}, e, 1.0 / (e + 1.0), rd);
         for (int k = 0; k < 9; ++k) r[k] = static_cast<float>(rd[k]);
     }
-    for (int k = 0; k < 9; ++k) m->m[kPart3[k]] = r[k];
+    for (int k = 0; k < 9; ++k) m->m[Part3[k]] = r[k];
 }
 
 void RotationBetweenStable(const Vec3* a, const Vec3* b, Matrix4* m) {

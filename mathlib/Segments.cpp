@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr double kSegmentLow = 0.001;  // snap bounds of the SegmentPoint forms
-constexpr double kSegmentHigh = 0.999;
-constexpr double kClosestLow = 1e-8;  // snap bounds of the closest-point forms
-constexpr double kClosestHigh = 0.99999999;
-constexpr double kParallel = 0.001;  // absolute: it defines the classes
+constexpr double SegmentLow = 0.001;  // snap bounds of the SegmentPoint forms
+constexpr double SegmentHigh = 0.999;
+constexpr double ClosestLow = 1e-8;  // snap bounds of the closest-point forms
+constexpr double ClosestHigh = 0.99999999;
+constexpr double Parallel = 0.001;  // absolute: it defines the classes
 
 double Snap(double t, int32_t clamp, double low, double high) {
     if (clamp != 1) return t;
@@ -20,7 +20,7 @@ double Snap(double t, int32_t clamp, double low, double high) {
     return t;
 }
 
-bool InRange(double v) { return v >= kSegmentLow && v <= kSegmentHigh; }
+bool InRange(double v) { return v >= SegmentLow && v <= SegmentHigh; }
 
 // The parameter of the foot of P on the 2-D line AB (len2 = |AB|^2, not 0).
 double FootParameter2(double ax, double ay, double bx, double by, double px, double py, double len2) {
@@ -52,7 +52,7 @@ double SquaredDistance2(SegmentPoint A, SegmentPoint B, SegmentPoint P, double* 
     *len2 = ex * ex + ey * ey;
     double cx = A.x, cy = A.y;
     if (*len2 != 0.0) {
-        const double t = Snap(FootParameter2(A.x, A.y, B.x, B.y, P.x, P.y, *len2), clamp, kSegmentLow, kSegmentHigh);
+        const double t = Snap(FootParameter2(A.x, A.y, B.x, B.y, P.x, P.y, *len2), clamp, SegmentLow, SegmentHigh);
         cx = A.x + t * ex;
         cy = A.y + t * ey;
     }
@@ -70,7 +70,7 @@ Crossing CrossingTerms(SegmentPoint A, SegmentPoint B, SegmentPoint C, SegmentPo
             (B.x - A.x) * (D.y - C.y) - (B.y - A.y) * (D.x - C.x)};
 }
 
-bool NearZero(double v) { return -kParallel < v && v < kParallel; }
+bool NearZero(double v) { return -Parallel < v && v < Parallel; }
 
 }  // namespace
 
@@ -152,7 +152,7 @@ double ClosestPointOnSegment2(double ax, double ay, double bx, double by, double
     const double len2 = ex * ex + ey * ey;
     Vec2 c{ax, ay};
     if (len2 != 0.0) {
-        const double t = Snap(FootParameter2(ax, ay, bx, by, px, py, len2), clamp, kClosestLow, kClosestHigh);
+        const double t = Snap(FootParameter2(ax, ay, bx, by, px, py, len2), clamp, ClosestLow, ClosestHigh);
         c = Vec2{ax + t * ex, ay + t * ey};
     }
     *closest = c;
@@ -161,11 +161,11 @@ double ClosestPointOnSegment2(double ax, double ay, double bx, double by, double
 }
 
 double PointSegmentDistance3(const Vec3* a, const Vec3* b, const Vec3* p, uint8_t clamp) {
-    return ClosestOnSegment3(*a, *b, *p, clamp, kSegmentLow, kSegmentHigh).distance;
+    return ClosestOnSegment3(*a, *b, *p, clamp, SegmentLow, SegmentHigh).distance;
 }
 
 double ClosestPointOnSegment3(const Vec3* a, const Vec3* b, const Vec3* p, Vec3* closest, int32_t clamp) {
-    const Closest3 r = ClosestOnSegment3(*a, *b, *p, clamp, kClosestLow, kClosestHigh);
+    const Closest3 r = ClosestOnSegment3(*a, *b, *p, clamp, ClosestLow, ClosestHigh);
     *closest = r.point;
     return r.distance;
 }
@@ -173,7 +173,7 @@ double ClosestPointOnSegment3(const Vec3* a, const Vec3* b, const Vec3* p, Vec3*
 double ClosestPointOnSegment3T(const Vec3* a, const Vec3* b, const Vec3* p, Vec3* closest, int32_t clamp,
                                double* t) {
     *t = 0.0;
-    const Closest3 r = ClosestOnSegment3(*a, *b, *p, clamp, kClosestLow, kClosestHigh);
+    const Closest3 r = ClosestOnSegment3(*a, *b, *p, clamp, ClosestLow, ClosestHigh);
     *closest = r.point;
     *t = r.t;
     return r.distance;
@@ -181,7 +181,7 @@ double ClosestPointOnSegment3T(const Vec3* a, const Vec3* b, const Vec3* p, Vec3
 
 double ClosestPointOnSegment3XYZ(double ax, double ay, double az, double bx, double by, double bz, double px,
                                  double py, double pz, Vec3* closest, int32_t clamp) {
-    const Closest3 r = ClosestOnSegment3({ax, ay, az}, {bx, by, bz}, {px, py, pz}, clamp, kClosestLow, kClosestHigh);
+    const Closest3 r = ClosestOnSegment3({ax, ay, az}, {bx, by, bz}, {px, py, pz}, clamp, ClosestLow, ClosestHigh);
     *closest = r.point;
     return r.distance;
 }

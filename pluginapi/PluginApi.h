@@ -89,8 +89,8 @@ enum : int16_t {
     errReportString = -30904,
 };
 
-constexpr OSType kPhotoshopSignature = MakeOSType('8', 'B', 'I', 'M');
-constexpr OSType kAffinitySignature = MakeOSType('A', 'f', 'f', 'P');
+constexpr OSType PhotoshopSignature = MakeOSType('8', 'B', 'I', 'M');
+constexpr OSType AffinitySignature = MakeOSType('A', 'f', 'f', 'P');
 
 // Small records (natural alignment).
 struct Point16 {
@@ -153,8 +153,8 @@ struct HandleProcs {
     RecoverSpaceProc recoverSpaceProc;
     DisposeRegularHandleProc disposeRegularHandleProc;
 };
-constexpr int16_t kCurrentHandleProcsVersion = 1;
-constexpr int16_t kCurrentHandleProcsCount = 8;
+constexpr int16_t CurrentHandleProcsVersion = 1;
+constexpr int16_t CurrentHandleProcsCount = 8;
 
 typedef Boolean(TW_CDECL* TestAbortProc)();
 typedef void(TW_CDECL* ProgressProc)(int32_t done, int32_t total);

@@ -6,7 +6,7 @@
 namespace {
 
 // What the dialogs need where the module carries no resources of its own (Linux).
-const PlatformDialogResource kDialogs[] = {
+const PlatformDialogResource Dialogs[] = {
     {TW_DIALOG_ABOUT, TW_ABOUT_TITLE, TW_ABOUT_TEXT, 0},
     {TW_DIALOG_REFUSAL_TRANSPARENCY, TW_REFUSAL_TRANSPARENCY_TITLE, TW_REFUSAL_TRANSPARENCY_TEXT,
      TW_CONTROL_ALERT_BUTTON},
@@ -15,16 +15,16 @@ const PlatformDialogResource kDialogs[] = {
     {TW_DIALOG_ERROR, TW_ERROR_TITLE, TW_ERROR_TEXT, TW_CONTROL_ALERT_BUTTON},
     {TW_DIALOG_NO_BROWSER, TW_NO_BROWSER_TITLE, TW_NO_BROWSER_TEXT, TW_CONTROL_ALERT_BUTTON},
 };
-const PlatformPictureResource kPictures[] = {
+const PlatformPictureResource Pictures[] = {
     {TW_BITMAP_ABOUT_SMALL, false, TW_ABOUT_SMALL_WIDTH},
     {TW_BITMAP_ABOUT_LARGE, false, TW_ABOUT_LARGE_WIDTH},
     {TW_ICON_MODULE, true, TW_ICON_DEFAULT_SIZE},
     {TW_ICON_ALERT, true, TW_ICON_DEFAULT_SIZE},
 };
-const PlatformModuleResources kModuleResources = {kDialogs, sizeof kDialogs / sizeof kDialogs[0], kPictures,
-                                                  sizeof kPictures / sizeof kPictures[0]};
+const PlatformModuleResources ModuleResources = {Dialogs, sizeof Dialogs / sizeof Dialogs[0], Pictures,
+                                                  sizeof Pictures / sizeof Pictures[0]};
 // The resources are there from the moment the module is loaded.
-[[maybe_unused]] const bool resourcesHandedOver = (PlatformSetModuleResources(&kModuleResources), true);
+[[maybe_unused]] const bool resourcesHandedOver = (PlatformSetModuleResources(&ModuleResources), true);
 
 int CommandControl(uintptr_t wParam) { return static_cast<int>(wParam & 0xFFFF); }
 unsigned CommandNotification(uintptr_t wParam) { return static_cast<unsigned>((wParam >> 16) & 0xFFFF); }

@@ -73,9 +73,9 @@ static_assert(sizeof(ParameterBlock) == (sizeof(void*) == 8 ? 64 : 48), "four fi
 static_assert(sizeof(ParameterBlock) == (sizeof(void*) == 8 ? 56 : 44), "three fill-image slots");
 #endif
 
-constexpr int kScratchBufferCount = 3;
-constexpr int32_t kScratchBufferSize = 16;
-constexpr int32_t kWorkBlockSize = 64;
+constexpr int ScratchBufferCount = 3;
+constexpr int32_t ScratchBufferSize = 16;
+constexpr int32_t WorkBlockSize = 64;
 
 // Rows and columns of the working rectangle, relative to its top-left corner.
 struct WorkingBox {
@@ -94,7 +94,7 @@ struct PluginData {
     VRect storedFilterRect;   // the filter rectangle at prepare: the size of the run's source image
     int32_t rowBufferSize;    // bytes of rowBuffer
     void* rowBuffer;          // handed to every render context
-    void* scratchBuffers[kScratchBufferCount];
+    void* scratchBuffers[ScratchBufferCount];
     ImagePyramid sourceImage;  // the layer, as a tiled pyramid
     Rule30Tables rule30Tables;
     int32_t workingWidth;

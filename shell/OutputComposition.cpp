@@ -85,7 +85,7 @@ bool TakesFastPath(const JobRecord* record, const RenderCell* cells) {
     const TilePlan& plan = record->jobTemplate.plan;
     const VRect& tile = plan.jobTile;
     const bool maskUnused =
-        format.hostSignature == kAffinitySignature || !format.hasMask || format.maskData == nullptr;
+        format.hostSignature == AffinitySignature || !format.hasMask || format.maskData == nullptr;
     return parameterBlock->runMode == RunModeHost &&
            ToBlendMode(static_cast<int32_t>(parameterBlock->blendMode)) == BlendMode::BlendModeCopy &&
            (format.eightBit || format.sixteenBit) && !format.floatOutput && format.editable && maskUnused &&
@@ -94,7 +94,7 @@ bool TakesFastPath(const JobRecord* record, const RenderCell* cells) {
            static_cast<int64_t>(tile.bottom) - tile.top < plan.cellRows;
 }
 
-template <typename Sample, bool kGray>
+template <typename Sample, bool IsGray>
 void WriteBackTileFast(const JobRecord* record, const RenderCell* cells) {
     const PixelFormat& format = record->jobTemplate.pixelFormat;
     const TilePlan& plan = record->jobTemplate.plan;
@@ -119,14 +119,14 @@ void WriteBackTileFast(const JobRecord* record, const RenderCell* cells) {
             }
             // Without a channel above full scale there is nothing to spread.
             if (c[0] > 1.0f || c[1] > 1.0f || c[2] > 1.0f) SpreadColourOverflow(c, &format);
-            if (kGray) {
+            if (IsGray) {
                 const float gray = 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
                 c[0] = c[1] = c[2] = gray;
             }
             for (int i = 0; i < 3; ++i) {
                 if (c[i] > 1.0f) c[i] = 1.0f;
             }
-            if (kGray) {
+            if (IsGray) {
                 p[0] = ToSample<Sample>(scale * c[1]);
             } else {
                 p[0] = ToSample<Sample>(scale * c[0]);
@@ -187,7 +187,7 @@ void SetWriteBackObserver(WriteBackObserver observer) { writeBackObserver = obse
 
 void WriteBackTile(JobRecord* record) {
     if (writeBackObserver) writeBackObserver(record);
-    SetAutoMask(GetHostSignature() == kAffinitySignature ? 1 : 0);
+    SetAutoMask(GetHostSignature() == AffinitySignature ? 1 : 0);
     JobTemplate* jobTemplate = &record->jobTemplate;
     FillPixelFormat(&jobTemplate->pixelFormat);
 
@@ -343,7 +343,7 @@ void SpreadColourOverflow(float c[4], const PixelFormat* pixelFormat) {
 float ReadMaskValue(int32_t x, int32_t y, const JobTemplate* jobTemplate) {
     const PixelFormat& format = Format(jobTemplate);
     // This host's selection is applied by the host itself (see WriteBackTile's autoMask).
-    if (format.hostSignature == kAffinitySignature || !format.hasMask || format.maskData == nullptr) return 1.0f;
+    if (format.hostSignature == AffinitySignature || !format.hasMask || format.maskData == nullptr) return 1.0f;
     const VRect& tile = JobTile(jobTemplate);
     if (!InsideTile(x, y, tile)) return 0.0f;
     const uint8_t* row = static_cast<const uint8_t*>(format.maskData) +

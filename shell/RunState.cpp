@@ -161,9 +161,9 @@ void InitRunAtStart(PluginData* data) {
 bool AllocateRunBuffers(PluginData* data) {
     ClearRunBufferPointers(data);
     data->rowBuffer = AllocBlock(static_cast<size_t>(std::max(data->rowBufferSize, 0)), nullptr, nullptr);
-    for (void*& scratch : data->scratchBuffers) scratch = AllocBlock(kScratchBufferSize, nullptr, nullptr);
-    data->workBlock = AllocBlock(kWorkBlockSize, nullptr, nullptr);
-    if (data->workBlock) std::memset(data->workBlock, 0, kWorkBlockSize);  // counters start from zero
+    for (void*& scratch : data->scratchBuffers) scratch = AllocBlock(ScratchBufferSize, nullptr, nullptr);
+    data->workBlock = AllocBlock(WorkBlockSize, nullptr, nullptr);
+    if (data->workBlock) std::memset(data->workBlock, 0, WorkBlockSize);  // counters start from zero
     // Only the first scratch buffer is tested: nothing reads any of them.
     if (data->rowBuffer && data->scratchBuffers[0] && data->workBlock) return true;
     FreeRunBuffers(data);

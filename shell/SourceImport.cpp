@@ -24,8 +24,8 @@ struct HostPixelLayout {
 // The three source pixel layouts: one packed word (red in the top byte), four uint16 or four floats.
 struct Rgba8Layout {
     using Sample = uint8_t;
-    static constexpr Sample kFullAlpha = 255;
-    static constexpr size_t kPixelBytes = 4;
+    static constexpr Sample FullAlpha = 255;
+    static constexpr size_t PixelBytes = 4;
     static void Store(uint8_t* dst, Sample r, Sample g, Sample b, Sample a) {
         const uint32_t word = (uint32_t{r} << 24) | (uint32_t{g} << 16) | (uint32_t{b} << 8) | uint32_t{a};
         std::memcpy(dst, &word, sizeof word);
@@ -33,8 +33,8 @@ struct Rgba8Layout {
 };
 struct Rgba16Layout {
     using Sample = uint16_t;
-    static constexpr Sample kFullAlpha = 32768;
-    static constexpr size_t kPixelBytes = 8;
+    static constexpr Sample FullAlpha = 32768;
+    static constexpr size_t PixelBytes = 8;
     static void Store(uint8_t* dst, Sample r, Sample g, Sample b, Sample a) {
         const Sample pixel[4] = {r, g, b, a};
         std::memcpy(dst, pixel, sizeof pixel);
@@ -42,8 +42,8 @@ struct Rgba16Layout {
 };
 struct RgbaFloatLayout {
     using Sample = float;
-    static constexpr Sample kFullAlpha = 1.0f;
-    static constexpr size_t kPixelBytes = 16;
+    static constexpr Sample FullAlpha = 1.0f;
+    static constexpr size_t PixelBytes = 16;
     static void Store(uint8_t* dst, Sample r, Sample g, Sample b, Sample a) {
         const Sample pixel[4] = {r, g, b, a};
         std::memcpy(dst, pixel, sizeof pixel);
@@ -56,15 +56,15 @@ void ConvertTile(const TileEntry& tile, const uint8_t* in, int32_t inRowBytes, c
     const size_t hostPixelBytes = static_cast<size_t>(host.samples) * sizeof(Sample);
     for (int32_t r = 0; r < tile.rows; ++r) {
         const uint8_t* row = in + static_cast<ptrdiff_t>(r) * inRowBytes;
-        uint8_t* dst = static_cast<uint8_t*>(tile.data) + static_cast<size_t>(r) * PyramidTileSize * Layout::kPixelBytes;
-        for (int32_t x = 0; x < PyramidTileSize; ++x, dst += Layout::kPixelBytes) {
+        uint8_t* dst = static_cast<uint8_t*>(tile.data) + static_cast<size_t>(r) * PyramidTileSize * Layout::PixelBytes;
+        for (int32_t x = 0; x < PyramidTileSize; ++x, dst += Layout::PixelBytes) {
             const uint8_t* p = row + static_cast<size_t>(std::min(x, host.pixels - 1)) * hostPixelBytes;
             auto sample = [p](int32_t i) {
                 Sample v;
                 std::memcpy(&v, p + static_cast<size_t>(i) * sizeof(Sample), sizeof v);
                 return v;
             };
-            const Sample alpha = host.alpha >= 0 ? sample(host.alpha) : Layout::kFullAlpha;
+            const Sample alpha = host.alpha >= 0 ? sample(host.alpha) : Layout::FullAlpha;
             Layout::Store(dst, sample(host.red), sample(host.green), sample(host.blue), alpha);
         }
     }

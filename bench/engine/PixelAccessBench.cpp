@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr int32_t kSize = 4096;
+constexpr int32_t Size = 4096;
 
-ImagePtr MakeImage(int32_t type) { return ImagePtr(CreateImagePyramid(kSize, kSize, type, TapEdgeClamp, false)); }
+ImagePtr MakeImage(int32_t type) { return ImagePtr(CreateImagePyramid(Size, Size, type, TapEdgeClamp, false)); }
 
 void SetPixelCount(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
-    state.SetBytesProcessed(state.iterations() * int64_t{kSize} * kSize * BytesPerPixel(static_cast<int32_t>(state.range(0))));
+    state.SetItemsProcessed(state.iterations() * int64_t{Size} * Size);
+    state.SetBytesProcessed(state.iterations() * int64_t{Size} * Size * BytesPerPixel(static_cast<int32_t>(state.range(0))));
 }
 
 // Generic colour reads and writes in 1.0 units.
@@ -23,8 +23,8 @@ void BM_GetPixelRGBA(benchmark::State& state) {
     for (auto _ : state) {
         float sum = 0.0f;
         float colour[4];
-        for (int32_t y = 0; y < kSize; ++y) {
-            for (int32_t x = 0; x < kSize; ++x) {
+        for (int32_t y = 0; y < Size; ++y) {
+            for (int32_t x = 0; x < Size; ++x) {
                 GetPixelRGBA(x, y, img.get(), 0, colour);
                 sum += colour[0] + colour[3];
             }
@@ -38,9 +38,9 @@ void BM_SetPixelRGBA(benchmark::State& state) {
     const ImagePtr img = MakeImage(static_cast<int32_t>(state.range(0)));
     if (!img.get()) return state.SkipWithError("no memory");
     for (auto _ : state) {
-        for (int32_t y = 0; y < kSize; ++y) {
+        for (int32_t y = 0; y < Size; ++y) {
             const float colour[4] = {0.25f, 0.5f, static_cast<float>(y & 255) / 255.0f, 1.0f};
-            for (int32_t x = 0; x < kSize; ++x) SetPixelRGBA(x, y, img.get(), 0, colour);
+            for (int32_t x = 0; x < Size; ++x) SetPixelRGBA(x, y, img.get(), 0, colour);
         }
         benchmark::ClobberMemory();
     }
@@ -55,8 +55,8 @@ void BM_GetTexelTyped(benchmark::State& state) {
     for (auto _ : state) {
         int64_t sum = 0;
         float fsum = 0.0f;
-        for (int32_t y = 0; y < kSize; ++y) {
-            for (int32_t x = 0; x < kSize; ++x) {
+        for (int32_t y = 0; y < Size; ++y) {
+            for (int32_t x = 0; x < Size; ++x) {
                 if (type == PixelTypeRgba8) {
                     int32_t r, g, b, a;
                     GetTexelRgba8(x, y, img.get(), 0, &r, &g, &b, &a);
@@ -84,8 +84,8 @@ void BM_SetTexelTyped(benchmark::State& state) {
     const ImagePtr img = MakeImage(type);
     if (!img.get()) return state.SkipWithError("no memory");
     for (auto _ : state) {
-        for (int32_t y = 0; y < kSize; ++y) {
-            for (int32_t x = 0; x < kSize; ++x) {
+        for (int32_t y = 0; y < Size; ++y) {
+            for (int32_t x = 0; x < Size; ++x) {
                 if (type == PixelTypeRgba8) {
                     if (checked) SetTexelRgba8(x, y, img.get(), 0, x, y, 7, 255);
                     else SetTexelRgba8Unchecked(x, y, img.get(), 0, x, y, 7, 255);
@@ -109,8 +109,8 @@ void BM_FloatPlaneRead(benchmark::State& state) {
     const int variant = static_cast<int>(state.range(1));
     for (auto _ : state) {
         float sum = 0.0f;
-        for (int32_t y = 0; y < kSize; ++y) {
-            for (int32_t x = 0; x < kSize; ++x) {
+        for (int32_t y = 0; y < Size; ++y) {
+            for (int32_t x = 0; x < Size; ++x) {
                 switch (variant) {
                     case 0: sum += GetFloat(x, y, img.get(), 0); break;
                     case 1: sum += GetFloatClamped(x, y, img.get(), 0); break;
@@ -128,8 +128,8 @@ void BM_FloatPlaneWrite(benchmark::State& state) {
     if (!img.get()) return state.SkipWithError("no memory");
     const int variant = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        for (int32_t y = 0; y < kSize; ++y) {
-            for (int32_t x = 0; x < kSize; ++x) {
+        for (int32_t y = 0; y < Size; ++y) {
+            for (int32_t x = 0; x < Size; ++x) {
                 const float value = static_cast<float>(x ^ y);
                 switch (variant) {
                     case 0: SetFloat(x, y, img.get(), 0, value); break;

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double Pi = 3.14159265358979323846;
 
 double Clamp(double v, double lo = 0.0, double hi = 1.0) { return std::min(hi, std::max(lo, v)); }
 
@@ -81,8 +81,8 @@ Rgb Landscape(double u, double v, double px) {
     const double shade =
         0.8 + 0.4 * (Texture(u * 40, v * 40, 1) - 0.5) + 0.2 * (Texture(u / px / 6, v / px / 6, 9) - 0.5);
     c = Rgb{Clamp(c.r * shade), Clamp(c.g * shade), Clamp(c.b * shade)};
-    static const double kTrees[][3] = {{0.17, 0.52, 0.05}, {0.4, 0.5, 0.035}, {0.62, 0.53, 0.06}, {0.3, 0.6, 0.045}};
-    for (const auto& t : kTrees) {
+    static const double Trees[][3] = {{0.17, 0.52, 0.05}, {0.4, 0.5, 0.035}, {0.62, 0.53, 0.06}, {0.3, 0.6, 0.045}};
+    for (const auto& t : Trees) {
         if (std::hypot(u - t[0], (v - (t[1] - t[2])) * 0.8) < t[2]) {
             const double leaf = 0.6 + 0.4 * Texture(u / px / 3, v / px / 3, 5);
             c = Rgb{0.12 * leaf, 0.32 * leaf, 0.1 * leaf};
@@ -98,15 +98,15 @@ double VaseCover(double u, double v, double px, Rgb& colour) {
     const double cx = 0.86, top = 0.3, bottom = 0.92;
     const double t = (v - top) / (bottom - top);
     if (t < -0.01 || t > 1.01) return 0.0;
-    double half = 0.035 + 0.075 * std::pow(std::sin(kPi * Clamp(t)), 1.5);
+    double half = 0.035 + 0.075 * std::pow(std::sin(Pi * Clamp(t)), 1.5);
     if (t < 0.06) half = 0.05;
     const double cover = Clamp((half - std::fabs(u - cx)) / px + 0.5) * Clamp((v - top) / px + 0.5) *
                          Clamp((bottom - v) / px + 0.5);
     if (cover <= 0) return 0.0;
     const double w = (u - cx) / half;
     const double light = 0.35 + 0.75 * std::sqrt(std::max(0.0, 1 - w * w)) * (1 - 0.35 * (w + 1) / 2);
-    static const Rgb kBands[] = {{0.75, 0.3, 0.2}, {0.9, 0.8, 0.55}, {0.25, 0.35, 0.6}};
-    const Rgb band = kBands[static_cast<int>(Clamp(t) * 9) % 3];
+    static const Rgb Bands[] = {{0.75, 0.3, 0.2}, {0.9, 0.8, 0.55}, {0.25, 0.35, 0.6}};
+    const Rgb band = Bands[static_cast<int>(Clamp(t) * 9) % 3];
     const double glaze = 0.9 + 0.2 * Texture(u * 60, v * 60, 7);
     colour = Rgb{Clamp(band.r * light * glaze), Clamp(band.g * light * glaze), Clamp(band.b * light * glaze)};
     return cover;

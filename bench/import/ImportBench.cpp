@@ -17,13 +17,13 @@
 
 namespace {
 
-constexpr int32_t kSide = 4096;
+constexpr int32_t Side = 4096;
 
 HostDocument MakeLayer(int32_t depth) {
-    HostDocument doc = MakeHostDocument(kSide, kSide, true, depth);
+    HostDocument doc = MakeHostDocument(Side, Side, true, depth);
     uint32_t seed = 1;
-    for (int32_t y = 0; y < kSide; ++y) {
-        for (int32_t x = 0; x < kSide; ++x) {
+    for (int32_t y = 0; y < Side; ++y) {
+        for (int32_t x = 0; x < Side; ++x) {
             for (int32_t p = 0; p < 4; ++p) {
                 seed = seed * 1664525u + 1013904223u;
                 doc.SetSample(x, y, p, depth == 8 ? (seed >> 24) : (seed >> 17) % 32769);
@@ -74,7 +74,7 @@ struct Run {
 
 void Report(benchmark::State& state, int32_t depth, int32_t threads) {
     state.SetLabel(std::to_string(depth) + "-bit, " + (threads == 1 ? "1 thread" : "all threads"));
-    state.counters["MP/s"] = benchmark::Counter(double(kSide) * kSide / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] = benchmark::Counter(double(Side) * Side / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // range(0): bits per sample; range(1): 1 for one worker, 0 for one per processor.
@@ -113,7 +113,7 @@ void ReduceLevel1(benchmark::State& state) {
     ImagePyramid* image = &run.data->sourceImage;
     for (auto _ : state) PyramidReduce(image, 0, GetLevelRect(image, 1));
     state.SetLabel(std::to_string(depth) + "-bit");
-    state.counters["MP/s"] = benchmark::Counter(double(kSide) * kSide / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] = benchmark::Counter(double(Side) * Side / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace

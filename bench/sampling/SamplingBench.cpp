@@ -48,7 +48,7 @@ struct Positions {
         }
     }
 };
-const Positions kPositions;
+const Positions VisitedPositions;
 
 // state.range(0): pixel type; range(1): 1 to blend two levels.
 void BM_LanczosSample(benchmark::State& state) {
@@ -57,7 +57,7 @@ void BM_LanczosSample(benchmark::State& state) {
     int32_t i = 0;
     float colour[4];
     for (auto _ : state) {
-        LanczosSampleNormalized(image.get(), 0, fraction, kPositions.u[i], kPositions.v[i], colour);
+        LanczosSampleNormalized(image.get(), 0, fraction, VisitedPositions.u[i], VisitedPositions.v[i], colour);
         benchmark::DoNotOptimize(colour);
         i = (i + 1) & 4095;
     }
@@ -75,7 +75,7 @@ void BM_SampleAnisotropic(benchmark::State& state) {
     int32_t i = 0;
     float colour[4];
     for (auto _ : state) {
-        SampleAnisotropic(MakeSampleFootprint(derivatives, kPositions.u[i], kPositions.v[i], DerivativesGiven),
+        SampleAnisotropic(MakeSampleFootprint(derivatives, VisitedPositions.u[i], VisitedPositions.v[i], DerivativesGiven),
                           image.get(), colour, 0.3f, &sampler);
         benchmark::DoNotOptimize(colour);
         i = (i + 1) & 4095;

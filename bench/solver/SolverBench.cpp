@@ -13,19 +13,19 @@
 
 namespace {
 
-constexpr int32_t kSize = 4096;
+constexpr int32_t Size = 4096;
 
-ImagePtr MakePlane() { return ImagePtr(CreateFramedPlane(kSize, kSize)); }
+ImagePtr MakePlane() { return ImagePtr(CreateFramedPlane(Size, Size)); }
 
 // An opaque disc in the middle and a band along the left edge, as a layer's opaque region.
 bool Opaque(int32_t x, int32_t y) {
-    const int64_t dx = x - kSize / 2, dy = y - kSize / 3;
-    return dx * dx + dy * dy < int64_t{kSize / 6} * (kSize / 6) || x < kSize / 16;
+    const int64_t dx = x - Size / 2, dy = y - Size / 3;
+    return dx * dx + dy * dy < int64_t{Size / 6} * (Size / 6) || x < Size / 16;
 }
 
 void FillDistanceStart(ImagePyramid* plane) {
-    for (int32_t y = 0; y < kSize + 2; ++y) {
-        for (int32_t x = 0; x < kSize + 2; ++x) SetFloatUnchecked(x, y, plane, 0, Opaque(x - 1, y - 1) ? 0.0f : 1e9f);
+    for (int32_t y = 0; y < Size + 2; ++y) {
+        for (int32_t x = 0; x < Size + 2; ++x) SetFloatUnchecked(x, y, plane, 0, Opaque(x - 1, y - 1) ? 0.0f : 1e9f);
     }
 }
 
@@ -39,7 +39,7 @@ void BM_SweepDistance(benchmark::State& state) {
         SweepDistance(plane.get());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * int64_t{kSize + 2} * (kSize + 2));
+    state.SetItemsProcessed(state.iterations() * int64_t{Size + 2} * (Size + 2));
 }
 BENCHMARK(BM_SweepDistance)->Unit(benchmark::kMillisecond);
 
@@ -47,8 +47,8 @@ BENCHMARK(BM_SweepDistance)->Unit(benchmark::kMillisecond);
 void BM_SolveMultigrid(benchmark::State& state) {
     const ImagePtr u = MakePlane(), m = MakePlane(), v = MakePlane();
     if (!u.get() || !m.get() || !v.get()) return state.SkipWithError("no memory");
-    for (int32_t y = 0; y < kSize; ++y) {
-        for (int32_t x = 0; x < kSize; ++x) {
+    for (int32_t y = 0; y < Size; ++y) {
+        for (int32_t x = 0; x < Size; ++x) {
             const bool edge = Opaque(x, y) && !(Opaque(x - 1, y) && Opaque(x + 1, y) && Opaque(x, y - 1) && Opaque(x, y + 1));
             SetFloatUnchecked(x + 1, y + 1, m.get(), 0, edge ? 1.0f : 0.0f);
             SetFloatUnchecked(x + 1, y + 1, v.get(), 0, edge ? static_cast<float>((x ^ y) & 255) / 255.0f : 0.0f);
@@ -59,7 +59,7 @@ void BM_SolveMultigrid(benchmark::State& state) {
                        m.get(), v.get(), true, 30);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
+    state.SetItemsProcessed(state.iterations() * int64_t{Size} * Size);
 }
 BENCHMARK(BM_SolveMultigrid)->Unit(benchmark::kMillisecond);
 
@@ -70,7 +70,7 @@ void BM_LaplaceSweep(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(LaplaceSweep(u.get(), 0, BorderMode::BorderModeReplicate, m.get()));
     }
-    state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
+    state.SetItemsProcessed(state.iterations() * int64_t{Size} * Size);
 }
 BENCHMARK(BM_LaplaceSweep)->Unit(benchmark::kMillisecond);
 

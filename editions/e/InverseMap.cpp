@@ -19,8 +19,8 @@ namespace {
 
 // The two triangles of the grid square whose top-left corner is a layer pixel, in the
 // order they are rasterised; a later triangle overwrites an earlier one.
-constexpr int32_t kLowerRightTriangle[3][2] = {{1, 0}, {1, 1}, {0, 1}};
-constexpr int32_t kUpperLeftTriangle[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+constexpr int32_t LowerRightTriangle[3][2] = {{1, 0}, {1, 1}, {0, 1}};
+constexpr int32_t UpperLeftTriangle[3][2] = {{0, 0}, {1, 0}, {0, 1}};
 
 }  // namespace
 
@@ -138,7 +138,7 @@ namespace {
 
 // The grid triangles in the order they are rasterised: the lower-right one of the square at
 // layer pixel (x, y) is number 2 (y w + x), the upper-left one the number after it.
-const int32_t (*TriangleOffsets(uint32_t number))[2] { return number & 1 ? kUpperLeftTriangle : kLowerRightTriangle; }
+const int32_t (*TriangleOffsets(uint32_t number))[2] { return number & 1 ? UpperLeftTriangle : LowerRightTriangle; }
 
 // Later triangles overwrite earlier ones, so a map cell ends with the values of the
 // highest-numbered triangle that covers it. The rows of triangles run side by side: each
@@ -263,7 +263,7 @@ void RasteriseInverseMap(const LayerOpacity& opacity, const ImagePyramid* displa
         FillLevel(mapY, 0, DistanceUnset);
         for (int32_t y = 0; y < h; ++y) {
             for (int32_t x = 0; x < w; ++x) {
-                for (const auto* offsets : {kLowerRightTriangle, kUpperLeftTriangle}) {
+                for (const auto* offsets : {LowerRightTriangle, UpperLeftTriangle}) {
                     MovedTriangle t;
                     if (MoveTriangle(x, y, offsets, opacity, displacementX, displacementY, mapX, &t))
                         RasteriseMovedTriangle(t, mapX, mapY);

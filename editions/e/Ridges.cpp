@@ -58,7 +58,7 @@ constexpr uint16_t Cells(std::initializer_list<int> cells) {
 
 enum { NW = 0, N = 1, NE = 2, W = 3, C = 4, E = 5, SW = 6, S = 7, SE = 8 };
 
-constexpr ThinTemplate kThinTemplates[8] = {
+constexpr ThinTemplate ThinTemplates[8] = {
     {Cells({C, N, W}), Cells({S, E, SE})},
     {Cells({C, N, E}), Cells({W, S, SW})},
     {Cells({C, W, S}), Cells({N, E, NE})},
@@ -72,7 +72,7 @@ constexpr ThinTemplate kThinTemplates[8] = {
 // One pass over a flat level: rows outer, each neighbourhood read with wrap-around indexes
 // and seeing every change already made in the pass.
 int32_t ThinFlatPass(std::vector<uint8_t>& r, int32_t w, int32_t h, int32_t direction) {
-    const ThinTemplate& t = kThinTemplates[direction];
+    const ThinTemplate& t = ThinTemplates[direction];
     int32_t removed = 0;
     for (int32_t y = 0; y < h; ++y) {
         const int32_t rows[3] = {y == 0 ? h - 1 : y - 1, y, y == h - 1 ? 0 : y + 1};

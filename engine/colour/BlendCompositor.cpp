@@ -8,8 +8,8 @@ namespace {
 
 constexpr int32_t One = BlendFixedOne;
 constexpr int32_t Half = BlendFixedHalf;
-constexpr float kFixedToFloat = 3.0517578e-5f;  // 2^-15
-constexpr float kProductToFloat = 9.3132257e-10f;  // 2^-30, a product of two fixed values
+constexpr float FixedToFloat = 3.0517578e-5f;  // 2^-15
+constexpr float ProductToFloat = 9.3132257e-10f;  // 2^-30, a product of two fixed values
 constexpr float TwoPi = 6.28318530717959f;
 
 // trunc(value * 32768) as a signed 32-bit integer. A value beyond the integer range (a deep
@@ -40,7 +40,7 @@ int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
 int32_t Abs(int32_t a) { return a < 0 ? -a : a; }
 
 // The float view of a 15-bit value.
-float View(int32_t v) { return static_cast<float>(v) * kFixedToFloat; }
+float View(int32_t v) { return static_cast<float>(v) * FixedToFloat; }
 
 // Hard light, x choosing: below half x multiplies y (doubled), from half on it screens it.
 int32_t HardLight(int32_t x, int32_t y) {
@@ -260,7 +260,7 @@ int32_t ChannelMode(BlendMode mode, int32_t A, int32_t B) {
         case BlendMode::BlendModeBitwiseXor:
             return A ^ B;
         case BlendMode::BlendModeSoftMultiply: {
-            const double p = static_cast<float>(A * B) * kProductToFloat;
+            const double p = static_cast<float>(A * B) * ProductToFloat;
             return TruncToFixed((2.0 - p) * 32768.0 * p);
         }
         case BlendMode::BlendModeDualPinByBase:
@@ -280,7 +280,7 @@ int32_t ChannelMode(BlendMode mode, int32_t A, int32_t B) {
         case BlendMode::BlendModeHalfRatio:
             return ToFixed(HalfRatio(View(B), View(A)));  // the base's side first
         case BlendMode::BlendModeScreenSquared: {
-            const double t = static_cast<float>(1.0 - static_cast<double>((One - A) * (One - B)) * kProductToFloat);
+            const double t = static_cast<float>(1.0 - static_cast<double>((One - A) * (One - B)) * ProductToFloat);
             return TruncToFixed(t * t * 32768.0);
         }
         case BlendMode::BlendModeFoldedAdd: {
@@ -459,7 +459,7 @@ void BlendPixel(float colour[4], const float base[4], float out[4], BlendMode mo
             break;
     }
 
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(r[i]) * kFixedToFloat;
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(r[i]) * FixedToFloat;
     out[3] = c[3];
 
     if (mode == BlendMode::BlendModeColourToAlpha) {

@@ -15,15 +15,15 @@ namespace {
 
 // Integer sums are scaled by 1/1630 although the weights sum to 1640, so an integer level
 // comes out about 0.6 % brighter before its clamp; float sums by 1/1640. Both single precision.
-constexpr float kIntegerScale = 1.0f / 1630.0f;  // ReduceDivisorInteger
-constexpr float kFloatScale = 1.0f / 1640.0f;
+constexpr float IntegerScale = 1.0f / 1630.0f;  // ReduceDivisorInteger
+constexpr float FloatScale = 1.0f / 1640.0f;
 
-// Coarse pixels are computed a row segment at a time (at most kSegment coarse pixels). The
+// Coarse pixels are computed a row segment at a time (at most Segment coarse pixels). The
 // fine rows under a segment are read once each, through the clamping getters (so taps
 // beyond the level repeat its edge pixels), and kept while the three coarse rows that use
 // them are computed. The taps and their order are those of one getter per tap.
-constexpr int32_t kSegment = 128;
-constexpr int32_t kSpan = 2 * kSegment + 4;
+constexpr int32_t Segment = 128;
+constexpr int32_t Span = 2 * Segment + 4;
 
 struct Taps {
     int32_t c[4];
@@ -55,30 +55,30 @@ float ClampFloat(float v, float low, float high) {
 // Integer sums are scaled by 1/1630 although the weights sum to 1640, so an integer level
 // comes out about 0.6 % brighter before its clamp.
 struct Gray8 {
-    static constexpr int32_t kChannels = 1;
+    static constexpr int32_t Channels = 1;
     static Taps Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
         return Taps{{GetTexelU8(x, y, image, level), 0, 0, 0}};
     }
     static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Taps& sum) {
-        float v = static_cast<float>(sum.c[0]) * kIntegerScale;
+        float v = static_cast<float>(sum.c[0]) * IntegerScale;
         if (!(v < 255.0f)) v = 255.0f;
         SetTexelU8(x, y, image, level, static_cast<int32_t>(v));
     }
 };
 
 struct Gray16 {
-    static constexpr int32_t kChannels = 1;
+    static constexpr int32_t Channels = 1;
     static Taps Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
         return Taps{{GetTexelU16(x, y, image, level), 0, 0, 0}};
     }
     static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Taps& sum) {
-        const float v = static_cast<float>(sum.c[0]) * kIntegerScale;
+        const float v = static_cast<float>(sum.c[0]) * IntegerScale;
         SetTexelU16(x, y, image, level, std::min(std::max(static_cast<int32_t>(v), 0), 32768));
     }
 };
 
 struct Rgba8 {
-    static constexpr int32_t kChannels = 4;
+    static constexpr int32_t Channels = 4;
     static Taps Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
         Taps t;
         GetTexelRgba8(x, y, image, level, &t.c[0], &t.c[1], &t.c[2], &t.c[3]);
@@ -86,13 +86,13 @@ struct Rgba8 {
     }
     static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Taps& sum) {
         int32_t out[4];
-        for (int32_t c = 0; c < 4; ++c) out[c] = static_cast<int32_t>(std::min(static_cast<float>(sum.c[c]) * kIntegerScale, 255.0f));
+        for (int32_t c = 0; c < 4; ++c) out[c] = static_cast<int32_t>(std::min(static_cast<float>(sum.c[c]) * IntegerScale, 255.0f));
         SetTexelRgba8Unchecked(x, y, image, level, out[0], out[1], out[2], out[3]);
     }
 };
 
 struct Rgba16 {
-    static constexpr int32_t kChannels = 4;
+    static constexpr int32_t Channels = 4;
     static Taps Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
         Taps t;
         GetTexelRgba16(x, y, image, level, &t.c[0], &t.c[1], &t.c[2], &t.c[3]);
@@ -101,14 +101,14 @@ struct Rgba16 {
     static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Taps& sum) {
         int32_t out[4];
         for (int32_t c = 0; c < 4; ++c)
-            out[c] = static_cast<int32_t>(std::min(static_cast<float>(sum.c[c]) * kIntegerScale, 32768.0f));
+            out[c] = static_cast<int32_t>(std::min(static_cast<float>(sum.c[c]) * IntegerScale, 32768.0f));
         SetTexelRgba16Unchecked(x, y, image, level, out[0], out[1], out[2], out[3]);
     }
 };
 
 // Float sums are scaled by 1/1640 and clamped to [0, 65535].
 struct RgbaFloat {
-    static constexpr int32_t kChannels = 4;
+    static constexpr int32_t Channels = 4;
     static FloatTaps Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
         FloatTaps t;
         GetTexelRgbaFloat(x, y, image, level, &t.c[0], &t.c[1], &t.c[2], &t.c[3]);
@@ -116,18 +116,18 @@ struct RgbaFloat {
     }
     static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const FloatTaps& sum) {
         float out[4];
-        for (int32_t c = 0; c < 4; ++c) out[c] = ClampFloat(sum.c[c] * kFloatScale, 0.0f, 65535.0f);
+        for (int32_t c = 0; c < 4; ++c) out[c] = ClampFloat(sum.c[c] * FloatScale, 0.0f, 65535.0f);
         SetTexelRgbaFloat(x, y, image, level, out[0], out[1], out[2], out[3]);
     }
 };
 
 struct GrayFloat {
-    static constexpr int32_t kChannels = 1;
+    static constexpr int32_t Channels = 1;
     static FloatTaps Load(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
         return FloatTaps{{FromBits(GetTexelU32(x, y, image, level)), 0.0f, 0.0f, 0.0f}};
     }
     static void Store(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const FloatTaps& sum) {
-        SetTexelU32(x, y, image, level, ToBits(ClampFloat(sum.c[0] * kFloatScale, 0.0f, 65535.0f)));
+        SetTexelU32(x, y, image, level, ToBits(ClampFloat(sum.c[0] * FloatScale, 0.0f, 65535.0f)));
     }
 };
 
@@ -141,12 +141,12 @@ int32_t Slot(int32_t fineRow) { return ((fineRow % 6) + 6) % 6; }
 // every sum stays below 2^31.
 template <typename Type>
 void ReduceIntegerRect(ImagePyramid* image, int32_t level, const VRect& rect) {
-    constexpr int32_t n = Type::kChannels;
-    uint32_t rowSums[6][kSegment][n];
-    uint32_t cornerTaps[6][kSegment][n];
-    Taps line[kSpan];
-    for (int32_t left = rect.left; left < rect.right; left += kSegment) {
-        const int32_t right = std::min(rect.right, left + kSegment);
+    constexpr int32_t n = Type::Channels;
+    uint32_t rowSums[6][Segment][n];
+    uint32_t cornerTaps[6][Segment][n];
+    Taps line[Span];
+    for (int32_t left = rect.left; left < rect.right; left += Segment) {
+        const int32_t right = std::min(rect.right, left + Segment);
         const int32_t count = right - left;
         const int32_t fineLeft = 2 * left - 2;
         const int32_t span = 2 * count + 4;
@@ -193,10 +193,10 @@ void ReduceIntegerRect(ImagePyramid* image, int32_t level, const VRect& rect) {
 // corners left out (so that an infinite corner tap cannot make the pixel NaN).
 template <typename Type>
 void ReduceFloatRect(ImagePyramid* image, int32_t level, const VRect& rect) {
-    constexpr int32_t n = Type::kChannels;
-    FloatTaps lines[6][kSpan];
-    for (int32_t left = rect.left; left < rect.right; left += kSegment) {
-        const int32_t right = std::min(rect.right, left + kSegment);
+    constexpr int32_t n = Type::Channels;
+    FloatTaps lines[6][Span];
+    for (int32_t left = rect.left; left < rect.right; left += Segment) {
+        const int32_t right = std::min(rect.right, left + Segment);
         const int32_t fineLeft = 2 * left - 2;
         const int32_t span = 2 * (right - left) + 4;
         for (int32_t y = rect.top; y < rect.bottom; ++y) {
@@ -291,8 +291,8 @@ void PyramidReduceFloat(ImagePyramid* image, int32_t level, VRect rect) {
                 }
             }
             float colour[4];
-            for (int32_t c = 0; c < 3; ++c) colour[c] = ClampFloat(sum[c] * kFloatScale, 0.0f, 65535.0f);
-            colour[3] = ClampFloat(sum[3] * kFloatScale, 0.0f, 1.0f);
+            for (int32_t c = 0; c < 3; ++c) colour[c] = ClampFloat(sum[c] * FloatScale, 0.0f, 65535.0f);
+            colour[3] = ClampFloat(sum[3] * FloatScale, 0.0f, 1.0f);
             SetPixelRGBA(x, y, image, coarse, colour);
         }
     }

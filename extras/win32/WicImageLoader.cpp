@@ -117,9 +117,9 @@ HRESULT LoadFile(WicImageLoader* loader, const char* path) {
     // A longer path is refused rather than cut: a cut path could name another file.
     const int length = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
     if (length == 0) return HRESULT_FROM_WIN32(GetLastError());
-    if (length > kLongestImagePath) return E_INVALIDARG;
-    wchar_t widePath[kLongestImagePath];
-    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, kLongestImagePath) == 0)
+    if (length > LongestImagePath) return E_INVALIDARG;
+    wchar_t widePath[LongestImagePath];
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, LongestImagePath) == 0)
         return HRESULT_FROM_WIN32(GetLastError());
 
     IWICBitmapDecoder* decoder = nullptr;
@@ -247,7 +247,7 @@ HRESULT MakeDibSection(WicImageLoader* loader, IWICBitmapSource* source) {
         }
     }
     uint32_t stride = 0, size = 0;
-    if (SUCCEEDED(hr) && !Bgr32Layout(width, height, &stride, &size)) hr = kSizeOverflowResult;
+    if (SUCCEEDED(hr) && !Bgr32Layout(width, height, &stride, &size)) hr = SizeOverflowResult;
     if (SUCCEEDED(hr)) hr = source->CopyPixels(nullptr, stride, size, static_cast<BYTE*>(bits));
     if (FAILED(hr)) DeleteBitmap(loader);
     return hr;

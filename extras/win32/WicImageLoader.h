@@ -21,7 +21,7 @@ struct WicImageLoader {
 };
 
 // The longest path LoadFile accepts, terminator included; a longer one is refused, never cut.
-constexpr int kLongestImagePath = 520;
+constexpr int LongestImagePath = 520;
 
 // Loader operations; each returns the first failing COM result, or S_OK.
 HRESULT CreateFactory(WicImageLoader* loader);

@@ -7,17 +7,17 @@
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10000000;
-constexpr int64_t kTicksPerMillisecond = 10000;
-constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t TicksPerSecond = 10000000;
+constexpr int64_t TicksPerMillisecond = 10000;
+constexpr int64_t SecondsPerDay = 86400;
 // Days from 1 January 1601 to 1 January 1970.
-constexpr int64_t kDaysFrom1601To1970 = 134774;
+constexpr int64_t DaysFrom1601To1970 = 134774;
 
 bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int64_t year, int month) {
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+    static const int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : Days[month - 1];
 }
 
 // Days since 1 January 1970 of a civil date (years counted from March, so that the leap day
@@ -44,8 +44,8 @@ void CivilFromDays(int64_t days, int64_t* year, int* month, int* day) {
 }
 
 PlatformSystemTime FromUnixTicks(int64_t seconds, int64_t milliseconds) {
-    uint64_t fileTime = static_cast<uint64_t>((seconds + kDaysFrom1601To1970 * kSecondsPerDay) * kTicksPerSecond +
-                                              milliseconds * kTicksPerMillisecond);
+    uint64_t fileTime = static_cast<uint64_t>((seconds + DaysFrom1601To1970 * SecondsPerDay) * TicksPerSecond +
+                                              milliseconds * TicksPerMillisecond);
     PlatformSystemTime time{};
     PlatformFileTimeToSystemTime(fileTime, &time);
     return time;
@@ -69,21 +69,21 @@ bool PlatformSystemTimeToFileTime(const PlatformSystemTime& time, uint64_t* file
         time.milliseconds > 999) {
         return false;
     }
-    const int64_t days = DaysFromCivil(time.year, time.month, time.day) + kDaysFrom1601To1970;
-    const int64_t seconds = days * kSecondsPerDay + time.hour * 3600 + time.minute * 60 + time.second;
-    *fileTime = static_cast<uint64_t>(seconds * kTicksPerSecond + time.milliseconds * kTicksPerMillisecond);
+    const int64_t days = DaysFromCivil(time.year, time.month, time.day) + DaysFrom1601To1970;
+    const int64_t seconds = days * SecondsPerDay + time.hour * 3600 + time.minute * 60 + time.second;
+    *fileTime = static_cast<uint64_t>(seconds * TicksPerSecond + time.milliseconds * TicksPerMillisecond);
     return true;
 }
 
 bool PlatformFileTimeToSystemTime(uint64_t fileTime, PlatformSystemTime* time) {
     if (fileTime >= (uint64_t{1} << 63)) return false;
     const int64_t ticks = static_cast<int64_t>(fileTime);
-    const int64_t seconds = ticks / kTicksPerSecond;
-    const int64_t days = seconds / kSecondsPerDay;
-    const int64_t secondOfDay = seconds % kSecondsPerDay;
+    const int64_t seconds = ticks / TicksPerSecond;
+    const int64_t days = seconds / SecondsPerDay;
+    const int64_t secondOfDay = seconds % SecondsPerDay;
     int64_t year = 0;
     int month = 0, day = 0;
-    CivilFromDays(days - kDaysFrom1601To1970, &year, &month, &day);
+    CivilFromDays(days - DaysFrom1601To1970, &year, &month, &day);
     time->year = static_cast<uint16_t>(year);
     time->month = static_cast<uint16_t>(month);
     time->dayOfWeek = static_cast<uint16_t>((days + 1) % 7);  // 1 January 1601 was a Monday
@@ -91,6 +91,6 @@ bool PlatformFileTimeToSystemTime(uint64_t fileTime, PlatformSystemTime* time) {
     time->hour = static_cast<uint16_t>(secondOfDay / 3600);
     time->minute = static_cast<uint16_t>(secondOfDay / 60 % 60);
     time->second = static_cast<uint16_t>(secondOfDay % 60);
-    time->milliseconds = static_cast<uint16_t>(ticks % kTicksPerSecond / kTicksPerMillisecond);
+    time->milliseconds = static_cast<uint16_t>(ticks % TicksPerSecond / TicksPerMillisecond);
     return true;
 }

@@ -15,9 +15,9 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t kMinimumStack = size_t{4} << 20;  // sanitizers make frames much larger
+constexpr size_t MinimumStack = size_t{4} << 20;  // sanitizers make frames much larger
 #else
-constexpr size_t kMinimumStack = size_t{1} << 20;
+constexpr size_t MinimumStack = size_t{1} << 20;
 #endif
 
 struct ThreadStart {
@@ -70,7 +70,7 @@ void JoinThreads(bool all) {
 __attribute__((destructor)) void JoinAtUnload() { JoinThreads(true); }
 
 size_t StackBytes(uint32_t requested) {
-    size_t bytes = std::max<size_t>(requested, kMinimumStack);
+    size_t bytes = std::max<size_t>(requested, MinimumStack);
     bytes = std::max<size_t>(bytes, PTHREAD_STACK_MIN);
     long page = sysconf(_SC_PAGESIZE);
     if (page > 0) bytes = (bytes + size_t(page) - 1) / size_t(page) * size_t(page);

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10000000;
-constexpr int64_t kUnixEpochTicks = 116444736000000000;  // 1 January 1970 as a file time
+constexpr int64_t TicksPerSecond = 10000000;
+constexpr int64_t UnixEpochTicks = 116444736000000000;  // 1 January 1970 as a file time
 
 SYSTEMTIME ToWindows(const PlatformSystemTime& t) {
     SYSTEMTIME s;
@@ -31,7 +31,7 @@ PlatformSystemTime FromWindows(const SYSTEMTIME& s) {
 void PlatformGetSystemTime(PlatformSystemTime* time) {
     if (PlatformClock clock = PlatformCurrentClockOverride()) {
         *time = PlatformSystemTime{};
-        PlatformFileTimeToSystemTime(static_cast<uint64_t>(clock() * kTicksPerSecond + kUnixEpochTicks), time);
+        PlatformFileTimeToSystemTime(static_cast<uint64_t>(clock() * TicksPerSecond + UnixEpochTicks), time);
         return;
     }
     SYSTEMTIME now;

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, EditionDLayer,
 // ---- The look.
 
 using Colour = std::array<double, 3>;
-const Colour kStripeColours[] = {{230, 40, 30}, {20, 60, 220}, {250, 220, 40}, {30, 160, 60}};
+const Colour StripeColours[] = {{230, 40, 30}, {20, 60, 220}, {250, 220, 40}, {30, 160, 60}};
 
 // An 8-bit RGB layer: colour(x, y) where opaque(x, y), transparent (and black) elsewhere.
 template <typename C, typename O>
@@ -108,7 +108,7 @@ double ColourDistance(const HostDocument& doc, int32_t x, int32_t y, const HostD
 TEST(EditionDRunLook, VerticalStripesRunOnDownwards) {
     const int32_t w = 96, h = 80, edge = 30;
     const HostDocument before = MakeLayer(
-        w, h, [](int32_t x, int32_t) { return kStripeColours[(x / 8) % 4]; }, [&](int32_t, int32_t y) { return y < edge; });
+        w, h, [](int32_t x, int32_t) { return StripeColours[(x / 8) % 4]; }, [&](int32_t, int32_t y) { return y < edge; });
     const RunResult run = RunD(before);
     ASSERT_EQ(run.result, noErr);
     int32_t checked = 0;
@@ -125,7 +125,7 @@ TEST(EditionDRunLook, VerticalStripesRunOnDownwards) {
 TEST(EditionDRunLook, HorizontalStripesRunOnSideways) {
     const int32_t w = 80, h = 96, edge = 30;
     const HostDocument before = MakeLayer(
-        w, h, [](int32_t, int32_t y) { return kStripeColours[(y / 8) % 4]; }, [&](int32_t x, int32_t) { return x < edge; });
+        w, h, [](int32_t, int32_t y) { return StripeColours[(y / 8) % 4]; }, [&](int32_t x, int32_t) { return x < edge; });
     const RunResult run = RunD(before);
     ASSERT_EQ(run.result, noErr);
     int32_t checked = 0;

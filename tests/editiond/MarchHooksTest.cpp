@@ -23,13 +23,13 @@ using namespace editiond_test;
 // A 10 x 8 layer (field 12 x 10 framed: a march takes at most 6 steps) with a uniform field
 // and the opaque pixels drawn.
 struct March : ::testing::Test {
-    static constexpr int32_t kW = 10, kH = 8, kSteps = 6;
+    static constexpr int32_t W = 10, H = 8, Steps = 6;
     ParameterBlock block{};
     ImagePtr layer;
 
     void SetUp() override {
         parameterBlock = &block;
-        layer = MakeFloatLayer(kW, kH, [](int32_t x, int32_t y) {
+        layer = MakeFloatLayer(W, H, [](int32_t x, int32_t y) {
             return Rgba{0.1f * static_cast<float>(x), 0.1f * static_cast<float>(y), 0.5f, 1.0f};
         });
     }
@@ -40,16 +40,16 @@ struct March : ::testing::Test {
     void SetField(float fx, float fy) {
         DestroyImagePyramid(&block.fillFieldX);
         DestroyImagePyramid(&block.fillFieldY);
-        block.fillFieldX = CreateFramedPlane(kW, kH);
-        block.fillFieldY = CreateFramedPlane(kW, kH);
+        block.fillFieldX = CreateFramedPlane(W, H);
+        block.fillFieldY = CreateFramedPlane(W, H);
         FillLevel(block.fillFieldX, 0, fx);
         FillLevel(block.fillFieldY, 0, fy);
     }
     // '#' opaque.
     void SetMask(const std::vector<std::string>& rows) {
-        block.opacityMask = CreateImagePyramid(kW, kH, PixelTypeGray8, TapEdgeClamp, false);
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) SetPixelValue(x, y, block.opacityMask, 0, rows[y][x] == '#' ? 1.0f : 0.0f);
+        block.opacityMask = CreateImagePyramid(W, H, PixelTypeGray8, TapEdgeClamp, false);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) SetPixelValue(x, y, block.opacityMask, 0, rows[y][x] == '#' ? 1.0f : 0.0f);
     }
     void ExpectMarch(float x, float y, float endX, float endY, int32_t steps) {
         float ex = -99.0f, ey = -99.0f;
@@ -59,7 +59,7 @@ struct March : ::testing::Test {
     }
 };
 
-const std::vector<std::string> kBottomOpaque = {
+const std::vector<std::string> BottomOpaque = {
     "..........", "..........", "..........", "..........",
     "..........", "######....", "##########", "##########",
 };
@@ -68,11 +68,11 @@ const std::vector<std::string> kBottomOpaque = {
 // opaque below ends n pixels lower; a start on an opaque pixel is its own end.
 TEST_F(March, FieldOfNoDirectionGoesStraightDown) {
     SetField(-1.0f, 0.0f);
-    SetMask(kBottomOpaque);
+    SetMask(BottomOpaque);
     ExpectMarch(2.0f, 0.0f, 2.0f, 5.0f, 5);
     ExpectMarch(2.5f, 0.5f, 2.5f, 5.5f, 5);
     ExpectMarch(7.0f, 0.0f, 7.0f, 6.0f, 6);
-    ExpectMarch(7.0f, -3.0f, 7.0f, 3.0f, kSteps);   // not reached: the last point
+    ExpectMarch(7.0f, -3.0f, 7.0f, 3.0f, Steps);   // not reached: the last point
     ExpectMarch(1.0f, 5.0f, 1.0f, 5.0f, 0);
     ExpectMarch(3.25f, 6.75f, 3.25f, 6.75f, 0);
 }
@@ -84,37 +84,37 @@ TEST_F(March, BeyondTheLayerTheNearestEdgePixelAnswers) {
     SetMask({"..........", "..........", "..........", ".........#",
              "..........", "..........", "..........", ".........."});
     ExpectMarch(6.5f, 3.5f, 9.5f, 3.5f, 3);
-    ExpectMarch(-4.0f, 3.0f, 2.0f, 3.0f, kSteps);
+    ExpectMarch(-4.0f, 3.0f, 2.0f, 3.0f, Steps);
     // Below the layer, row 7 answers: nothing opaque in it.
-    ExpectMarch(5.0f, 12.0f, 11.0f, 12.0f, kSteps);
+    ExpectMarch(5.0f, 12.0f, 11.0f, 12.0f, Steps);
     // Right of the layer, column 9 answers: row 3 is opaque there.
     SetField(-1.0f, 0.0f);
     ExpectMarch(14.0f, 0.0f, 14.0f, 3.0f, 3);
 }
 
 TEST_F(March, WithoutAFieldOrAMaskTheMarchEndsAtItsStart) {
-    SetMask(kBottomOpaque);
+    SetMask(BottomOpaque);
     ExpectMarch(2.0f, 1.0f, 2.0f, 1.0f, 0);  // no field
     ReleaseFillImages(nullptr);
     SetField(-1.0f, 0.0f);
     ExpectMarch(2.0f, 1.0f, 2.0f, 1.0f, 0);  // no mask
     DestroyImagePyramid(&block.fillFieldY);
-    SetMask(kBottomOpaque);
+    SetMask(BottomOpaque);
     ExpectMarch(2.0f, 1.0f, 2.0f, 1.0f, 0);  // one field plane missing
 }
 
 // A field that is not finite from some row on ends the march at its last finite point.
 TEST_F(March, NonFiniteFieldEndsAtTheLastFinitePoint) {
     SetField(-1.0f, 0.0f);
-    SetMask(kBottomOpaque);
+    SetMask(BottomOpaque);
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         SCOPED_TRACE(bad);
-        for (int32_t y = 4; y < kH + 2; ++y)
-            for (int32_t x = 0; x < kW + 2; ++x) SetFloat(x, y, block.fillFieldX, 0, bad);
+        for (int32_t y = 4; y < H + 2; ++y)
+            for (int32_t x = 0; x < W + 2; ++x) SetFloat(x, y, block.fillFieldX, 0, bad);
         float ex = 0.0f, ey = 0.0f;
         const int32_t steps = MarchToOpaque(7.0f, 0.0f, &ex, &ey);
         EXPECT_GT(steps, 0);
-        EXPECT_LT(steps, kSteps);
+        EXPECT_LT(steps, Steps);
         EXPECT_EQ(ex, 7.0f);
         EXPECT_EQ(ey, static_cast<float>(steps));
         RenderCell cell;
@@ -160,8 +160,8 @@ TEST_F(March, CornerTakesTheEndOfItsMarchAsItsSource) {
 // corners that have one; the sample equals the footprint sample taken by hand.
 TEST_F(March, CornerWithoutASourceLeavesTheCentreToTheOthers) {
     SetField(-1.0f, 0.0f);
-    SetMask(kBottomOpaque);
-    render_test::TileJob tile(VRect{0, 0, kH, kW}, 0, layer.get());
+    SetMask(BottomOpaque);
+    render_test::TileJob tile(VRect{0, 0, H, W}, 0, layer.get());
     InitSamplerState(&tile.Context()->samplerState);
     tile.Context()->samplingFactor = 1;
     tile.Context()->source = layer.get();
@@ -203,7 +203,7 @@ TEST_F(March, SamplesAreUsedAsTheyAreAndReleaseEmptiesEverySlotOnce) {
     EXPECT_EQ(colour[2], 1.5f);
     EXPECT_EQ(colour[3], 0.125f);
     SetField(-1.0f, 0.0f);
-    SetMask(kBottomOpaque);
+    SetMask(BottomOpaque);
     ReleaseFillImages(nullptr);
     EXPECT_EQ(block.opacityMask, nullptr);
     EXPECT_EQ(block.fillFieldX, nullptr);

@@ -38,15 +38,15 @@ struct Tile : render_test::TileJob {
 
 struct CornerHooks : ::testing::Test {
     ParameterBlock block{};
-    static constexpr int32_t kW = 12, kH = 10;
+    static constexpr int32_t W = 12, H = 10;
     ImagePtr layer;
 
     void SetUp() override {
         parameterBlock = &block;
         block.samplingFactor = 1;
-        layer.reset(CreateImagePyramid(kW, kH, PixelTypeRgba8, TapEdgeClamp, false));
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) SetTexelRgba8(x, y, layer.get(), 0, x * 20, y * 25, (x * y) & 255, 255);
+        layer.reset(CreateImagePyramid(W, H, PixelTypeRgba8, TapEdgeClamp, false));
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) SetTexelRgba8(x, y, layer.get(), 0, x * 20, y * 25, (x * y) & 255, 255);
     }
     void TearDown() override {
         ReleaseFillImages(nullptr);
@@ -54,11 +54,11 @@ struct CornerHooks : ::testing::Test {
     }
     // Maps with source (fx(x, y), fy(x, y)) at grid point (x, y), the frame replicating the edge.
     void SetMaps(float (*fx)(int32_t, int32_t), float (*fy)(int32_t, int32_t)) {
-        block.fillFieldX = CreateImagePyramid(kW, kH, PixelTypeGrayFloat, TapEdgeClamp, true);
-        block.fillFieldY = CreateImagePyramid(kW, kH, PixelTypeGrayFloat, TapEdgeClamp, true);
-        for (int32_t y = 0; y < kH + 2; ++y)
-            for (int32_t x = 0; x < kW + 2; ++x) {
-                const int32_t gx = std::min(std::max(x - 1, 0), kW - 1), gy = std::min(std::max(y - 1, 0), kH - 1);
+        block.fillFieldX = CreateImagePyramid(W, H, PixelTypeGrayFloat, TapEdgeClamp, true);
+        block.fillFieldY = CreateImagePyramid(W, H, PixelTypeGrayFloat, TapEdgeClamp, true);
+        for (int32_t y = 0; y < H + 2; ++y)
+            for (int32_t x = 0; x < W + 2; ++x) {
+                const int32_t gx = std::min(std::max(x - 1, 0), W - 1), gy = std::min(std::max(y - 1, 0), H - 1);
                 SetFloat(x, y, block.fillFieldX, 0, fx(gx, gy));
                 SetFloat(x, y, block.fillFieldY, 0, fy(gx, gy));
             }
@@ -110,8 +110,8 @@ TEST_F(CornerHooks, OutsideFlagFollowsTheSource) {
         int32_t outside;
     } cases[] = {
         {5.0f, 0},
-        {static_cast<float>(kW - 1), 0},  // the layer's right edge: u = 1 exactly
-        {static_cast<float>(kW), 1},
+        {static_cast<float>(W - 1), 0},  // the layer's right edge: u = 1 exactly
+        {static_cast<float>(W), 1},
         {-1.0f, 0},                       // the left edge: u = 0
         {-2.0f, 1},
         {DistanceUnset, 1},               // the mark of a cell no triangle wrote
@@ -140,7 +140,7 @@ TEST_F(CornerHooks, PixelIsSampledOverItsCornersFootprint) {
     // The maps stretch x by 1.5 around the middle: a real footprint, below the stretch limit.
     SetMaps([](int32_t x, int32_t) { return 1.5f * static_cast<float>(x) - 3.0f; },
             [](int32_t, int32_t y) { return static_cast<float>(y); });
-    Tile tile(VRect{0, 0, kH, kW}, layer.get());
+    Tile tile(VRect{0, 0, H, W}, layer.get());
     tile.MapAll(layer.get());
     PixelEvaluation evaluation{};
     RenderCell scratch;
@@ -161,7 +161,7 @@ TEST_F(CornerHooks, PixelIsSampledOverItsCornersFootprint) {
     // A pixel of the identity maps comes back close to itself.
     ReleaseFillImages(nullptr);
     SetMaps([](int32_t x, int32_t) { return static_cast<float>(x); }, [](int32_t, int32_t y) { return static_cast<float>(y); });
-    Tile identity(VRect{0, 0, kH, kW}, layer.get());
+    Tile identity(VRect{0, 0, H, W}, layer.get());
     identity.MapAll(layer.get());
     SampleFromCornerCells(5, 4,
                           SampleSetting{layer.get(), identity.Context(), 0, RenderBlur, &scratch, 0, nullptr, nullptr},
@@ -172,7 +172,7 @@ TEST_F(CornerHooks, PixelIsSampledOverItsCornersFootprint) {
 }
 
 TEST_F(CornerHooks, MarkerCellTakesTheBackgroundColourWithoutSampling) {
-    Tile tile(VRect{0, 0, kH, kW}, layer.get());
+    Tile tile(VRect{0, 0, H, W}, layer.get());
     tile.MapAll(layer.get());
     tile.Cell(3, 3)->kind = CellKindMarker;
     PixelEvaluation evaluation{};

@@ -18,7 +18,7 @@ struct SeedCase {
     std::vector<std::string> expected;
 };
 
-const SeedCase kSeedCases[] = {
+const SeedCase SeedCases[] = {
     {"hole in the middle", {"#####", "#####", "##.##", "#####", "#####"},
      {"-----", "--B--", "-B-B-", "--B--", "-----"}},
     {"fully opaque: the layer's edge is no boundary", {"###", "###", "###"}, {"---", "---", "---"}},
@@ -53,7 +53,7 @@ TEST_P(SeedBoundary, MarksOpaquePixelsWithATransparentFourNeighbour) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layers, SeedBoundary, ::testing::ValuesIn(kSeedCases),
+INSTANTIATE_TEST_SUITE_P(Layers, SeedBoundary, ::testing::ValuesIn(SeedCases),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              for (char& ch : n)
@@ -79,7 +79,7 @@ struct RidgeCase {
     std::vector<int32_t> ridgeColumns;       // every row, frame rows included
 };
 
-const RidgeCase kRidgeCases[] = {
+const RidgeCase RidgeCases[] = {
     {"flat plane", [](int32_t, int32_t) { return 1e9f; }, {}},
     {"slope", [](int32_t x, int32_t) { return static_cast<float>(x); }, {}},
     // The clamped reads give a zero gradient beyond the edge, whose direction atan2(0, 0) = 0
@@ -109,7 +109,7 @@ TEST_P(Ridges, MarkSharpTurnsOfTheGradient) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Planes, Ridges, ::testing::ValuesIn(kRidgeCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Planes, Ridges, ::testing::ValuesIn(RidgeCases), [](const auto& info) {
     std::string n = info.param.name;
     for (char& ch : n)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
@@ -123,7 +123,7 @@ struct ThinCase {
     std::vector<std::string> after;
 };
 
-const ThinCase kThinCases[] = {
+const ThinCase ThinCases[] = {
     {"2x2 block keeps top right and bottom left",
      {".......", ".......", "..00...", "..00...", ".......", ".......", "......."},
      {".......", ".......", "...0...", "..0....", ".......", ".......", "......."}},
@@ -150,7 +150,7 @@ TEST_P(Thinning, RemovesPixelsUntilACycleRemovesNothing) {
     EXPECT_EQ(RidgeRows(r.get()), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, Thinning, ::testing::ValuesIn(kThinCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Patterns, Thinning, ::testing::ValuesIn(ThinCases), [](const auto& info) {
     std::string n = info.param.name;
     for (char& ch : n)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';

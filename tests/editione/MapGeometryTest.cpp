@@ -26,13 +26,13 @@ struct MapPlanes {
     }
 };
 
-constexpr int32_t kLowerRight[3][2] = {{1, 0}, {1, 1}, {0, 1}};
-constexpr int32_t kUpperLeft[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+constexpr int32_t LowerRight[3][2] = {{1, 0}, {1, 1}, {0, 1}};
+constexpr int32_t UpperLeft[3][2] = {{0, 0}, {1, 0}, {0, 1}};
 
 TEST(RasteriseTriangle, UndisplacedTriangleWritesItsCornersOwnPositions) {
     ImagePtr layer = MakeLayer({"#..", "...", "..."});
     MapPlanes p(3, 3);
-    RasteriseTriangle(0, 0, kUpperLeft, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
+    RasteriseTriangle(0, 0, UpperLeft, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
     EXPECT_EQ(p.Written(), 3);
     for (auto c : {std::pair<int, int>{0, 0}, {1, 0}, {0, 1}}) {
         EXPECT_EQ(GetFloat(c.first + 1, c.second + 1, p.mx.get(), 0), c.first);
@@ -44,7 +44,7 @@ TEST(RasteriseTriangle, SkipsTrianglesWithoutAnOpaqueCorner) {
     ImagePtr layer = MakeLayer({"#..", "...", "..."});
     MapPlanes p(3, 3);
     // Corners (2, 1), (2, 2), (1, 2) are all transparent.
-    RasteriseTriangle(1, 1, kLowerRight, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
+    RasteriseTriangle(1, 1, LowerRight, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
     EXPECT_EQ(p.Written(), 0);
 }
 
@@ -54,7 +54,7 @@ TEST(RasteriseTriangle, SkipsTrianglesOfZeroArea) {
     // Corner (0, 1) moved onto the line through (0, 0) and (1, 0).
     SetFloat(1, 2, p.dy.get(), 0, -1.0f);
     SetFloat(1, 2, p.dx.get(), 0, 0.5f);
-    RasteriseTriangle(0, 0, kUpperLeft, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
+    RasteriseTriangle(0, 0, UpperLeft, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
     EXPECT_EQ(p.Written(), 0);
 }
 
@@ -67,7 +67,7 @@ TEST(RasteriseTriangle, StretchedTriangleMapsCoveredPointsBackToTheirSource) {
             SetFloat(x, y, p.dx.get(), 0, 2.0f);
             SetFloat(x, y, p.dy.get(), 0, static_cast<float>(y - 1));
         }
-    RasteriseTriangle(0, 0, kUpperLeft, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
+    RasteriseTriangle(0, 0, UpperLeft, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
     // Displaced corners (2, 0), (3, 0), (2, 2): integer points (2, 0), (3, 0), (2, 1), (2, 2).
     EXPECT_EQ(p.Written(), 4);
     EXPECT_EQ(GetFloat(3, 2, p.mx.get(), 0), 0.0f);
@@ -84,8 +84,8 @@ TEST(RasteriseTriangle, LaterTrianglesOverwriteEarlierOnes) {
         MapPlanes p(2, 2);
         SetFloat(2, 2, p.dx.get(), 0, -1.0f);
         SetFloat(2, 2, p.dy.get(), 0, -1.0f);
-        const auto* first = order == 0 ? kLowerRight : kUpperLeft;
-        const auto* second = order == 0 ? kUpperLeft : kLowerRight;
+        const auto* first = order == 0 ? LowerRight : UpperLeft;
+        const auto* second = order == 0 ? UpperLeft : LowerRight;
         RasteriseTriangle(0, 0, first, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
         RasteriseTriangle(0, 0, second, layer.get(), 0, p.dx.get(), p.dy.get(), p.mx.get(), p.my.get());
         const float winner = order == 0 ? 0.0f : 1.0f;

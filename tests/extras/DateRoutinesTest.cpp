@@ -27,7 +27,7 @@ struct DatePoint {
 
 // Dates around the calendar's corners: the epoch of the file time, a century without a leap
 // day, a leap day of a 400-year century, the end of 32-bit seconds, and the next century.
-const DatePoint kDates[] = {
+const DatePoint Dates[] = {
     {{1601, 1, 1, 1, 0, 0, 0, 0}, 0},                             // Monday
     {{1900, 3, 4, 1, 0, 0, 0, 0}, 94405824000000000},             // Thursday
     {{2000, 2, 2, 29, 0, 0, 0, 0}, 125962560000000000},           // Tuesday
@@ -38,7 +38,7 @@ const DatePoint kDates[] = {
 };
 
 TEST(DateRoutines, SystemTimeAndFileTimeAgree) {
-    for (const DatePoint& d : kDates) {
+    for (const DatePoint& d : Dates) {
         uint64_t fileTime = 1;
         ASSERT_TRUE(PlatformSystemTimeToFileTime(d.time, &fileTime)) << Show(d.time);
         EXPECT_EQ(fileTime, d.fileTime) << Show(d.time);

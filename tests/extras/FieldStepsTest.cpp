@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(FieldSteps, NormalizeVectorFieldGivesUnitVectorsAndMinusOneForNone) {
     struct Case {
@@ -23,7 +23,7 @@ TEST(FieldSteps, NormalizeVectorFieldGivesUnitVectorsAndMinusOneForNone) {
         {0.0f, 0.0f, -1.0f, 0.0f},
         {-0.0f, 0.0f, -1.0f, 0.0f},
         {0.0f, -2.5f, 0.0f, -1.0f},
-        {kNaN, 1.0f, -1.0f, 0.0f},
+        {NaN, 1.0f, -1.0f, 0.0f},
     };
     ImagePtr x = MakeFloat(5, 1);
     ImagePtr y = MakeFloat(5, 1);

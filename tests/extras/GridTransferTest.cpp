@@ -14,8 +14,8 @@
 namespace {
 
 // The four fine taps under coarse pixel (1, 1), in summing order.
-constexpr int32_t kTapX[4] = {1, 2, 1, 2};
-constexpr int32_t kTapY[4] = {1, 1, 2, 2};
+constexpr int32_t TapX[4] = {1, 2, 1, 2};
+constexpr int32_t TapY[4] = {1, 1, 2, 2};
 
 TEST(GridTransfer, WeightedReductionOfOneBlock) {
     struct Case {
@@ -35,8 +35,8 @@ TEST(GridTransfer, WeightedReductionOfOneBlock) {
         FillLevel(v.get(), 1, [](int32_t, int32_t) { return -1.0f; });
         FillLevel(w.get(), 1, [](int32_t, int32_t) { return -1.0f; });
         for (int i = 0; i < 4; ++i) {
-            SetFloat(kTapX[i], kTapY[i], w.get(), 0, c.weights[i]);
-            SetFloat(kTapX[i], kTapY[i], v.get(), 0, c.values[i]);
+            SetFloat(TapX[i], TapY[i], w.get(), 0, c.weights[i]);
+            SetFloat(TapX[i], TapY[i], v.get(), 0, c.values[i]);
         }
         VRect rect = GetLevelRect(w.get(), 1);
         ReduceWeightedLevel(w.get(), v.get(), 0, &rect);
@@ -56,7 +56,7 @@ TEST(GridTransfer, ScaledReductionByKindWithoutTheCrossFactor) {
     const Case cases[] = {{1, 5.0f}, {2, 2.5f}, {3, 1.25f}, {4, 20.0f}, {0, 2.5f}, {7, 2.5f}};
     for (const Case& c : cases) {
         ImagePtr plane = MakeFramed(8, 8);
-        for (int i = 0; i < 4; ++i) SetFloat(kTapX[i], kTapY[i], plane.get(), 0, static_cast<float>(i + 1));
+        for (int i = 0; i < 4; ++i) SetFloat(TapX[i], TapY[i], plane.get(), 0, static_cast<float>(i + 1));
         EXPECT_EQ(ReduceScaledLevelWhole(plane.get(), 0, ToReduceKind(c.kind), BorderMode::BorderModeReplicate), 0)
             << "kind " << c.kind;
         EXPECT_EQ(GetFloat(1, 1, plane.get(), 1), c.expected) << "kind " << c.kind;

@@ -132,8 +132,8 @@ ImagePtr Asymmetric(int32_t size) {
 }
 
 TEST(TransformResampleRect, ReproducesTheSourceOrTurnsItAQuarter) {
-    constexpr int32_t kSize = 16;
-    ImagePtr src = Asymmetric(kSize);
+    constexpr int32_t Size = 16;
+    ImagePtr src = Asymmetric(Size);
     struct Case {
         double a;
         double b;
@@ -141,14 +141,14 @@ TEST(TransformResampleRect, ReproducesTheSourceOrTurnsItAQuarter) {
     for (const Case& c : {Case{1.0, 0.0}, Case{0.0, 1.0}}) {
         SCOPED_TRACE(c.b);
         const VRect rect{2, 3, 14, 12};
-        ImagePtr dst = MakeLevelImage(kSize, kSize, PixelTypeRgbaFloat);
+        ImagePtr dst = MakeLevelImage(Size, Size, PixelTypeRgbaFloat);
         TransformResampleRect(src.get(), rect, dst.get(), 99, 99, 0, c.a, c.b);
         for (int32_t i = 0; i < 9; ++i) {
             for (int32_t j = 0; j < 12; ++j) {
                 const int32_t x = rect.left + i;
                 const int32_t y = rect.top + j;
                 // A quarter turn about the centre: (u, v) -> (1 - v, u).
-                const int32_t sx = c.b == 0.0 ? x : kSize - 1 - y;
+                const int32_t sx = c.b == 0.0 ? x : Size - 1 - y;
                 const int32_t sy = c.b == 0.0 ? y : x;
                 float expected[4];
                 LanczosSampleAtPixel(src.get(), 0, 0.0f, sx, sy, expected);

@@ -131,7 +131,7 @@ TEST(BoxFilterLineGray16Old, MeansTheSegmentFromItsFirstPixel) {
 }
 
 TEST(BoxFilterColumnGray8Direct, GivesTheDirectBoxSumFromAnyFirstRow) {
-    constexpr int32_t kHeight = 40;
+    constexpr int32_t Height = 40;
     auto value = [](int32_t y) { return (y * y * 7 + 3) & 255; };
     struct Case {
         int32_t y0;
@@ -141,17 +141,17 @@ TEST(BoxFilterColumnGray8Direct, GivesTheDirectBoxSumFromAnyFirstRow) {
     };
     for (const Case& c : {Case{0, 40, 2, 3}, Case{5, 30, 3, 1}, Case{17, 40, 4, 4}, Case{-6, 12, 1, 0}}) {
         SCOPED_TRACE(::testing::Message() << "rows " << c.y0 << ".." << c.y1);
-        ImagePtr image = MakeLevelImage(3, kHeight, PixelTypeGray8);
-        for (int32_t y = 0; y < kHeight; ++y) SetTexelU8(1, y, image.get(), 0, value(y));
+        ImagePtr image = MakeLevelImage(3, Height, PixelTypeGray8);
+        for (int32_t y = 0; y < Height; ++y) SetTexelU8(1, y, image.get(), 0, value(y));
         StateHolder h;
         InitKernelStateBuilt(image.get(), 1, &h.state);
         BoxFilterColumnGray8Direct(image.get(), 1, &h.state, c.y0, c.y1, 0, c.r1, c.r2);
         const int64_t n = c.r1 + c.r2 + 1;
-        for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t y = 0; y < Height; ++y) {
             int64_t expected = value(y);
             if (y >= c.y0 && y < c.y1) {
                 int64_t sum = 0;
-                for (int32_t j = y - c.r1; j <= y + c.r2; ++j) sum += value(static_cast<int32_t>(Clamp(j, 0, kHeight - 1)));
+                for (int32_t j = y - c.r1; j <= y + c.r2; ++j) sum += value(static_cast<int32_t>(Clamp(j, 0, Height - 1)));
                 expected = sum / n;
             }
             EXPECT_EQ(GetTexelU8(1, y, image.get(), 0), expected) << "row " << y;
@@ -170,20 +170,20 @@ TEST(BoxFilterColumnGray8Direct, NeedsABuiltKernel) {
 }
 
 TEST(BoxFilterColumnFloatDirect, GivesTheBoxMeanOfTheClampedWindow) {
-    constexpr int32_t kHeight = 30;
+    constexpr int32_t Height = 30;
     auto value = [](int32_t y) { return static_cast<float>((y * 13) % 11) * 0.5f; };
     for (int32_t y0 : {0, 4, 21}) {
         SCOPED_TRACE(y0);
-        ImagePtr image = MakeLevelImage(2, kHeight, PixelTypeGrayFloat);
-        for (int32_t y = 0; y < kHeight; ++y) SetFloat(0, y, image.get(), 0, value(y));
+        ImagePtr image = MakeLevelImage(2, Height, PixelTypeGrayFloat);
+        for (int32_t y = 0; y < Height; ++y) SetFloat(0, y, image.get(), 0, value(y));
         StateHolder h;
         InitKernelState(image.get(), 1, &h.state, 0);
-        BoxFilterColumnFloatDirect(image.get(), 0, &h.state, y0, kHeight, 0, 2, 3);
-        for (int32_t y = 0; y < kHeight; ++y) {
+        BoxFilterColumnFloatDirect(image.get(), 0, &h.state, y0, Height, 0, 2, 3);
+        for (int32_t y = 0; y < Height; ++y) {
             float expected = value(y);
             if (y >= y0) {
                 double sum = 0;
-                for (int32_t j = y - 2; j <= y + 3; ++j) sum += value(static_cast<int32_t>(Clamp(j, 0, kHeight - 1)));
+                for (int32_t j = y - 2; j <= y + 3; ++j) sum += value(static_cast<int32_t>(Clamp(j, 0, Height - 1)));
                 expected = static_cast<float>(sum / 6);
             }
             EXPECT_NEAR(GetFloat(0, y, image.get(), 0), expected, 1e-5) << "row " << y;

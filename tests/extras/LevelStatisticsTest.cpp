@@ -30,11 +30,11 @@ TEST(MeanColour, IsTheMeanOfTruncatedRowMeansAndWritesNothing) {
 }
 
 TEST(MeanColour, SixteenBitRowsWiderThan65536PixelsDoNotOverflow) {
-    constexpr int32_t kWidth = 70000;
-    ImagePtr image = MakeLevelImage(kWidth, 2, PixelTypeRgba16);
+    constexpr int32_t Width = 70000;
+    ImagePtr image = MakeLevelImage(Width, 2, PixelTypeRgba16);
     ASSERT_NE(image, nullptr);
     for (int32_t y = 0; y < 2; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) SetTexelRgba16(x, y, image.get(), 0, 65535, 32768, 1000, x % 2 ? 256 : 0);
+        for (int32_t x = 0; x < Width; ++x) SetTexelRgba16(x, y, image.get(), 0, 65535, 32768, 1000, x % 2 ? 256 : 0);
     int32_t r = 0, g = 0, b = 0, a = 0;
     MeanColour(image.get(), 0, &r, &g, &b, &a);
     // Row means on the 8-bit scale: 511, 256, 7, 1; brought back by x 128.

@@ -24,21 +24,21 @@ using LineFilterLaunch = JobsFixture;
 
 // A gray 8-bit image whose columns climb steeply, and a copy of it.
 struct ColumnFixture {
-    static constexpr int32_t kWidth = 5;
-    static constexpr int32_t kHeight = 150;
-    ImagePtr image = MakeLevelImage(kWidth, kHeight, PixelTypeGray8);
-    ImagePtr reference = MakeLevelImage(kWidth, kHeight, PixelTypeGray8);
+    static constexpr int32_t Width = 5;
+    static constexpr int32_t Height = 150;
+    ImagePtr image = MakeLevelImage(Width, Height, PixelTypeGray8);
+    ImagePtr reference = MakeLevelImage(Width, Height, PixelTypeGray8);
     ColumnFixture() {
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x) SetTexelU8(x, y, image.get(), 0, (y * 3 + x * 7) & 255);
+        for (int32_t y = 0; y < Height; ++y)
+            for (int32_t x = 0; x < Width; ++x) SetTexelU8(x, y, image.get(), 0, (y * 3 + x * 7) & 255);
         CopyLevel0Bytes(image.get(), reference.get());
     }
-    VRect Whole() const { return VRect{0, 0, kHeight, kWidth}; }
+    VRect Whole() const { return VRect{0, 0, Height, Width}; }
     // The reference's columns filtered serially, each run of rows [a, b) on its own.
     void FilterReferenceColumns(std::initializer_list<std::pair<int32_t, int32_t>> runs, int32_t r1, int32_t r2) {
         LineFilterState state{};
         AllocLineBuffer(reference.get(), &state);
-        for (int32_t x = 0; x < kWidth; ++x)
+        for (int32_t x = 0; x < Width; ++x)
             for (auto run : runs) FilterColumn(reference.get(), x, &state, run.first, run.second, 0, r1, r2);
         FreeLineBuffer(&state);
     }
@@ -76,8 +76,8 @@ TEST_F(LineFilterLaunch, KindsRunAsTheEngineFiltersThem) {
         } else if (c.code == int32_t(JobKind::JobKindBoxRows)) {
             LineFilterState state{};
             AllocLineBuffer(f.reference.get(), &state);
-            for (int32_t y = 0; y < ColumnFixture::kHeight; ++y)
-                FilterRow(f.reference.get(), y, &state, 0, ColumnFixture::kWidth, 0, 2, 2);
+            for (int32_t y = 0; y < ColumnFixture::Height; ++y)
+                FilterRow(f.reference.get(), y, &state, 0, ColumnFixture::Width, 0, 2, 2);
             FreeLineBuffer(&state);
         }
         EXPECT_EQ(LevelBytes(f.image.get(), 0), LevelBytes(f.reference.get(), 0));
@@ -100,25 +100,25 @@ TEST_F(BoxFilterLaunch, RunsTheBoxKindsOnly) {
 }
 
 TEST_F(GaussianBlurLaunch, FiltersRowsThenColumnsWithHalfTheSize) {
-    constexpr int32_t kSize = 24;
-    ImagePtr plane = MakeLevelImage(kSize, kSize, PixelTypeGrayFloat);
+    constexpr int32_t Size = 24;
+    ImagePtr plane = MakeLevelImage(Size, Size, PixelTypeGrayFloat);
     ASSERT_NE(plane, nullptr);
     auto value = [](int32_t x, int32_t y) { return (x > 8 && y < 15) ? 1.0f : static_cast<float>(x % 3) * 0.25f; };
     FillFloat(plane.get(), 0, value);
-    GaussianBlur(plane.get(), 0, VRect{0, 0, kSize, kSize}, 6.0f);
+    GaussianBlur(plane.get(), 0, VRect{0, 0, Size, Size}, 6.0f);
 
-    std::vector<float> expected(kSize * kSize);
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x) expected[y * kSize + x] = value(x, y);
-    for (int32_t y = 0; y < kSize; ++y) RecursiveGaussianLine(&expected[y * kSize], kSize, 3.0f);
-    for (int32_t x = 0; x < kSize; ++x) {
-        std::vector<float> column(kSize);
-        for (int32_t y = 0; y < kSize; ++y) column[y] = expected[y * kSize + x];
-        RecursiveGaussianLine(column.data(), kSize, 3.0f);
-        for (int32_t y = 0; y < kSize; ++y) expected[y * kSize + x] = column[y];
+    std::vector<float> expected(Size * Size);
+    for (int32_t y = 0; y < Size; ++y)
+        for (int32_t x = 0; x < Size; ++x) expected[y * Size + x] = value(x, y);
+    for (int32_t y = 0; y < Size; ++y) RecursiveGaussianLine(&expected[y * Size], Size, 3.0f);
+    for (int32_t x = 0; x < Size; ++x) {
+        std::vector<float> column(Size);
+        for (int32_t y = 0; y < Size; ++y) column[y] = expected[y * Size + x];
+        RecursiveGaussianLine(column.data(), Size, 3.0f);
+        for (int32_t y = 0; y < Size; ++y) expected[y * Size + x] = column[y];
     }
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x) EXPECT_EQ(GetFloat(x, y, plane.get(), 0), expected[y * kSize + x]);
+    for (int32_t y = 0; y < Size; ++y)
+        for (int32_t x = 0; x < Size; ++x) EXPECT_EQ(GetFloat(x, y, plane.get(), 0), expected[y * Size + x]);
 }
 
 // Two images alike, level 0 holding a pattern; weighted asks for the float reduction.

@@ -14,14 +14,14 @@ namespace {
 // A guided problem: P and Q the differences of a smooth bump on a slope, U at 0; optionally
 // one pixel held at the bump's value.
 struct GuidedProblem {
-    static constexpr int32_t kSize = 32;
-    static constexpr int32_t kHeldX = 16;
-    static constexpr int32_t kHeldY = 14;
-    ImagePtr u = MakeFramed(kSize, kSize);
-    ImagePtr p = MakeFramed(kSize, kSize);
-    ImagePtr q = MakeFramed(kSize, kSize);
-    ImagePtr m = MakeFramed(kSize, kSize);
-    ImagePtr v = MakeFramed(kSize, kSize);
+    static constexpr int32_t Size = 32;
+    static constexpr int32_t HeldX = 16;
+    static constexpr int32_t HeldY = 14;
+    ImagePtr u = MakeFramed(Size, Size);
+    ImagePtr p = MakeFramed(Size, Size);
+    ImagePtr q = MakeFramed(Size, Size);
+    ImagePtr m = MakeFramed(Size, Size);
+    ImagePtr v = MakeFramed(Size, Size);
     bool held;
 
     static float Bump(int32_t x, int32_t y) {
@@ -32,8 +32,8 @@ struct GuidedProblem {
     explicit GuidedProblem(bool withHeldPixel = true) : held(withHeldPixel) {
         FillLevel(p.get(), 0, [](int32_t x, int32_t y) { return Bump(x + 1, y) - Bump(x, y); });
         FillLevel(q.get(), 0, [](int32_t x, int32_t y) { return Bump(x, y + 1) - Bump(x, y); });
-        SetFloat(kHeldX, kHeldY, m.get(), 0, 1.0f);
-        SetFloat(kHeldX, kHeldY, v.get(), 0, Bump(kHeldX, kHeldY));
+        SetFloat(HeldX, HeldY, m.get(), 0, 1.0f);
+        SetFloat(HeldX, HeldY, v.get(), 0, Bump(HeldX, HeldY));
     }
     ImagePyramid* M() const { return held ? m.get() : nullptr; }
     ImagePyramid* V() const { return held ? v.get() : nullptr; }
@@ -45,8 +45,8 @@ struct GuidedProblem {
         const ImagePyramid* pp = p.get();
         const ImagePyramid* qq = q.get();
         double sum = 0.0;
-        for (int32_t y = 1; y <= kSize; ++y) {
-            for (int32_t x = 1; x <= kSize; ++x) {
+        for (int32_t y = 1; y <= Size; ++y) {
+            for (int32_t x = 1; x <= Size; ++x) {
                 const double r = static_cast<double>(GetFloat(x + 1, y, uu, 0)) - GetFloat(x, y, pp, 0) +
                                  GetFloat(x - 1, y, uu, 0) + GetFloat(x - 1, y, pp, 0) + GetFloat(x, y + 1, uu, 0) -
                                  GetFloat(x, y, qq, 0) + GetFloat(x, y - 1, uu, 0) + GetFloat(x, y - 1, qq, 0) -
@@ -216,8 +216,8 @@ TEST(MultigridVCycle, SolverFromTheCoarseLevelsKeepsTheHeldPixelAndStaysFinite) 
         SolveMultigridVCycles(problem.u.get(), BorderMode::BorderModeReplicate, problem.p.get(), problem.q.get(),
                               BorderMode::BorderModeReplicate, problem.m.get(), problem.v.get(), false, weighted);
         for (float value : ReadLevel(problem.u.get(), 0)) ASSERT_TRUE(std::isfinite(value)) << weighted;
-        EXPECT_EQ(GetFloat(GuidedProblem::kHeldX, GuidedProblem::kHeldY, problem.u.get(), 0),
-                  GuidedProblem::Bump(GuidedProblem::kHeldX, GuidedProblem::kHeldY))
+        EXPECT_EQ(GetFloat(GuidedProblem::HeldX, GuidedProblem::HeldY, problem.u.get(), 0),
+                  GuidedProblem::Bump(GuidedProblem::HeldX, GuidedProblem::HeldY))
             << weighted;
     }
 }

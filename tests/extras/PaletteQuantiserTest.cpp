@@ -34,7 +34,7 @@ struct Table {
     ColourTable* Get() { return reinterpret_cast<ColourTable*>(storage.data()); }
 };
 
-const std::vector<Rgb> kBlackWhite{{0, 0, 0}, {255, 255, 255}};
+const std::vector<Rgb> BlackWhite{{0, 0, 0}, {255, 255, 255}};
 
 ImagePtr Flat(int32_t w, int32_t h, const Rgb& c, int32_t alpha = 200) {
     ImagePtr image = MakeImage(w, h, PixelTypeRgba8);
@@ -61,7 +61,7 @@ TEST(QuantiseToColourTable, TheNearerEntryWinsAndATieTakesTheEarlier) {
     const Case cases[] = {{{0, 0, 0}, 0},        {{127, 127, 127}, 0},   {{128, 128, 128}, 255},
                           {{127, 127, 128}, 0},  {{128, 127, 127}, 0},   {{127, 128, 128}, 255},
                           {{255, 0, 0}, 0},      {{255, 255, 0}, 255},   {{30, 250, 200}, 255}};
-    Table table(kBlackWhite);
+    Table table(BlackWhite);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.in[0] << "," << c.in[1] << "," << c.in[2]);
         ImagePtr image = Flat(3, 2, c.in, 91);
@@ -173,7 +173,7 @@ TEST(QuantiseToColourTable, TheCoefficientRowOfTheInputIntensity) {
     ImagePtr image = MakeImage(2, 1, PixelTypeRgba8);
     SetTexelRgba8(0, 0, image.get(), 0, 200, 200, 200, 255);
     SetTexelRgba8(1, 0, image.get(), 0, 154, 154, 154, 255);
-    Table table(kBlackWhite);
+    Table table(BlackWhite);
     QuantiseToColourTable(image.get(), 0, table.Get(), false, true);
     EXPECT_EQ(At(image.get(), 0, 0)[0], 255);
     EXPECT_EQ(At(image.get(), 1, 0)[0], 0);
@@ -197,7 +197,7 @@ TEST(QuantiseToColourTable, AOneRowLevelDiffusesOnlyAlongTheRow) {
     const std::vector<int32_t> values{10, 90, 130, 140, 60, 250, 128, 127, 30, 200, 100, 101, 170, 3, 77, 180};
     ImagePtr image = MakeImage(16, 1, PixelTypeRgba8);
     for (int32_t x = 0; x < 16; ++x) SetTexelRgba8(x, 0, image.get(), 0, values[x], values[x], values[x], 255);
-    Table table(kBlackWhite);
+    Table table(BlackWhite);
     QuantiseToColourTable(image.get(), 0, table.Get(), false, true);
     const std::vector<int32_t> expected = DiffuseAlongOneRow(values);
     for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(At(image.get(), x, 0)[0], expected[static_cast<size_t>(x)]) << x;
@@ -210,7 +210,7 @@ TEST(QuantiseToColourTable, OddRowsRunRightToLeft) {
     ImagePtr image = Flat(6, 2, {0, 0, 0});
     SetTexelRgba8(4, 1, image.get(), 0, 100, 100, 100, 200);
     SetTexelRgba8(5, 1, image.get(), 0, 100, 100, 100, 200);
-    Table table(kBlackWhite);
+    Table table(BlackWhite);
     QuantiseToColourTable(image.get(), 0, table.Get(), false, true);
     EXPECT_EQ(At(image.get(), 4, 1)[0], 255);
     EXPECT_EQ(At(image.get(), 5, 1)[0], 0);
@@ -219,7 +219,7 @@ TEST(QuantiseToColourTable, OddRowsRunRightToLeft) {
 
 TEST(QuantiseToColourTable, FlatMidGreyKeepsItsMean) {
     ImagePtr image = Flat(256, 256, {128, 128, 128});
-    Table table(kBlackWhite);
+    Table table(BlackWhite);
     QuantiseToColourTable(image.get(), 0, table.Get(), false, true);
     int64_t sum = 0;
     int32_t whites = 0;
@@ -245,7 +245,7 @@ TEST(QuantiseToColourTable, TheLevelIsClampedBelowTheCoarsest) {
         for (int32_t y = 0; y < image->levelHeight[level]; ++y)
             for (int32_t x = 0; x < image->levelWidth[level]; ++x)
                 SetTexelRgba8(x, y, image.get(), level, 250, 250, 250, 9);
-    Table table(kBlackWhite);
+    Table table(BlackWhite);
     QuantiseToColourTable(image.get(), 99, table.Get(), true, false);  // as lastLevel - 1
     QuantiseToColourTable(image.get(), -4, table.Get(), true, false);  // as 0
     for (int32_t level = 0; level <= last; ++level) {
@@ -257,8 +257,8 @@ TEST(QuantiseToColourTable, TheLevelIsClampedBelowTheCoarsest) {
 }
 
 TEST(QuantiseToColourTable, NothingHappensWithoutSomethingToQuantise) {
-    Table table(kBlackWhite);
-    Table empty(kBlackWhite);
+    Table table(BlackWhite);
+    Table empty(BlackWhite);
     empty.Get()->lastIndex = -1;
 
     ImagePtr image = Flat(5, 4, {120, 30, 250});
@@ -290,7 +290,7 @@ TEST(QuantiseToColourTable, NothingHappensWithoutSomethingToQuantise) {
 TEST(QuantiseToColourTable, AFailedErrorLineWritesNothing) {
     ImagePtr image = Flat(5, 4, {120, 30, 250});
     const std::vector<Pixel> before = AllPixels(image.get());
-    Table table(kBlackWhite);
+    Table table(BlackWhite);
     InjectBlockAllocFailures(1);
     QuantiseToColourTable(image.get(), 0, table.Get(), true, true);
     InjectBlockAllocFailures(0);

@@ -51,10 +51,10 @@ uint32_t StateWord(const Rule30Tables& t) {
     return (uint32_t{t.s0} << 24) | (uint32_t{t.s1} << 16) | (uint32_t{t.s2} << 8) | t.s3;
 }
 
-const uint32_t kSeeds[] = {0x00000001u, 0x80000000u, 0x12345678u, 0x123456B8u, 0xDEADBEEFu, 0x00010000u, 0xFFFFFFFEu};
+const uint32_t Seeds[] = {0x00000001u, 0x80000000u, 0x12345678u, 0x123456B8u, 0xDEADBEEFu, 0x00010000u, 0xFFFFFFFEu};
 
 TEST(Rule30Draws, StepFollowsAPlainRing) {
-    for (uint32_t seed : kSeeds) {
+    for (uint32_t seed : Seeds) {
         Rule30Tables t = TablesWithState(seed);
         Ring ring(seed);
         for (int step = 0; step < 400; ++step) {
@@ -72,7 +72,7 @@ TEST(Rule30Draws, OneStepFromTheLowestCell) {
 }
 
 TEST(Rule30Draws, CollectedBitsPutTheFirstGenerationFirst) {
-    for (uint32_t seed : kSeeds) {
+    for (uint32_t seed : Seeds) {
         Rule30Tables t = TablesWithState(seed);
         Ring ring(seed);
         for (int round = 0; round < 20; ++round) {

@@ -17,7 +17,7 @@ using AccessorFixture = LockedBlocksFixture;
 
 TEST_F(AccessorFixture, RowBufferWordsStayInsideTheBuffer) {
     // Two whole records and part of a third: the part is no record.
-    data->rowBufferSize = 2 * kRowBufferRecordSize + 30;
+    data->rowBufferSize = 2 * RowBufferRecordSize + 30;
     data->rowBuffer = AllocPlain(static_cast<size_t>(data->rowBufferSize));
     std::memset(data->rowBuffer, 0x5A, static_cast<size_t>(data->rowBufferSize));
 
@@ -34,13 +34,13 @@ TEST_F(AccessorFixture, RowBufferWordsStayInsideTheBuffer) {
     // Only the first word of each record changed.
     const auto* bytes = static_cast<const uint8_t*>(data->rowBuffer);
     EXPECT_EQ(bytes[2], 0x5A);
-    EXPECT_EQ(bytes[kRowBufferRecordSize + 2], 0x5A);
-    for (int32_t b = 2 * kRowBufferRecordSize; b < data->rowBufferSize; ++b) ASSERT_EQ(bytes[b], 0x5A) << b;
+    EXPECT_EQ(bytes[RowBufferRecordSize + 2], 0x5A);
+    for (int32_t b = 2 * RowBufferRecordSize; b < data->rowBufferSize; ++b) ASSERT_EQ(bytes[b], 0x5A) << b;
 }
 
 TEST_F(AccessorFixture, RowBufferWordsWithoutABuffer) {
     data->rowBuffer = nullptr;
-    data->rowBufferSize = 10 * kRowBufferRecordSize;
+    data->rowBufferSize = 10 * RowBufferRecordSize;
     SetRowBufferWord(0, 5);
     EXPECT_EQ(GetRowBufferWord(0), 0);
     pluginData = nullptr;

@@ -131,7 +131,7 @@ struct ProgressFixture : LockedBlocksFixture {
 };
 
 TEST_F(ProgressFixture, WorkBlockStartsZeroed) {
-    for (int i = 0; i < kWorkBlockSize / 4; ++i) EXPECT_EQ(Word(i), 0) << i;
+    for (int i = 0; i < WorkBlockSize / 4; ++i) EXPECT_EQ(Word(i), 0) << i;
 }
 
 TEST_F(ProgressFixture, ReportsEverySixteenthCallAndOnJumps) {
@@ -296,7 +296,7 @@ using PredicateFixture = LockedBlocksFixture;
 TEST_F(PredicateFixture, HostPredicates) {
     record.hostSig = MakeOSType('A', 'f', 'f', 'P');
     EXPECT_TRUE(IsAffpHost());
-    record.hostSig = kPhotoshopSignature;
+    record.hostSig = PhotoshopSignature;
     EXPECT_FALSE(IsAffpHost());
     record.samplingSupport = 0;
     EXPECT_FALSE(HostSupportsSampling());

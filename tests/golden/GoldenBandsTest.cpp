@@ -20,9 +20,9 @@ extern "C" void PluginMain(int16_t selector, void* record, intptr_t* data, int16
 namespace {
 
 #if defined(TW_EDITION_E)
-const char* const kModule = "e";
+const char* const GoldenModule = "e";
 #else
-const char* const kModule = "d";
+const char* const GoldenModule = "d";
 #endif
 
 TEST(GoldenBands, TheLinkedModuleInManyBandsMatchesItsGoldens) {
@@ -40,7 +40,7 @@ TEST(GoldenBands, TheLinkedModuleInManyBandsMatchesItsGoldens) {
     const std::vector<PlaneDigest> runs = DigestModuleRuns(&PluginMain, fixtures, error);
     ASSERT_TRUE(error.empty()) << error;
     digests.insert(digests.end(), runs.begin(), runs.end());
-    for (const std::string& problem : CompareWithGolden(GoldenPath(TW_SOURCE_DIR, kModule), digests))
+    for (const std::string& problem : CompareWithGolden(GoldenPath(TW_SOURCE_DIR, GoldenModule), digests))
         ADD_FAILURE() << problem;
     PlatformSetProcessorCountOverride(0);
     SetBandWorkMinimum(0);

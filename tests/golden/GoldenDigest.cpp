@@ -101,11 +101,11 @@ bool ReadFixtureLayer(const std::string& path, HostDocument& document, std::stri
     return true;
 }
 
-const char* const kColourPlaneNames[] = {"red", "green", "blue"};
+const char* const ColourPlaneNames[] = {"red", "green", "blue"};
 
 std::string PlaneName(const HostDocument& document, int32_t plane) {
     if (plane == document.AlphaPlane()) return "alpha";
-    return document.rgb ? kColourPlaneNames[plane] : "gray";
+    return document.rgb ? ColourPlaneNames[plane] : "gray";
 }
 
 }  // namespace

@@ -290,15 +290,15 @@ std::vector<std::string> FillArgs(CommandLine& t, const std::string& in, const s
     return {"fill", "--module", TW_FAKE_MODULE_PATH, t.P(in), t.P(out)};
 }
 
-const char kOldOutput[] = "the user's old file";
+const char OldOutput[] = "the user's old file";
 
 void Usual(CommandLine& t) {
     t.WriteLayer("in.png", Layer(8));
-    t.WriteText("keep.png", kOldOutput);
+    t.WriteText("keep.png", OldOutput);
 }
 
 void ExpectUntouched(CommandLine& t) {
-    EXPECT_EQ(ReadBytes(t.P("keep.png")), kOldOutput);
+    EXPECT_EQ(ReadBytes(t.P("keep.png")), OldOutput);
 }
 
 void ExpectFilledImage(const std::string& path, int32_t width) {

@@ -68,7 +68,7 @@ TEST_P(RecordFill, AsAnEditorForALayerWithEditableTransparency) {
     EXPECT_EQ(r.bigDocumentData->filterRect32.bottom, 15);
     EXPECT_EQ(r.imageSize.h, 30);
     EXPECT_EQ(r.wholeSize.v, 20);
-    EXPECT_EQ(r.hostSig, kPhotoshopSignature);
+    EXPECT_EQ(r.hostSig, PhotoshopSignature);
     EXPECT_EQ(r.handleProcs->handleProcsVersion, 1);
     EXPECT_EQ(r.handleProcs->numHandleProcs, 8);
     ASSERT_NE(Read(r.platformData), nullptr);
@@ -338,12 +338,12 @@ TEST_F(RunFixture, HostWithoutAdvanceStateOrWithOtherSettings) {
     settings.hasAdvanceState = false;
     settings.filterCase = filterCaseFlatImageNoSelection;
     settings.imageMode = plugInModeMultichannel;
-    settings.hostSig = kAffinitySignature;
+    settings.hostSig = AffinitySignature;
     FilterHost host(doc, settings);
     EXPECT_EQ(Read(host.Record().advanceState), nullptr);
     EXPECT_EQ(host.Record().filterCase, 1);
     EXPECT_EQ(host.Record().imageMode, 7);
-    EXPECT_EQ(host.Record().hostSig, kAffinitySignature);
+    EXPECT_EQ(host.Record().hostSig, AffinitySignature);
     EXPECT_EQ(host.Record().depth, 16);
 }
 

@@ -333,12 +333,12 @@ int FileChannels(int colourType) {
     }
 }
 
-constexpr int kW = 5, kH = 4;
+constexpr int W = 5, H = 4;
 
 // The file's sample of channel c at (x, y), at its bit depth (a palette index for palettes).
 uint32_t FileSample(const PngKind& k, int x, int y, int c) {
     const uint32_t max = (1u << k.bitDepth) - 1;
-    if (k.colourType == PNG_COLOR_TYPE_PALETTE) return static_cast<uint32_t>(x + y * kW) % std::min(max + 1, 6u);
+    if (k.colourType == PNG_COLOR_TYPE_PALETTE) return static_cast<uint32_t>(x + y * W) % std::min(max + 1, 6u);
     return static_cast<uint32_t>((x * 5 + y * 7 + c * 3) * 2654435761u >> 7) % (max + 1);
 }
 
@@ -346,7 +346,7 @@ uint32_t FileSample(const PngKind& k, int x, int y, int c) {
 png_color PaletteEntry(int i) {
     return png_color{static_cast<png_byte>(40 * i), static_cast<png_byte>(20 * i + 5), static_cast<png_byte>(255 - 30 * i)};
 }
-const png_byte kPaletteAlpha[] = {255, 0, 128};
+const png_byte PaletteAlpha[] = {255, 0, 128};
 
 // The transparent colour of a tRNS chunk: the samples of pixel (1, 0).
 std::string WriteKindPng(const PngKind& k, const std::string& path) {
@@ -360,7 +360,7 @@ std::string WriteKindPng(const PngKind& k, const std::string& path) {
         return path;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, kW, kH, k.bitDepth, k.colourType,
+    png_set_IHDR(png, info, W, H, k.bitDepth, k.colourType,
                  k.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_color palette[6];
@@ -369,7 +369,7 @@ std::string WriteKindPng(const PngKind& k, const std::string& path) {
     png_color_16 colour{};
     if (k.transparentColour) {
         if (k.colourType == PNG_COLOR_TYPE_PALETTE) {
-            png_set_tRNS(png, info, kPaletteAlpha, 3, nullptr);
+            png_set_tRNS(png, info, PaletteAlpha, 3, nullptr);
         } else {
             colour.gray = static_cast<png_uint_16>(FileSample(k, 1, 0, 0));
             colour.red = static_cast<png_uint_16>(FileSample(k, 1, 0, 0));
@@ -382,11 +382,11 @@ std::string WriteKindPng(const PngKind& k, const std::string& path) {
     if (k.bitDepth < 8) png_set_packing(png);
     const int channels = FileChannels(k.colourType);
     const int bytes = k.bitDepth == 16 ? 2 : 1;
-    std::vector<png_byte> rows(static_cast<size_t>(kW * kH * channels * bytes));
-    std::vector<png_bytep> pointers(kH);
-    for (int y = 0; y < kH; ++y) {
-        pointers[y] = rows.data() + static_cast<size_t>(y) * kW * channels * bytes;
-        for (int x = 0; x < kW; ++x)
+    std::vector<png_byte> rows(static_cast<size_t>(W * H * channels * bytes));
+    std::vector<png_bytep> pointers(H);
+    for (int y = 0; y < H; ++y) {
+        pointers[y] = rows.data() + static_cast<size_t>(y) * W * channels * bytes;
+        for (int x = 0; x < W; ++x)
             for (int c = 0; c < channels; ++c) {
                 const uint32_t v = FileSample(k, x, y, c);
                 png_bytep s = pointers[y] + (x * channels + c) * bytes;
@@ -427,8 +427,8 @@ TEST_P(PngKinds, ReadAsTheLayerTheyMean) {
     EXPECT_EQ(doc.depth, k.bitDepth == 16 ? 16 : 8);
     EXPECT_EQ(doc.flat, !fileAlpha && !k.transparentColour) << "only a file without any alpha is a background";
     const int colours = doc.ColourPlanes();
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
             double alpha = doc.FullScale();
             for (int c = 0; c < colours; ++c) {
                 double expected;
@@ -444,7 +444,7 @@ TEST_P(PngKinds, ReadAsTheLayerTheyMean) {
                 alpha = LayerValue(k, FileSample(k, x, y, colours));
             } else if (k.transparentColour && palette) {
                 const uint32_t i = FileSample(k, x, y, 0);
-                alpha = i < 3 ? kPaletteAlpha[i] : 255;
+                alpha = i < 3 ? PaletteAlpha[i] : 255;
             } else if (k.transparentColour) {
                 bool same = true;
                 for (int c = 0; c < colours; ++c) same = same && FileSample(k, x, y, c) == FileSample(k, 1, 0, c);
@@ -627,14 +627,14 @@ TEST(ImageFiles, ReadingAndWritingStopWhenAsked) {
             return done < 10;
         }));
         std::fclose(f);
-        EXPECT_EQ(error, kStoppedByCaller);
+        EXPECT_EQ(error, StoppedByCaller);
         EXPECT_EQ(rows, 10);
         Write(path, format, doc);
         HostDocument back;
         ImageFormat read;
         EXPECT_FALSE(ReadLayerImage(path, 2000000, back, read, error, nullptr,
                                     [](int64_t done, int64_t) { return done < 5; }));
-        EXPECT_EQ(error, kStoppedByCaller);
+        EXPECT_EQ(error, StoppedByCaller);
         std::remove(path.c_str());
     }
 }

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kOldOutput[] = "the user's old file";
+const char OldOutput[] = "the user's old file";
 
 struct Signals : ::testing::Test {
     fs::path dir;
@@ -30,7 +30,7 @@ struct Signals : ::testing::Test {
         dir = fs::path(::testing::TempDir()) / ("tw_sig_" + std::to_string(getpid()) + "_" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
-        std::ofstream(P("keep.png"), std::ios::binary) << kOldOutput;
+        std::ofstream(P("keep.png"), std::ios::binary) << OldOutput;
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string P(const std::string& name) const { return (dir / name).string(); }
@@ -95,7 +95,7 @@ TEST_F(Signals, WhileTheInputIsRead) {
         }
         fs::remove(P("in.png"));
         EXPECT_EQ(Files(), std::vector<std::string>{"keep.png"}) << "signal " << c.sig;
-        EXPECT_EQ(Kept(), kOldOutput);
+        EXPECT_EQ(Kept(), OldOutput);
     }
 }
 
@@ -123,7 +123,7 @@ TEST_F(Signals, WhileTheModuleRunsAndAfterIt) {
             EXPECT_NE(r.err.find("cancelled"), std::string::npos) << r.err;
         }
         EXPECT_EQ(Files(), (std::vector<std::string>{"in.png", "keep.png"})) << c.mode;
-        EXPECT_EQ(Kept(), kOldOutput) << c.mode;
+        EXPECT_EQ(Kept(), OldOutput) << c.mode;
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(Signals, CtrlCTwiceQuitsAModuleThatDoesNotStop) {
     const ToolResult r = tool.Finish();
     EXPECT_EQ(r.exitStatus, 130) << r.err;
     EXPECT_EQ(Files(), (std::vector<std::string>{"in.png", "keep.png"}));
-    EXPECT_EQ(Kept(), kOldOutput);
+    EXPECT_EQ(Kept(), OldOutput);
 }
 
 }  // namespace

@@ -11,16 +11,16 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double Pi = 3.141592653589793;
 
 TEST(PositiveAngleDouble, Quadrants) {
     struct Case {
         double x, y, angle;
     };
     const Case cases[] = {
-        {1, 0, 4.71238898038469}, {0, 1, kPi},      {-1, 0, kPi / 2},   {0, -1, 2 * kPi},
-        {0, 0, kPi / 2},          {1, -0.0, 4.71238898038469}, {-3, -0.0, kPi / 2},
-        {1, 1, 5 * kPi / 4},      {-1, -1, kPi / 4},
+        {1, 0, 4.71238898038469}, {0, 1, Pi},      {-1, 0, Pi / 2},   {0, -1, 2 * Pi},
+        {0, 0, Pi / 2},          {1, -0.0, 4.71238898038469}, {-3, -0.0, Pi / 2},
+        {1, 1, 5 * Pi / 4},      {-1, -1, Pi / 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ")");
@@ -31,8 +31,8 @@ TEST(PositiveAngleDouble, Quadrants) {
 }
 
 TEST(SignedAngleAt, WrappedDifference) {
-    EXPECT_TRUE(WithinUlps(SignedAngleAt(1, 0, 0, 0, 0, 1), kPi / 2));
-    EXPECT_TRUE(WithinUlps(SignedAngleAt(0, 1, 0, 0, 1, 0), -kPi / 2));
+    EXPECT_TRUE(WithinUlps(SignedAngleAt(1, 0, 0, 0, 0, 1), Pi / 2));
+    EXPECT_TRUE(WithinUlps(SignedAngleAt(0, 1, 0, 0, 1, 0), -Pi / 2));
     EXPECT_EQ(SignedAngleAt(3, 2, 1, 1, 3, 2), 0.0);
     // Across the seam of the positive angle: wrapped, not nearly 2 pi.
     EXPECT_NEAR(SignedAngleAt(0.9, 0, 1, 1, 1.1, 0), 2 * std::atan(0.1), 1e-15);
@@ -52,12 +52,12 @@ TEST(PseudoAngle, Octants) {
         SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ")");
         EXPECT_TRUE(SameBits(PseudoAngle(c.x, c.y), c.angle));
     }
-    EXPECT_NEAR(PseudoAngle(1, 0), 2 * kPi, 1e-6);
+    EXPECT_NEAR(PseudoAngle(1, 0), 2 * Pi, 1e-6);
 }
 
 TEST(FastAtan2, CloseToAtan2) {
     EXPECT_NEAR(FastAtan2(1, 1), 0.78044616, 1e-8);
-    EXPECT_EQ(FastAtan2(0, -1), kPi);
+    EXPECT_EQ(FastAtan2(0, -1), Pi);
     EXPECT_EQ(FastAtan2(0, 0), 0.0);  // 0 / 0 must not reach the polynomial
     EXPECT_TRUE(SameBits(FastAtan2(-0.0, 0), -0.0));
     EXPECT_DOUBLE_EQ(FastAtanCore(1.0), 0.97239411 - 0.19194795);
@@ -68,18 +68,18 @@ TEST(FastAtan2, CloseToAtan2) {
 }
 
 TEST(Atan2XY, XFirst) {
-    EXPECT_DOUBLE_EQ(Atan2XY(0, 1), kPi / 2);
+    EXPECT_DOUBLE_EQ(Atan2XY(0, 1), Pi / 2);
     double s, c;
-    SinCos(kPi / 6, &s, &c);
+    SinCos(Pi / 6, &s, &c);
     EXPECT_DOUBLE_EQ(s, 0.5);
     EXPECT_DOUBLE_EQ(c, std::sqrt(3.0) / 2);
 }
 
 TEST(InitialBearing, AlongTheEquatorAndToThePole) {
-    EXPECT_TRUE(WithinUlps(InitialBearing(0, 0, kPi / 2, 0), kPi / 2));
-    EXPECT_TRUE(WithinUlps(InitialBearing(0, 0, -kPi / 2, 0), 3 * kPi / 2));
+    EXPECT_TRUE(WithinUlps(InitialBearing(0, 0, Pi / 2, 0), Pi / 2));
+    EXPECT_TRUE(WithinUlps(InitialBearing(0, 0, -Pi / 2, 0), 3 * Pi / 2));
     EXPECT_EQ(InitialBearing(0.3, 0.2, 0.3, 1.0), 0.0);
-    EXPECT_NEAR(InitialBearing(0.3, 0.2, 0.3, -1.0), kPi, 1e-15);
+    EXPECT_NEAR(InitialBearing(0.3, 0.2, 0.3, -1.0), Pi, 1e-15);
 }
 
 TEST(SphereDirFromUV, CentreAndQuarter) {
@@ -90,8 +90,8 @@ TEST(SphereDirFromUV, CentreAndQuarter) {
     const Vec3 q = SphereDirFromUV(0.25, 0.25);
     // The sine and cosine of the float angle, rounded to float, times the radius.
     const double r = std::sqrt(0.5);
-    const float phi = static_cast<float>(-0.25 * 2 * kPi);
-    EXPECT_TRUE(WithinUlps(q.y, std::sin(0.25 * kPi)));
+    const float phi = static_cast<float>(-0.25 * 2 * Pi);
+    EXPECT_TRUE(WithinUlps(q.y, std::sin(0.25 * Pi)));
     EXPECT_TRUE(WithinUlps(q.x, static_cast<float>(std::sin(phi)) * r));
     EXPECT_TRUE(WithinUlps(q.z, static_cast<float>(std::cos(phi)) * r));
     EXPECT_NEAR(q.x, -0.7071, 1e-4);
@@ -149,7 +149,7 @@ TEST(PolarFromXY, EngineAngleAndFloatLength) {
     EXPECT_TRUE(SameBits(angle, PositiveAngle(3.0f, 4.0f)));
     EXPECT_EQ(length, 5.0f);
     PolarFromXY(0.0f, -2.0f, &angle, &length);
-    EXPECT_NEAR(angle, 2 * kPi, 1e-6);
+    EXPECT_NEAR(angle, 2 * Pi, 1e-6);
     EXPECT_EQ(length, 2.0f);
 }
 

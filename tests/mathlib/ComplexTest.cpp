@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kPi = 3.141592653589793;
-constexpr Complex kZ{0.3, -0.7};
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double Pi = 3.141592653589793;
+constexpr Complex Z{0.3, -0.7};
 
 void ExpectComplexUlps(Complex actual, Complex expected, int ulps) {
     EXPECT_TRUE(WithinUlps(actual.re, expected.re, ulps)) << "real part";
@@ -71,7 +71,7 @@ TEST(Complex, EveryFunctionAtOnePointAgreesWithItsExactValue) {
     };
     for (const UnaryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectComplexUlps(c.fn(kZ), c.expected, 6);
+        ExpectComplexUlps(c.fn(Z), c.expected, 6);
     }
 }
 
@@ -85,19 +85,19 @@ TEST(Complex, FixedValuesOfTheInverseFunctions) {
     };
     for (const UnaryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectComplexUlps(c.fn(kZ), c.expected, 4);
+        ExpectComplexUlps(c.fn(Z), c.expected, 4);
     }
 }
 
 TEST(Complex, TwoArgumentRoutines) {
     const Complex w{-1.2, 0.4};
-    ExpectComplexUlps(ComplexMultiply(kZ, w), {-0.079999999999999976, 0.95999999999999992}, 4);
-    ExpectComplexUlps(ComplexMultiply3(kZ, w, {0.5, 2.0}), {-1.9599999999999998, 0.32000000000000001}, 8);
-    ExpectComplexUlps(ComplexDivide(kZ, w), {-0.4, 0.44999999999999997}, 4);
-    ExpectComplexUlps(ComplexPow(kZ, w), {0.61226568930938347, 2.1239678760814669}, 8);
-    ExpectComplexUlps(ComplexPowReal(kZ, 2.5), {-0.49319094034727652, -0.11383015259864557}, 8);
-    ExpectComplexUlps(ComplexDiskSubtract(kZ, w), {1.013715710723192, -0.22568578553615965}, 8);
-    ExpectComplexUlps(ComplexDiskAdd(kZ, w), {-0.83333333333333337, 0.83333333333333333}, 8);
+    ExpectComplexUlps(ComplexMultiply(Z, w), {-0.079999999999999976, 0.95999999999999992}, 4);
+    ExpectComplexUlps(ComplexMultiply3(Z, w, {0.5, 2.0}), {-1.9599999999999998, 0.32000000000000001}, 8);
+    ExpectComplexUlps(ComplexDivide(Z, w), {-0.4, 0.44999999999999997}, 4);
+    ExpectComplexUlps(ComplexPow(Z, w), {0.61226568930938347, 2.1239678760814669}, 8);
+    ExpectComplexUlps(ComplexPowReal(Z, 2.5), {-0.49319094034727652, -0.11383015259864557}, 8);
+    ExpectComplexUlps(ComplexDiskSubtract(Z, w), {1.013715710723192, -0.22568578553615965}, 8);
+    ExpectComplexUlps(ComplexDiskAdd(Z, w), {-0.83333333333333337, 0.83333333333333333}, 8);
     // Both branches of the division, a large and a small imaginary part.
     ExpectComplexUlps(ComplexDivide({7.0, -4.0}, {1.0, 2.0}), {-0.2, -3.6}, 2);
     ExpectComplexUlps(ComplexDivide({7.0, -4.0}, {2.0, 1.0}), {2.0, -3.0}, 2);
@@ -109,7 +109,7 @@ TEST(Complex, SignsAndExactParts) {
     ExpectComplexBits(ComplexOne(), {1.0, 0.0});
     ExpectComplexBits(ComplexTimesMinusI({3.0, -5.0}), {-5.0, -3.0});
     ExpectComplexBits(ComplexTimesI({3.0, -5.0}), {5.0, 3.0});
-    ExpectComplexUlps(ComplexFromAngle(kPi / 3.0), {0.5000000000000001, 0.8660254037844386}, 2);
+    ExpectComplexUlps(ComplexFromAngle(Pi / 3.0), {0.5000000000000001, 0.8660254037844386}, 2);
 }
 
 TEST(Complex, SquareRootsOnTheNegativeAxisAndAtZero) {
@@ -122,17 +122,17 @@ TEST(Complex, SquareRootsOnTheNegativeAxisAndAtZero) {
 }
 
 TEST(Complex, InfinitiesZerosAndDivisionByZero) {
-    const Complex timesI = ComplexTimesI({kInf, 0.0});
+    const Complex timesI = ComplexTimesI({Inf, 0.0});
     EXPECT_TRUE(std::isnan(timesI.re) || std::isnan(timesI.im));
-    ExpectComplexBits(ComplexTimesMinusI({kInf, 0.0}), {0.0, -kInf});
+    ExpectComplexBits(ComplexTimesMinusI({Inf, 0.0}), {0.0, -Inf});
     for (const Complex zero : {Complex{0.0, 0.0}, Complex{-0.0, 0.0}}) {
         ExpectComplexBits(ComplexPow(zero, {-1.0, 0.5}), {0.0, 0.0});
         ExpectComplexBits(ComplexPow(zero, {0.0, 0.0}), {0.0, 0.0});
         ExpectComplexBits(ComplexPowReal(zero, 0.0), {0.0, 0.0});
         ExpectComplexBits(ComplexPowReal(zero, -2.0), {0.0, 0.0});
     }
-    EXPECT_EQ(ComplexLog({0.0, 0.0}).re, -kInf);
-    const Complex quotient = ComplexDivide(kZ, {0.0, 0.0});
+    EXPECT_EQ(ComplexLog({0.0, 0.0}).re, -Inf);
+    const Complex quotient = ComplexDivide(Z, {0.0, 0.0});
     EXPECT_TRUE(std::isnan(quotient.re) && std::isnan(quotient.im));
     const Complex reciprocal = ComplexReciprocal({0.0, 0.0});
     EXPECT_FALSE(std::isfinite(reciprocal.re) && std::isfinite(reciprocal.im));
@@ -141,7 +141,7 @@ TEST(Complex, InfinitiesZerosAndDivisionByZero) {
 // The sides of the cuts on the real axis are the formulas' own, not the C library's.
 TEST(Complex, BranchCutSidesOfTheInverseFunctions) {
     ExpectComplexUlps(ComplexAcos({2.0, 0.0}), {0.0, 1.3169578969248166}, 4);
-    ExpectComplexUlps(ComplexAsin({2.0, 0.0}), {kPi / 2.0, -1.3169578969248166}, 4);
+    ExpectComplexUlps(ComplexAsin({2.0, 0.0}), {Pi / 2.0, -1.3169578969248166}, 4);
 }
 
 TEST(Complex, RootsOfMinusTwo) {
@@ -167,7 +167,7 @@ TEST(Complex, EveryRootRaisedToTheNthGivesZBack) {
             SCOPED_TRACE(testing::Message() << "root " << k << " of " << c.n);
             ExpectComplexNear(power, c.z, 1e-13);
             // The roots lie a full step apart.
-            const double step = 2.0 * kPi / c.n;
+            const double step = 2.0 * Pi / c.n;
             if (k > 0) {
                 const Complex ratio = ComplexDivide(roots[k], roots[k - 1]);
                 ExpectComplexNear(ratio, {std::cos(step), std::sin(step)}, 1e-13);

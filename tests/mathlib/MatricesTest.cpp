@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr double kSentinel = -777.25;
-constexpr float kSentinelF = -777.25f;
-constexpr int kOutside3[7] = {3, 7, 11, 12, 13, 14, 15};  // entries outside the 3x3 part
+constexpr double Sentinel = -777.25;
+constexpr float SentinelF = -777.25f;
+constexpr int Outside3[7] = {3, 7, 11, 12, 13, 14, 15};  // entries outside the 3x3 part
 
 Matrix4 Rows(std::initializer_list<double> values) {
     Matrix4 m{};
@@ -45,11 +45,11 @@ void ExpectMatrixNear(const Matrix4& actual, const Matrix4& expected, double tol
 }
 
 void ExpectOutsideUntouched(const Matrix4& m) {
-    for (int k : kOutside3) EXPECT_TRUE(SameBits(m.m[k], kSentinel)) << "entry " << k;
+    for (int k : Outside3) EXPECT_TRUE(SameBits(m.m[k], Sentinel)) << "entry " << k;
 }
 
 void ExpectOutsideUntouched(const Matrix4F& m) {
-    for (int k : kOutside3) EXPECT_TRUE(SameBits(m.m[k], kSentinelF)) << "entry " << k;
+    for (int k : Outside3) EXPECT_TRUE(SameBits(m.m[k], SentinelF)) << "entry " << k;
 }
 
 // A rotation by 0.7 about the axis (1, 2, 2)/3, built from Rodrigues' formula.
@@ -61,10 +61,10 @@ Matrix4 Rotation() {
                  0.0, 0.0, 0.0, 1.0});
 }
 
-const Matrix4 kGeneral = Rows({2, -1, 0, 3, 1, 4, 2, -2, 0, 3, 5, 1, -1, 2, 1, 6});  // det 276
+const Matrix4 General = Rows({2, -1, 0, 3, 1, 4, 2, -2, 0, 3, 5, 1, -1, 2, 1, 6});  // det 276
 
 TEST(Matrices, Construction) {
-    Matrix4 m = Filled(kSentinel);
+    Matrix4 m = Filled(Sentinel);
     MakeScale4(2.0, 3.0, 4.0, &m);
     ExpectMatrixNear(m, Rows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1}), 0.0);
     MakeTranslation4(5.0, -6.0, 7.0, &m);
@@ -76,12 +76,12 @@ TEST(Matrices, Construction) {
     // The axes become columns, the origin column 3.
     MakeFrame4(Vec3{10, 11, 12}, Vec3{1, 2, 3}, Vec3{4, 5, 6}, Vec3{7, 8, 9}, &m);
     ExpectMatrixNear(m, Rows({1, 4, 7, 10, 2, 5, 8, 11, 3, 6, 9, 12, 0, 0, 0, 1}), 0.0);
-    Matrix4 copy = Filled(kSentinel);
+    Matrix4 copy = Filled(Sentinel);
     CopyMatrix4(&copy, &m);
     ExpectMatrixNear(copy, m, 0.0);
     TransformRecord rec;
-    for (double& v : rec.values) v = kSentinel;
-    rec.matrix = Filled(kSentinel);
+    for (double& v : rec.values) v = Sentinel;
+    rec.matrix = Filled(Sentinel);
     InitTransformRecord(&rec);
     const double values[7] = {0, 0, 0, 1, 0, 0, 0};
     for (int k = 0; k < 7; ++k) EXPECT_EQ(rec.values[k], values[k]);
@@ -98,7 +98,7 @@ TEST(Matrices, OrientedMatrixFromVectorFlipsTheThirdColumnForANegativeDeterminan
         {1, -2, 0.5, 11.25, Rows({1, -2, -1, 0, -2, -1, -0.5, 0, 0.5, 0.5, -2, 0, 0, 0, 0, 0})},
     };
     for (const Case& c : cases) {
-        Matrix4 m = Filled(kSentinel);
+        Matrix4 m = Filled(Sentinel);
         OrientedMatrixFromVector(c.a, c.b, c.c, &m);
         ExpectMatrixNear(m, c.expected, 0.0);  // entry 15 is 0
         double det = 0.0;
@@ -108,7 +108,7 @@ TEST(Matrices, OrientedMatrixFromVectorFlipsTheThirdColumnForANegativeDeterminan
 }
 
 TEST(Matrices, ProductsAndSharedOutputs) {
-    const Matrix4 A = kGeneral, B = Rotation();
+    const Matrix4 A = General, B = Rotation();
     const Matrix4 I = Identity();
     Matrix4 product;
     MultiplyMatrix4(&A, &I, &product);
@@ -123,13 +123,13 @@ TEST(Matrices, ProductsAndSharedOutputs) {
     MultiplyMatrix4(&A, &T, &product);
     EXPECT_EQ(product.m[3], A.m[0] * 1 + A.m[1] * 2 + A.m[2] * 3 + A.m[3]);
 
-    Matrix4 out3 = Filled(kSentinel);
+    Matrix4 out3 = Filled(Sentinel);
     MultiplyMatrix3(&A, &B, &out3);
     ExpectOutsideUntouched(out3);
     Matrix4 aliased = A;
     MultiplyMatrix3(&aliased, &B, &aliased);
     for (int k : {0, 1, 2, 4, 5, 6, 8, 9, 10}) EXPECT_EQ(aliased.m[k], out3.m[k]) << k;
-    for (int k : kOutside3) EXPECT_EQ(aliased.m[k], A.m[k]) << k;
+    for (int k : Outside3) EXPECT_EQ(aliased.m[k], A.m[k]) << k;
     // The rotation's 3x3 part times its transpose is the identity.
     Matrix4 Bt = B;
     for (int r = 0; r < 3; ++r)
@@ -138,7 +138,7 @@ TEST(Matrices, ProductsAndSharedOutputs) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(out3.m[4 * r + c], r == c ? 1.0 : 0.0, 1e-15);
 
-    Matrix4F Af = FilledF(kSentinelF), Bf = FilledF(kSentinelF), outF = FilledF(kSentinelF);
+    Matrix4F Af = FilledF(SentinelF), Bf = FilledF(SentinelF), outF = FilledF(SentinelF);
     for (int k : {0, 1, 2, 4, 5, 6, 8, 9, 10}) {
         Af.m[k] = static_cast<float>(A.m[k]);
         Bf.m[k] = static_cast<float>(k);
@@ -152,7 +152,7 @@ TEST(Matrices, ProductsAndSharedOutputs) {
 }
 
 TEST(Matrices, PointsAndVectors) {
-    const Matrix4 M = kGeneral;
+    const Matrix4 M = General;
     const Vec3 p{0.5, -2.0, 3.0};
     const Vec3 point = TransformPoint3(&M, p.x, p.y, p.z);
     EXPECT_EQ(point.x, 2 * 0.5 + 2.0 + 0.0 + 3.0);
@@ -196,12 +196,12 @@ TEST(Matrices, PointsAndVectors) {
 TEST(Matrices, Determinants) {
     EXPECT_EQ(Det2(3, 2, 4, 5), 7.0);
     EXPECT_EQ(Det3Values(2, 0, 1, 1, 3, 2, 1, 1, 2), 6.0);  // rows 2 0 1 / 1 3 2 / 1 1 2
-    EXPECT_EQ(Det4(&kGeneral), 276.0);
+    EXPECT_EQ(Det4(&General), 276.0);
     double det = 0.0;
-    EXPECT_EQ(Det3Of4(&kGeneral, &det), 33.0);
+    EXPECT_EQ(Det3Of4(&General, &det), 33.0);
     EXPECT_EQ(det, 33.0);
-    Matrix4F f = FilledF(kSentinelF);
-    for (int k : {0, 1, 2, 4, 5, 6, 8, 9, 10}) f.m[k] = static_cast<float>(kGeneral.m[k]);
+    Matrix4F f = FilledF(SentinelF);
+    for (int k : {0, 1, 2, 4, 5, 6, 8, 9, 10}) f.m[k] = static_cast<float>(General.m[k]);
     EXPECT_EQ(Det3F(&f), 33.0f);
     const Matrix4 R = Rotation();
     EXPECT_NEAR(Det4(&R), 1.0, 1e-15);
@@ -209,13 +209,13 @@ TEST(Matrices, Determinants) {
 
 TEST(Matrices, AdjugateTimesTheMatrixIsTheDeterminant) {
     Matrix4 adjugate, product;
-    Adjugate4(&kGeneral, &adjugate);
+    Adjugate4(&General, &adjugate);
     ExpectMatrixNear(adjugate, Rows({98, 50, -14, -30, -17, 73, -37, 39, 6, -42, 78, -30, 21, -9, -3, 33}), 0.0);
-    MultiplyMatrix4(&adjugate, &kGeneral, &product);
+    MultiplyMatrix4(&adjugate, &General, &product);
     Matrix4 expected = Filled(0.0);
     for (int k : {0, 5, 10, 15}) expected.m[k] = 276.0;
     ExpectMatrixNear(product, expected, 0.0);
-    Matrix4 shared = kGeneral;
+    Matrix4 shared = General;
     Adjugate4(&shared, &shared);
     ExpectMatrixNear(shared, adjugate, 0.0);
 }
@@ -232,22 +232,22 @@ TEST(InvertMatrix4, InvertsAffineAndSmallScaleMatrices) {
          Rows({1000, 0, 0, 0, 0, 1000, 0, 0, 0, 0, 1000, 0, 0, 0, 0, 1})},
     };
     for (const Case& c : cases) {
-        Matrix4 out = Filled(kSentinel);
+        Matrix4 out = Filled(Sentinel);
         EXPECT_TRUE(InvertMatrix4(&c.M, &out));
         ExpectMatrixNear(out, c.inverse, 1e-12);
     }
     Matrix4 inverse, product;
-    ASSERT_TRUE(InvertMatrix4(&kGeneral, &inverse));
-    MultiplyMatrix4(&inverse, &kGeneral, &product);
+    ASSERT_TRUE(InvertMatrix4(&General, &inverse));
+    MultiplyMatrix4(&inverse, &General, &product);
     ExpectMatrixNear(product, Identity(), 1e-15);
-    Matrix4 shared = kGeneral;
+    Matrix4 shared = General;
     ASSERT_TRUE(InvertMatrix4(&shared, &shared));
     ExpectMatrixNear(shared, inverse, 0.0);
 }
 
 TEST(InvertMatrix4, ASingularMatrixIsReportedAndLeavesItsAdjugate) {
     const Matrix4 singular = Rows({1, 2, 3, 4, 2, 4, 6, 8, 0, 1, 0, 1, 5, 5, 5, 5});
-    Matrix4 out = Filled(kSentinel);
+    Matrix4 out = Filled(Sentinel);
     EXPECT_FALSE(InvertMatrix4(&singular, &out));
     ExpectMatrixNear(out, Rows({20, -10, 0, 0, -20, 10, 0, 0, -20, 10, 0, 0, 20, -10, 0, 0}), 0.0);
     // Unit rows, two of them almost parallel: nearly singular for its scale.
@@ -264,14 +264,14 @@ TEST(InvertMatrix4, ASingularMatrixIsReportedAndLeavesItsAdjugate) {
 // 3x3 part alone.
 TEST(InvertMatrix3, InvertsEitherSignAndWritesOnlyTheNineEntries) {
     const Matrix4 reflection = Rows({2, 0, 0, 9, 0, -3, 0, 9, 0, 0, 4, 9, 9, 9, 9, 9});
-    Matrix4 out = Filled(kSentinel);
+    Matrix4 out = Filled(Sentinel);
     EXPECT_TRUE(InvertMatrix3(&reflection, &out));
     const double expected[9] = {0.5, 0, 0, 0, -1.0 / 3.0, 0, 0, 0, 0.25};
     const int part[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
     for (int k = 0; k < 9; ++k) EXPECT_DOUBLE_EQ(out.m[part[k]], expected[k]) << part[k];
     ExpectOutsideUntouched(out);
 
-    Matrix4 general = kGeneral, product;
+    Matrix4 general = General, product;
     ASSERT_TRUE(InvertMatrix3(&general, &out));
     MultiplyMatrix3(&out, &general, &product);
     for (int r = 0; r < 3; ++r)
@@ -279,7 +279,7 @@ TEST(InvertMatrix3, InvertsEitherSignAndWritesOnlyTheNineEntries) {
     ASSERT_TRUE(InvertMatrix3(&general, &general));
     for (int k : part) EXPECT_EQ(general.m[k], out.m[k]);
 
-    Matrix4F f = FilledF(kSentinelF), outF = FilledF(kSentinelF);
+    Matrix4F f = FilledF(SentinelF), outF = FilledF(SentinelF);
     for (int k : part) f.m[k] = k % 5 == 0 ? 0.03f : 0.0f;  // det 2.7e-5: small, and perfectly shaped
     EXPECT_TRUE(InvertMatrix3F(&f, &outF));
     EXPECT_TRUE(SameBits(outF.m[0], 0.03f * 0.03f / (0.03f * 0.03f * 0.03f)));
@@ -295,17 +295,17 @@ TEST(InvertMatrix3, SingularMatricesAreRefusedWithNothingWritten) {
     const Matrix4 singular = Rows({1, 2, 3, 0, 2, 4, 6, 0, 1, 0, 1, 0, 0, 0, 0, 1});
     // Unit rows, two of them almost parallel: det 1e-5, refused by the float form.
     const Matrix4 nearlyF = Rows({1, 0, 0, 0, 1, 1e-5, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    Matrix4 out = Filled(kSentinel);
+    Matrix4 out = Filled(Sentinel);
     EXPECT_FALSE(InvertMatrix3(&singular, &out));
     const Matrix4 zero = Filled(0.0);
     EXPECT_FALSE(InvertMatrix3(&zero, &out));
-    for (double v : out.m) EXPECT_TRUE(SameBits(v, kSentinel));
+    for (double v : out.m) EXPECT_TRUE(SameBits(v, Sentinel));
     EXPECT_TRUE(InvertMatrix3(&nearlyF, &out));  // the double form inverts it
     for (const Matrix4* M : {&singular, &nearlyF}) {
-        Matrix4F f, outF = FilledF(kSentinelF);
+        Matrix4F f, outF = FilledF(SentinelF);
         for (int k = 0; k < 16; ++k) f.m[k] = static_cast<float>(M->m[k]);
         EXPECT_FALSE(InvertMatrix3F(&f, &outF));
-        for (float v : outF.m) EXPECT_TRUE(SameBits(v, kSentinelF));
+        for (float v : outF.m) EXPECT_TRUE(SameBits(v, SentinelF));
     }
 }
 
@@ -329,9 +329,9 @@ TEST(SolveMatrix3, SolvesEitherSignAndMarksASingularMatrix) {
         EXPECT_EQ(M.m[15], c.entry15);
         for (int k = 0; k < 15; ++k) EXPECT_EQ(M.m[k], c.M.m[k]);
     }
-    Matrix4 M = kGeneral;
+    Matrix4 M = General;
     const Vec3 x = SolveMatrix3(1.0, 2.0, 3.0, &M);
-    const Vec3 back = TransformVector3XYZ(&kGeneral, x.x, x.y, x.z);
+    const Vec3 back = TransformVector3XYZ(&General, x.x, x.y, x.z);
     EXPECT_NEAR(back.x, 1.0, 1e-14);
     EXPECT_NEAR(back.y, 2.0, 1e-14);
     EXPECT_NEAR(back.z, 3.0, 1e-14);

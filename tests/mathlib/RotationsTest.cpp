@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kSentinel = -777.25;
+constexpr double Pi = 3.141592653589793;
+constexpr double Sentinel = -777.25;
 
 Vec3 Unit(Vec3 v) {
     const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -42,17 +42,17 @@ Vec3 Turned(Vec3 a, double angle) {
 
 struct Form {
     const char* name;
-    std::function<void(Vec3, Vec3, double*)> build;  // the 16 entries, filled with kSentinel first
+    std::function<void(Vec3, Vec3, double*)> build;  // the 16 entries, filled with Sentinel first
     double tolerance;
     bool finiteForOppositeZ;
     std::vector<int> untouched;
 };
 
-const Form kForms[] = {
+const Form Forms[] = {
     {"RotationBetween",
      [](Vec3 a, Vec3 b, double* out) {
          Matrix4 m;
-         for (double& e : m.m) e = kSentinel;
+         for (double& e : m.m) e = Sentinel;
          RotationBetween(&a, &b, &m);
          for (int k = 0; k < 16; ++k) out[k] = m.m[k];
      },
@@ -60,7 +60,7 @@ const Form kForms[] = {
     {"RotationBetweenStable",
      [](Vec3 a, Vec3 b, double* out) {
          Matrix4 m;
-         for (double& e : m.m) e = kSentinel;
+         for (double& e : m.m) e = Sentinel;
          RotationBetweenStable(&a, &b, &m);
          for (int k = 0; k < 16; ++k) out[k] = m.m[k];
      },
@@ -69,7 +69,7 @@ const Form kForms[] = {
      [](Vec3 a, Vec3 b, double* out) {
          const Vec3F af{float(a.x), float(a.y), float(a.z)}, bf{float(b.x), float(b.y), float(b.z)};
          Matrix4F m;
-         for (float& e : m.m) e = static_cast<float>(kSentinel);
+         for (float& e : m.m) e = static_cast<float>(Sentinel);
          RotationBetweenF(&af, &bf, &m);
          for (int k = 0; k < 16; ++k) out[k] = m.m[k];
      },
@@ -78,7 +78,7 @@ const Form kForms[] = {
      [](Vec3 a, Vec3 b, double* out) {
          const Vec3F af{float(a.x), float(a.y), float(a.z)}, bf{float(b.x), float(b.y), float(b.z)};
          Matrix4F m;
-         for (float& e : m.m) e = static_cast<float>(kSentinel);
+         for (float& e : m.m) e = static_cast<float>(Sentinel);
          RotationBetweenStableF(&af, &bf, &m);
          for (int k = 0; k < 16; ++k) out[k] = m.m[k];
      },
@@ -100,12 +100,12 @@ TEST(RotationBetween, MapsBOntoA) {
         {"opposite, off the axes", a, Vec3{-a.x, -a.y, -a.z}, false},
         {"opposite along z", Vec3{0, 0, 1}, Vec3{0, 0, -1}, true},
     };
-    for (const Form& form : kForms) {
+    for (const Form& form : Forms) {
         for (const Pair& p : pairs) {
             SCOPED_TRACE(::testing::Message() << form.name << ", " << p.name);
             double m[16];
             form.build(p.a, p.b, m);
-            for (int k : form.untouched) EXPECT_EQ(m[k], kSentinel) << "entry " << k;
+            for (int k : form.untouched) EXPECT_EQ(m[k], Sentinel) << "entry " << k;
             const bool opposite = p.a.x == -p.b.x && p.a.y == -p.b.y && p.a.z == -p.b.z;
             const bool plain = std::string(form.name) == "RotationBetween";
             if ((opposite && plain) || (p.oppositeAlongZ && !form.finiteForOppositeZ)) {
@@ -128,8 +128,8 @@ TEST(RotationBetween, MapsBOntoA) {
 TEST(AxisAngleMatrix4, RightHandedAndComplete) {
     const Vec3 z{0, 0, 1};
     Matrix4 m;
-    for (double& e : m.m) e = kSentinel;
-    AxisAngleMatrix4(&z, kPi / 2, &m);
+    for (double& e : m.m) e = Sentinel;
+    AxisAngleMatrix4(&z, Pi / 2, &m);
     const Vec3 r = Apply(m.m, Vec3{1, 0, 0});
     EXPECT_NEAR(r.x, 0.0, 1e-15);
     EXPECT_DOUBLE_EQ(r.y, 1.0);
@@ -138,21 +138,21 @@ TEST(AxisAngleMatrix4, RightHandedAndComplete) {
     EXPECT_EQ(m.m[15], 1.0);
     // The axis is taken as given: a doubled axis is not a rotation.
     const Vec3 z2{0, 0, 2};
-    AxisAngleMatrix4(&z2, kPi / 2, &m);
+    AxisAngleMatrix4(&z2, Pi / 2, &m);
     EXPECT_NEAR(m.m[0], -3.0, 1e-15);
 
     const Vec3F zf{0, 0, 1};
     Matrix4F f;
-    AxisAngleMatrix4F(&zf, static_cast<float>(kPi / 2), &f);
+    AxisAngleMatrix4F(&zf, static_cast<float>(Pi / 2), &f);
     EXPECT_NEAR(f.m[4], 1.0f, 1e-7f);
     EXPECT_EQ(f.m[15], 1.0f);
 }
 
 TEST(RotateAboutPivot, TurnsTheOtherWay) {
-    const Vec3 r = RotateAboutPivot(Vec3{0, 0, 0}, Vec3{0, 0, 1}, kPi / 2, Vec3{1, 0, 0});
+    const Vec3 r = RotateAboutPivot(Vec3{0, 0, 0}, Vec3{0, 0, 1}, Pi / 2, Vec3{1, 0, 0});
     EXPECT_NEAR(r.x, 0.0, 1e-15);
     EXPECT_DOUBLE_EQ(r.y, -1.0);
-    const Vec3 s = RotateAboutPivot(Vec3{1, 1, 5}, Vec3{0, 0, 1}, kPi / 2, Vec3{2, 1, 7});
+    const Vec3 s = RotateAboutPivot(Vec3{1, 1, 5}, Vec3{0, 0, 1}, Pi / 2, Vec3{2, 1, 7});
     EXPECT_NEAR(s.x, 1.0, 1e-15);
     EXPECT_DOUBLE_EQ(s.y, 0.0);
     EXPECT_DOUBLE_EQ(s.z, 7.0);
@@ -160,7 +160,7 @@ TEST(RotateAboutPivot, TurnsTheOtherWay) {
 
 TEST(RotateAboutY, ThroughComplexProduct) {
     Vec3 v{1, 2, 0};
-    RotateAboutY(&v, kPi / 2);  // z' = z cos - x sin, x' = z sin + x cos
+    RotateAboutY(&v, Pi / 2);  // z' = z cos - x sin, x' = z sin + x cos
     EXPECT_DOUBLE_EQ(v.z, -1.0);
     EXPECT_NEAR(v.x, 0.0, 1e-15);
     EXPECT_EQ(v.y, 2.0);

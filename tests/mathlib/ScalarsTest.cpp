@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(FastRoots, FixedResultsOfTheNewtonSteps) {
     EXPECT_TRUE(SameBits(FastSqrtDouble(2.0), 1.4142135623730763));
@@ -47,7 +47,7 @@ TEST(FastRoots, OutsideTheFloatRangeAndForNonPositiveInput) {
         {1e39, std::sqrt(1e39), 3.1622776601683794e-20},
         {1e-40, 1e-20, 1e20},
         {1e-300, 1e-150, 1e150},
-        {kInf, kInf, 0.0},
+        {Inf, Inf, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
@@ -56,8 +56,8 @@ TEST(FastRoots, OutsideTheFloatRangeAndForNonPositiveInput) {
     }
     EXPECT_TRUE(std::isnan(FastSqrtDouble(-1.0)));
     EXPECT_TRUE(std::isnan(FastInvSqrtDouble(-1.0)));
-    EXPECT_TRUE(std::isnan(FastSqrtDouble(kNaN)));  // a NaN does not take the zero shortcut
-    EXPECT_EQ(FastInvSqrtDouble(0.0), kInf);
+    EXPECT_TRUE(std::isnan(FastSqrtDouble(NaN)));  // a NaN does not take the zero shortcut
+    EXPECT_EQ(FastInvSqrtDouble(0.0), Inf);
 }
 
 TEST(FastRoots, NegativeZeroSeedIsFormedWithoutOverflow) {
@@ -161,10 +161,10 @@ TEST(SafeHypot, ExactZerosLargeValuesAndInfinities) {
     const Case cases[] = {
         {0.0, -3.0, 3.0},      {-4.0, 0.0, 4.0},   {3.0, 4.0, 5.0},  {-4.0, 3.0, 5.0},
         {1e300, 1e300, 1.4142135623730951e300}, {1e-300, 1e-300, 1.4142135623730951e-300},
-        {kInf, kInf, kInf},    {-kInf, 2.0, kInf}, {0.0, -kInf, kInf}, {-kInf, -kInf, kInf},
+        {Inf, Inf, Inf},    {-Inf, 2.0, Inf}, {0.0, -Inf, Inf}, {-Inf, -Inf, Inf},
     };
     for (const Case& c : cases) EXPECT_TRUE(WithinUlps(SafeHypot(c.a, c.b), c.expected, 2)) << c.a << ", " << c.b;
-    EXPECT_TRUE(std::isnan(SafeHypot(kNaN, 1.0)));
+    EXPECT_TRUE(std::isnan(SafeHypot(NaN, 1.0)));
 }
 
 TEST(MaxAbs2, LargerMagnitude) {

@@ -18,7 +18,7 @@ struct ClassCase {
     double t;
 };
 
-const ClassCase kClassCases[] = {
+const ClassCase ClassCases[] = {
     {"crossing", 0, 0, 2, 2, 0, 2, 2, 0, 2, 1, 1, 0},
     {"crossing, second reversed", 0, 0, 2, 2, 2, 0, 0, 2, 2, 1, 1, 0},
     {"lines cross beyond the first segment", 0, 0, 1, 1, 0, 3, 3, 0, 3, 1.5, 1.5, 0},
@@ -29,7 +29,7 @@ const ClassCase kClassCases[] = {
 };
 
 TEST(ClassifySegments, ClassesPointAndOutputs) {
-    for (const ClassCase& c : kClassCases) {
+    for (const ClassCase& c : ClassCases) {
         SCOPED_TRACE(c.name);
         const Vec2 unset{-99.0, -99.0};
         Vec2 point = unset;

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kPi = 3.141592653589793;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Pi = 3.141592653589793;
 
 void ExpectVec3Near(Vec3 actual, Vec3 expected) {
     EXPECT_DOUBLE_EQ(actual.x, expected.x);
@@ -41,7 +41,7 @@ TEST(Vectors2, SignOfZerosAndNaNIsZero) {
     struct Case {
         double v, expected;
     };
-    const Case cases[] = {{-0.0, 0.0}, {kNaN, 0.0}, {0.0, 0.0}, {1e-300, 1.0}, {-1e-300, -1.0}, {-7.0, -1.0}};
+    const Case cases[] = {{-0.0, 0.0}, {NaN, 0.0}, {0.0, 0.0}, {1e-300, 1.0}, {-1e-300, -1.0}, {-7.0, -1.0}};
     for (const Case& c : cases) {
         EXPECT_TRUE(SameBits(Sign2(c.v, 0.0).x, c.expected)) << c.v;
         EXPECT_TRUE(SameBits(Sign2(0.0, c.v).y, c.expected)) << c.v;
@@ -79,7 +79,7 @@ TEST(Vectors2, SumsInterpolationAndMeasures) {
 
 TEST(Vectors2, RotationMatrixRowsTurnCounterClockwise) {
     double m[4];
-    RotationMatrix2(m, kPi / 2.0);
+    RotationMatrix2(m, Pi / 2.0);
     // (1, 0) turned a quarter to (0, 1).
     EXPECT_NEAR(m[0] * 1.0 + m[1] * 0.0, 0.0, 1e-15);
     EXPECT_NEAR(m[2] * 1.0 + m[3] * 0.0, 1.0, 1e-15);
@@ -150,7 +150,7 @@ TEST(Vectors3, NormalisersGiveUnitVectors) {
     float f2[2] = {-3.0f, 4.0f};
     NormalizeRaw2F(f2);
     EXPECT_TRUE(SameBits(f2[0], -0.6f) && SameBits(f2[1], 0.8f));
-    Vec3 nan{kNaN, 1.0, 0.0};
+    Vec3 nan{NaN, 1.0, 0.0};
     NormalizeInPlace3(&nan);  // a NaN squared length is not zero
     EXPECT_TRUE(std::isnan(nan.y));
 }

@@ -126,104 +126,104 @@ TEST(PlatformEvents, ConcurrentSignalsOfOneEventMerge) {
 // One signal wakes one waiter: each of several threads blocked on the same event is
 // released by exactly one signal.
 TEST(PlatformEvents, OneSignalReleasesOneWaiter) {
-    constexpr int kWaiters = 6;
+    constexpr int Waiters = 6;
     Events gate(1);
-    Events acks(kWaiters);
+    Events acks(Waiters);
     std::vector<std::thread> waiters;
-    for (int w = 0; w < kWaiters; ++w)
+    for (int w = 0; w < Waiters; ++w)
         waiters.emplace_back([&, w] {
             PlatformWaitEvent(gate[0]);
             PlatformSignalEvent(acks[w]);
         });
-    std::vector<int> released(kWaiters, 0);
-    for (int i = 0; i < kWaiters; ++i) {
+    std::vector<int> released(Waiters, 0);
+    for (int i = 0; i < Waiters; ++i) {
         ASSERT_TRUE(PlatformSignalEvent(gate[0]));
-        int w = PlatformWaitAnyEvent(acks.list.data(), kWaiters);
+        int w = PlatformWaitAnyEvent(acks.list.data(), Waiters);
         ASSERT_GE(w, 0);
         ++released[w];
     }
     for (std::thread& t : waiters) t.join();
-    for (int w = 0; w < kWaiters; ++w) EXPECT_EQ(released[w], 1) << "waiter " << w;
+    for (int w = 0; w < Waiters; ++w) EXPECT_EQ(released[w], 1) << "waiter " << w;
     EXPECT_EQ(NextSignalled(gate), 1);
-    EXPECT_EQ(NextSignalled(acks), kWaiters);
+    EXPECT_EQ(NextSignalled(acks), Waiters);
 }
 
 // The job runner's pattern: per slot a start and a done event; the host's thread waits on
 // all done events at once and restarts the slot that finished. Each slot has one job in
 // flight, so every done the host sees must belong to a slot it started, exactly once.
 TEST(PlatformEvents, SlotsPingPongWithoutLostOrDoubleSignals) {
-    constexpr int kSlots = 12;
-    constexpr int kRounds = 1500;
-    Events start(kSlots);
-    Events done(kSlots);
-    std::vector<int> work(kSlots, 0);  // written by the slot's thread, read by the host after done
+    constexpr int Slots = 12;
+    constexpr int Rounds = 1500;
+    Events start(Slots);
+    Events done(Slots);
+    std::vector<int> work(Slots, 0);  // written by the slot's thread, read by the host after done
     std::vector<std::thread> slots;
-    for (int s = 0; s < kSlots; ++s)
+    for (int s = 0; s < Slots; ++s)
         slots.emplace_back([&, s] {
-            for (int r = 0; r < kRounds; ++r) {
+            for (int r = 0; r < Rounds; ++r) {
                 PlatformWaitEvent(start[s]);
                 ++work[s];
                 PlatformSignalEvent(done[s]);
             }
         });
-    std::vector<bool> inFlight(kSlots, true);
-    std::vector<int> finished(kSlots, 0);
-    for (int s = 0; s < kSlots; ++s) PlatformSignalEvent(start[s]);
-    for (int handled = 0; handled < kSlots * kRounds; ++handled) {
-        int s = PlatformWaitAnyEvent(done.list.data(), kSlots);
+    std::vector<bool> inFlight(Slots, true);
+    std::vector<int> finished(Slots, 0);
+    for (int s = 0; s < Slots; ++s) PlatformSignalEvent(start[s]);
+    for (int handled = 0; handled < Slots * Rounds; ++handled) {
+        int s = PlatformWaitAnyEvent(done.list.data(), Slots);
         ASSERT_GE(s, 0);
         ASSERT_TRUE(inFlight[s]) << "done from slot " << s << " with no job in flight";
         inFlight[s] = false;
         ++finished[s];
         ASSERT_EQ(work[s], finished[s]);
-        if (finished[s] < kRounds) {
+        if (finished[s] < Rounds) {
             inFlight[s] = true;
             PlatformSignalEvent(start[s]);
         }
     }
     for (std::thread& t : slots) t.join();
-    for (int s = 0; s < kSlots; ++s) EXPECT_EQ(finished[s], kRounds);
-    EXPECT_EQ(NextSignalled(done), kSlots);
-    EXPECT_EQ(NextSignalled(start), kSlots);
+    for (int s = 0; s < Slots; ++s) EXPECT_EQ(finished[s], Rounds);
+    EXPECT_EQ(NextSignalled(done), Slots);
+    EXPECT_EQ(NextSignalled(start), Slots);
 }
 
 // Several threads waiting on the same set of events at once: every signal is consumed by
 // exactly one of them, whichever wakes.
 TEST(PlatformEvents, CompetingWaitersConsumeEachSignalOnce) {
-    constexpr int kEvents = 6;
-    constexpr int kConsumers = 4;
-    constexpr int kRounds = 400;
-    Events events(kEvents + 1);  // the last one stops a consumer
-    Events acks(kEvents + 1);
-    std::vector<std::atomic<int>> consumed(kEvents);
+    constexpr int EventCount = 6;
+    constexpr int Consumers = 4;
+    constexpr int Rounds = 400;
+    Events events(EventCount + 1);  // the last one stops a consumer
+    Events acks(EventCount + 1);
+    std::vector<std::atomic<int>> consumed(EventCount);
     std::vector<std::thread> consumers;
-    for (int c = 0; c < kConsumers; ++c)
+    for (int c = 0; c < Consumers; ++c)
         consumers.emplace_back([&] {
             for (;;) {
                 int i = PlatformWaitAnyEvent(events.list.data(), events.size());
                 if (i < 0) return;
-                if (i < kEvents) ++consumed[i];
+                if (i < EventCount) ++consumed[i];
                 PlatformSignalEvent(acks[i]);
-                if (i == kEvents) return;
+                if (i == EventCount) return;
             }
         });
     std::vector<std::thread> producers;
-    for (int i = 0; i < kEvents; ++i)
+    for (int i = 0; i < EventCount; ++i)
         producers.emplace_back([&, i] {
-            for (int r = 0; r < kRounds; ++r) {
+            for (int r = 0; r < Rounds; ++r) {
                 PlatformSignalEvent(events[i]);
                 PlatformWaitEvent(acks[i]);
             }
         });
     for (std::thread& t : producers) t.join();
-    for (int c = 0; c < kConsumers; ++c) {
-        PlatformSignalEvent(events[kEvents]);
-        PlatformWaitEvent(acks[kEvents]);
+    for (int c = 0; c < Consumers; ++c) {
+        PlatformSignalEvent(events[EventCount]);
+        PlatformWaitEvent(acks[EventCount]);
     }
     for (std::thread& t : consumers) t.join();
-    for (int i = 0; i < kEvents; ++i) EXPECT_EQ(consumed[i].load(), kRounds) << "event " << i;
-    EXPECT_EQ(NextSignalled(events), kEvents + 1);
-    EXPECT_EQ(NextSignalled(acks), kEvents + 1);
+    for (int i = 0; i < EventCount; ++i) EXPECT_EQ(consumed[i].load(), Rounds) << "event " << i;
+    EXPECT_EQ(NextSignalled(events), EventCount + 1);
+    EXPECT_EQ(NextSignalled(acks), EventCount + 1);
 }
 
 // A slot thread's last act is its done signal; the host's thread may close the events as

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kWorkerStack = 200000;  // what the job runner asks for
+constexpr uint32_t WorkerStack = 200000;  // what the job runner asks for
 
 struct Probe {
     PlatformEvent done = PlatformCreateEvent();
@@ -33,7 +33,7 @@ void RecordThread(void* arg) {
 
 TEST(PlatformThreads, RunsTheEntryOnAThreadOfItsOwn) {
     Probe probe;
-    ASSERT_TRUE(PlatformStartThread(RecordThread, &probe, kWorkerStack));
+    ASSERT_TRUE(PlatformStartThread(RecordThread, &probe, WorkerStack));
     ASSERT_TRUE(PlatformWaitEvent(probe.done));
     EXPECT_NE(probe.thread, std::this_thread::get_id());
 }
@@ -44,7 +44,7 @@ TEST(PlatformThreads, StackIsAtLeastOneMebibyte) {
     const struct {
         uint32_t requested;
         size_t atLeast;
-    } cases[] = {{0, 1 << 20}, {kWorkerStack, 1 << 20}, {8u << 20, 8u << 20}};
+    } cases[] = {{0, 1 << 20}, {WorkerStack, 1 << 20}, {8u << 20, 8u << 20}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.requested);
         Probe probe;
@@ -72,7 +72,7 @@ void DeepWorker(void* arg) {
 
 TEST(PlatformThreads, LargeStackFramesFit) {
     Probe probe;
-    ASSERT_TRUE(PlatformStartThread(DeepWorker, &probe, kWorkerStack));
+    ASSERT_TRUE(PlatformStartThread(DeepWorker, &probe, WorkerStack));
     ASSERT_TRUE(PlatformWaitEvent(probe.done));
     EXPECT_EQ(probe.value, 600 * 1024 / 4096);
 }
@@ -80,12 +80,12 @@ TEST(PlatformThreads, LargeStackFramesFit) {
 // Thread after thread, as the runner starts a fresh thread for every job: ended threads
 // must not pile up.
 TEST(PlatformThreads, ThousandsOfShortThreads) {
-    constexpr int kSlots = 8;
-    constexpr int kJobs = 3000;
+    constexpr int Slots = 8;
+    constexpr int Jobs = 3000;
     struct Slot {
         PlatformEvent done = PlatformCreateEvent();
         int jobs = 0;
-    } slots[kSlots];
+    } slots[Slots];
     std::vector<PlatformEvent> done;
     for (Slot& s : slots) done.push_back(s.done);
     auto job = [](void* arg) {
@@ -94,12 +94,12 @@ TEST(PlatformThreads, ThousandsOfShortThreads) {
         PlatformSignalEvent(slot->done);
     };
     int started = 0;
-    for (; started < kSlots; ++started) ASSERT_TRUE(PlatformStartThread(job, &slots[started], kWorkerStack));
-    for (int finished = 0; finished < kJobs; ++finished) {
-        int s = PlatformWaitAnyEvent(done.data(), kSlots);
+    for (; started < Slots; ++started) ASSERT_TRUE(PlatformStartThread(job, &slots[started], WorkerStack));
+    for (int finished = 0; finished < Jobs; ++finished) {
+        int s = PlatformWaitAnyEvent(done.data(), Slots);
         ASSERT_GE(s, 0);
-        if (started < kJobs) {
-            ASSERT_TRUE(PlatformStartThread(job, &slots[s], kWorkerStack)) << "job " << started;
+        if (started < Jobs) {
+            ASSERT_TRUE(PlatformStartThread(job, &slots[s], WorkerStack)) << "job " << started;
             ++started;
         }
     }
@@ -108,7 +108,7 @@ TEST(PlatformThreads, ThousandsOfShortThreads) {
         total += s.jobs;
         PlatformCloseEvent(s.done);
     }
-    EXPECT_EQ(total, kJobs);
+    EXPECT_EQ(total, Jobs);
 }
 
 TEST(PlatformThreads, FailedStartsRunNothing) {
@@ -119,16 +119,16 @@ TEST(PlatformThreads, FailedStartsRunNothing) {
         ++runs;
         PlatformSignalEvent(static_cast<Probe*>(arg)->done);
     };
-    EXPECT_FALSE(PlatformStartThread(nullptr, &probe, kWorkerStack));
+    EXPECT_FALSE(PlatformStartThread(nullptr, &probe, WorkerStack));
     PlatformInjectFailures(PlatformFailThreadStart, 2);
-    EXPECT_FALSE(PlatformStartThread(entry, &probe, kWorkerStack));
-    EXPECT_FALSE(PlatformStartThread(entry, &probe, kWorkerStack));
-    ASSERT_TRUE(PlatformStartThread(entry, &probe, kWorkerStack));
+    EXPECT_FALSE(PlatformStartThread(entry, &probe, WorkerStack));
+    EXPECT_FALSE(PlatformStartThread(entry, &probe, WorkerStack));
+    ASSERT_TRUE(PlatformStartThread(entry, &probe, WorkerStack));
     ASSERT_TRUE(PlatformWaitEvent(probe.done));
     EXPECT_EQ(runs.load(), 1);
     PlatformInjectFailures(PlatformFailThreadStart, 1);
     PlatformInjectFailures(PlatformFailThreadStart, 0);
-    ASSERT_TRUE(PlatformStartThread(entry, &probe, kWorkerStack)) << "0 turns injection off";
+    ASSERT_TRUE(PlatformStartThread(entry, &probe, WorkerStack)) << "0 turns injection off";
     ASSERT_TRUE(PlatformWaitEvent(probe.done));
 }
 

@@ -47,8 +47,8 @@ struct Alert {
     const char* name;
     const char* title;
 };
-const Alert kNeedsTransparency{"REFUSAL1", "Needs Transparency"};
-const Alert kOldStandard{"REFUSAL2", "Old standard"};
+const Alert NeedsTransparency{"REFUSAL1", "Needs Transparency"};
+const Alert OldStandard{"REFUSAL2", "Old standard"};
 
 TEST_P(ModuleRun, RefusedStarts) {
     struct Case {
@@ -57,9 +57,9 @@ TEST_P(ModuleRun, RefusedStarts) {
         int16_t imageMode;
         std::vector<Alert> alerts;
     } cases[] = {
-        {filterCaseFlatImageNoSelection, true, -1, {kNeedsTransparency}},
-        {0, false, -1, {kOldStandard}},
-        {filterCaseFlatImageWithSelection, false, -1, {kNeedsTransparency, kOldStandard}},
+        {filterCaseFlatImageNoSelection, true, -1, {NeedsTransparency}},
+        {0, false, -1, {OldStandard}},
+        {filterCaseFlatImageWithSelection, false, -1, {NeedsTransparency, OldStandard}},
         {0, true, plugInModeMultichannel, {}},
     };
     for (const Case& c : cases) {

@@ -33,11 +33,11 @@ void NoteStep(const char* step) {
 
 // The steps of a run that tell the observer while their components are not built yet, in
 // the driver's order; built steps run without telling.
-const std::vector<std::string> kDriverSteps = {"LoadSource",    "BuildFillField",   "BuildOpacityMask",
+const std::vector<std::string> DriverStepOrder = {"LoadSource",    "BuildFillField",   "BuildOpacityMask",
                                                "RunRenderPass", "ReleaseFillImages"};
 int DriverStepIndex(const std::string& step) {
-    for (size_t i = 0; i < kDriverSteps.size(); ++i)
-        if (kDriverSteps[i] == step) return static_cast<int>(i);
+    for (size_t i = 0; i < DriverStepOrder.size(); ++i)
+        if (DriverStepOrder[i] == step) return static_cast<int>(i);
     return -1;
 }
 std::vector<std::string> DriverSteps(const std::vector<std::string>& all) {

@@ -58,7 +58,7 @@ OSErr AdvanceState() { return filterBadParameters; }  // never reached: the laye
 Boolean TestAbort() { return 0; }
 void Progress(int32_t, int32_t) {}
 
-HandleProcs handleProcs = {kCurrentHandleProcsVersion, kCurrentHandleProcsCount, NewHandle, DisposeHandle,
+HandleProcs handleProcs = {CurrentHandleProcsVersion, CurrentHandleProcsCount, NewHandle, DisposeHandle,
                            GetHandleSize, SetHandleSize, LockHandle, UnlockHandle, RecoverSpace, DisposeHandle};
 
 bool RunModule(const char* path) {
@@ -82,7 +82,7 @@ bool RunModule(const char* path) {
     record.progressProc = Progress;
     record.handleProcs = &handleProcs;
     record.advanceState = AdvanceState;
-    record.hostSig = kPhotoshopSignature;
+    record.hostSig = PhotoshopSignature;
     record.imageMode = plugInModeMultichannel;
     record.filterCase = filterCaseEditableTransparencyNoSelection;
     record.planes = 4;

@@ -82,15 +82,15 @@ void Job(void* arg) {
 }
 
 void RunnerPattern() {
-    constexpr int kSlots = 8;
-    constexpr int kJobs = 2000;
-    Slot slots[kSlots];
+    constexpr int Slots = 8;
+    constexpr int Jobs = 2000;
+    Slot slots[Slots];
     std::vector<PlatformEvent> done;
     for (Slot& s : slots) {
         s = Slot{PlatformCreateEvent(), PlatformCreateEvent(), 0};
         done.push_back(s.done);
     }
-    bool inFlight[kSlots] = {};
+    bool inFlight[Slots] = {};
     int started = 0;
     auto start = [&](int s) {
         inFlight[s] = true;
@@ -98,20 +98,20 @@ void RunnerPattern() {
         if (!PlatformStartThread(Job, &slots[s], 200000)) Check(false, "thread start");
         ++started;
     };
-    for (int s = 0; s < kSlots; ++s) start(s);
+    for (int s = 0; s < Slots; ++s) start(s);
     bool exact = true;
-    for (int finished = 0; finished < kJobs; ++finished) {
-        int s = PlatformWaitAnyEvent(done.data(), kSlots);
+    for (int finished = 0; finished < Jobs; ++finished) {
+        int s = PlatformWaitAnyEvent(done.data(), Slots);
         if (s < 0 || !inFlight[s]) {
             exact = false;
             break;
         }
         inFlight[s] = false;
-        if (started < kJobs) start(s);
+        if (started < Jobs) start(s);
     }
     int total = 0;
     for (Slot& s : slots) total += s.jobs;
-    Check(exact && total == kJobs, "every job's done signal arrives exactly once");
+    Check(exact && total == Jobs, "every job's done signal arrives exactly once");
     for (Slot& s : slots) {
         PlatformCloseEvent(s.start);
         PlatformCloseEvent(s.done);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint8_t kUntouched = 0xAB;
+constexpr uint8_t Untouched = 0xAB;
 
 // Spreading of colour overflow on its own: exact binary fractions, so every value is pinned.
 TEST(SpreadColourOverflow, ShareOfTheOverflowByDonorSet) {
@@ -77,7 +77,7 @@ TEST(CompositeOver, LaysTheSourceOverTheDestination) {
 // The host's buffers for the 2 x 2 tile at rows 130-131, columns 260-261 of the working
 // rectangle; the pixel under test is the tile's lower-right one.
 struct ComposeFixture : LockedBlocksFixture {
-    static constexpr int32_t kX = 261, kY = 131;
+    static constexpr int32_t X = 261, Y = 131;
     JobTemplate tmpl{};
     std::vector<uint8_t> in, out, mask;
     int32_t pixelBytes = 0, sampleBytes = 0, rowBytes = 0;
@@ -107,7 +107,7 @@ struct ComposeFixture : LockedBlocksFixture {
         pixelBytes = record.planes * sampleBytes;
         rowBytes = 2 * pixelBytes + 3 * sampleBytes;  // rows carry slack at their ends
         in.assign(static_cast<size_t>(rowBytes) * 2, 0);
-        out.assign(static_cast<size_t>(rowBytes) * 2, kUntouched);
+        out.assign(static_cast<size_t>(rowBytes) * 2, Untouched);
         record.inData = in.data();
         record.outData = out.data();
         record.inRowBytes = record.outRowBytes = rowBytes;
@@ -155,7 +155,7 @@ struct ComposeFixture : LockedBlocksFixture {
     void Compose(const float colour[4], PreviewBuffer* preview = nullptr) {
         FillPixelFormat(&tmpl.pixelFormat);
         float c[4] = {colour[0], colour[1], colour[2], colour[3]};
-        ComposeOutputPixel(kX, kY, c, &tmpl, preview);
+        ComposeOutputPixel(X, Y, c, &tmpl, preview);
     }
 };
 
@@ -170,42 +170,42 @@ TEST_F(ComposeFixture, StoredSamplesByHostFormat) {
         OSType host;
         double stored[4];  // colour planes, then transparency when editable
     } cases[] = {
-        {"overflow spread, 8-bit", 8, true, true, {1.5f, 0.5f, 0.5f, 1.0f}, {}, -1, kPhotoshopSignature,
+        {"overflow spread, 8-bit", 8, true, true, {1.5f, 0.5f, 0.5f, 1.0f}, {}, -1, PhotoshopSignature,
          {255, 142, 142, 255}},
-        {"two donors", 8, true, true, {1.2f, 1.2f, 0.2f, 1.0f}, {}, -1, kPhotoshopSignature, {255, 255, 74, 255}},
-        {"one-donor cascade", 8, true, true, {3.0f, 0.95f, 0.2f, 1.0f}, {}, -1, kPhotoshopSignature,
+        {"two donors", 8, true, true, {1.2f, 1.2f, 0.2f, 1.0f}, {}, -1, PhotoshopSignature, {255, 255, 74, 255}},
+        {"one-donor cascade", 8, true, true, {3.0f, 0.95f, 0.2f, 1.0f}, {}, -1, PhotoshopSignature,
          {255, 255, 157, 255}},
         {"alpha 0.995 is boosted to full", 8, true, true, {0.2f, 0.4f, 0.6f, 0.995f}, {9, 9, 9, 9}, -1,
-         kPhotoshopSignature, {51, 102, 153, 255}},
+         PhotoshopSignature, {51, 102, 153, 255}},
         {"negative colour and alpha clamp to zero", 8, true, true, {-0.5f, 0.4f, -1e-3f, -0.2f}, {}, -1,
-         kPhotoshopSignature, {0, 102, 0, 0}},
-        {"half alpha, 8-bit", 8, true, true, {0.2f, 0.4f, 0.6f, 0.5f}, {}, -1, kPhotoshopSignature,
+         PhotoshopSignature, {0, 102, 0, 0}},
+        {"half alpha, 8-bit", 8, true, true, {0.2f, 0.4f, 0.6f, 0.5f}, {}, -1, PhotoshopSignature,
          {51, 102, 153, 128}},
-        {"half alpha, 16-bit", 16, true, true, {0.2f, 0.4f, 0.6f, 0.5f}, {}, -1, kPhotoshopSignature,
+        {"half alpha, 16-bit", 16, true, true, {0.2f, 0.4f, 0.6f, 0.5f}, {}, -1, PhotoshopSignature,
          {6553, 13107, 19660, 16498}},
-        {"overflow spread, 16-bit", 16, true, true, {1.5f, 0.5f, 0.5f, 1.0f}, {}, -1, kPhotoshopSignature,
+        {"overflow spread, 16-bit", 16, true, true, {1.5f, 0.5f, 0.5f, 1.0f}, {}, -1, PhotoshopSignature,
          {32768, 18304, 18304, 32768}},
         {"float output caps colour at 65535, alpha at 1, no boost", 32, true, true,
-         {70000.0f, -0.5f, 1.5f, 1.3f}, {}, -1, kPhotoshopSignature, {65535.0, 0.0, 1.5, 1.0}},
+         {70000.0f, -0.5f, 1.5f, 1.3f}, {}, -1, PhotoshopSignature, {65535.0, 0.0, 1.5, 1.0}},
         {"float output keeps a 0.995 alpha", 32, true, true, {0.25f, 0.5f, 0.75f, 0.995f}, {}, -1,
-         kPhotoshopSignature, {0.25, 0.5, 0.75, 0.995f}},
-        {"gray stores the luminance", 8, false, true, {0.2f, 0.6f, 1.0f, 1.0f}, {}, -1, kPhotoshopSignature,
+         PhotoshopSignature, {0.25, 0.5, 0.75, 0.995f}},
+        {"gray stores the luminance", 8, false, true, {0.2f, 0.6f, 1.0f, 1.0f}, {}, -1, PhotoshopSignature,
          {133, 255}},
-        {"gray of pure red", 8, false, true, {1.0f, 0.0f, 0.0f, 1.0f}, {}, -1, kPhotoshopSignature, {76, 255}},
-        {"gray, 16-bit", 16, false, true, {0.2f, 0.6f, 1.0f, 1.0f}, {}, -1, kPhotoshopSignature, {17170, 32768}},
-        {"gray, 32-bit", 32, false, true, {0.0f, 2.0f, 0.0f, 0.5f}, {}, -1, kPhotoshopSignature, {1.18f, 0.5}},
+        {"gray of pure red", 8, false, true, {1.0f, 0.0f, 0.0f, 1.0f}, {}, -1, PhotoshopSignature, {76, 255}},
+        {"gray, 16-bit", 16, false, true, {0.2f, 0.6f, 1.0f, 1.0f}, {}, -1, PhotoshopSignature, {17170, 32768}},
+        {"gray, 32-bit", 32, false, true, {0.0f, 2.0f, 0.0f, 0.5f}, {}, -1, PhotoshopSignature, {1.18f, 0.5}},
         {"selection 0.5 averages with the layer, alpha included", 8, true, true, {1.0f, 1.0f, 1.0f, 1.0f},
-         {51, 102, 153, 102}, 128, kPhotoshopSignature, {153, 178, 204, 178}},
+         {51, 102, 153, 102}, 128, PhotoshopSignature, {153, 178, 204, 178}},
         {"unselected pixel keeps the layer", 16, true, true, {1.0f, 1.0f, 1.0f, 1.0f},
-         {1000, 2000, 3000, 4000}, 0, kPhotoshopSignature, {1000, 2000, 3000, 4000}},
+         {1000, 2000, 3000, 4000}, 0, PhotoshopSignature, {1000, 2000, 3000, 4000}},
         {"unselected pixel keeps the layer, 32-bit", 32, true, true, {1.0f, 1.0f, 1.0f, 1.0f},
-         {0.125, 2.5, 0.0, 0.75}, 0, kPhotoshopSignature, {0.125, 2.5, 0.0, 0.75}},
+         {0.125, 2.5, 0.0, 0.75}, 0, PhotoshopSignature, {0.125, 2.5, 0.0, 0.75}},
         {"this host's selection is ignored", 8, true, true, {1.0f, 1.0f, 1.0f, 1.0f}, {51, 102, 153, 102}, 0,
-         kAffinitySignature, {255, 255, 255, 255}},
+         AffinitySignature, {255, 255, 255, 255}},
         {"fully selected pixel is the colour", 8, true, true, {0.2f, 0.4f, 0.6f, 1.0f}, {9, 9, 9, 9}, 255,
-         kPhotoshopSignature, {51, 102, 153, 255}},
+         PhotoshopSignature, {51, 102, 153, 255}},
         {"locked transparency: laid over the layer", 8, true, false, {1.0f, 1.0f, 1.0f, 0.5f}, {0, 0, 0}, -1,
-         kPhotoshopSignature, {128, 128, 128}},
+         PhotoshopSignature, {128, 128, 128}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,7 +221,7 @@ TEST_F(ComposeFixture, StoredSamplesByHostFormat) {
         for (size_t i = 0; i < out.size(); ++i) {
             const size_t first = static_cast<size_t>(rowBytes + pixelBytes);
             if (i < first || i >= first + static_cast<size_t>(pixelBytes)) {
-                ASSERT_EQ(out[i], kUntouched) << i;
+                ASSERT_EQ(out[i], Untouched) << i;
             }
         }
     }
@@ -232,12 +232,12 @@ TEST_F(ComposeFixture, NothingIsStoredOutsideTheTileOrTheHostsOutRect) {
     const float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     record.outRect = Rect16{0, 0, 2, 1};  // the host gave one column only
     Compose(colour);
-    for (uint8_t b : out) EXPECT_EQ(b, kUntouched);
+    for (uint8_t b : out) EXPECT_EQ(b, Untouched);
 
     record.outRect = Rect16{0, 0, 2, 2};
     tmpl.plan.jobTile = VRect{130, 260, 131, 261};  // the pixel lies beyond the tile
     Compose(colour);
-    for (uint8_t b : out) EXPECT_EQ(b, kUntouched);
+    for (uint8_t b : out) EXPECT_EQ(b, Untouched);
 }
 
 TEST_F(ComposeFixture, RenderOnlyStoresNothing) {
@@ -246,7 +246,7 @@ TEST_F(ComposeFixture, RenderOnlyStoresNothing) {
     UseMask(0);
     const float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     Compose(colour);
-    for (uint8_t b : out) EXPECT_EQ(b, kUntouched);
+    for (uint8_t b : out) EXPECT_EQ(b, Untouched);
 }
 
 TEST_F(ComposeFixture, PreviewLaysTheResultOverACheckerboard) {
@@ -254,7 +254,7 @@ TEST_F(ComposeFixture, PreviewLaysTheResultOverACheckerboard) {
     parameters->runMode = RunModePreview;
     record.inData = nullptr;  // the host's buffers cover a 2 x 2 tile only
     const int32_t width = 300, height = 140;
-    std::vector<uint8_t> planes(static_cast<size_t>(width) * height * 3, kUntouched);
+    std::vector<uint8_t> planes(static_cast<size_t>(width) * height * 3, Untouched);
     PreviewBuffer preview{planes.data(), width, height, width * height, width * height * 3, 3};
     auto at = [&](int p, int32_t x, int32_t y) {
         return planes[static_cast<size_t>(p) * width * height + static_cast<size_t>(y) * width + x];
@@ -293,10 +293,10 @@ TEST_F(ComposeFixture, PreviewLaysTheResultOverACheckerboard) {
         ComposeOutputPixel(c.x, c.y, colour, &tmpl, &preview);
         for (int p = 0; p < 3; ++p) EXPECT_EQ(at(p, c.x, c.y), c.stored[p]) << "plane " << p;
     }
-    for (uint8_t b : out) EXPECT_EQ(b, kUntouched) << "the host's buffer is not written";
+    for (uint8_t b : out) EXPECT_EQ(b, Untouched) << "the host's buffer is not written";
 
     // A gray buffer keeps plane 0 only; positions beyond the buffer land on its edge.
-    std::vector<uint8_t> gray(static_cast<size_t>(width) * height, kUntouched);
+    std::vector<uint8_t> gray(static_cast<size_t>(width) * height, Untouched);
     PreviewBuffer grayPreview{gray.data(), width, height, width * height, width * height, 1};
     tmpl.plan.jobTile = VRect{0, 0, 200, 400};
     record.haveMask = 0;
@@ -304,7 +304,7 @@ TEST_F(ComposeFixture, PreviewLaysTheResultOverACheckerboard) {
     float colour[4] = {0.0f, 0.4f, 0.0f, 1.0f};
     ComposeOutputPixel(350, 180, colour, &tmpl, &grayPreview);
     EXPECT_EQ(gray.back(), 102);
-    EXPECT_EQ(gray[gray.size() - 2], kUntouched);
+    EXPECT_EQ(gray[gray.size() - 2], Untouched);
 }
 
 TEST_F(ComposeFixture, PixelFormatFollowsTheHostsDepth) {
@@ -319,7 +319,7 @@ TEST_F(ComposeFixture, PixelFormatFollowsTheHostsDepth) {
     };
     for (const Case& c : cases) {
         UseHost(c.depth, false, true);
-        record.hostSig = kAffinitySignature;
+        record.hostSig = AffinitySignature;
         FillPixelFormat(&tmpl.pixelFormat);
         const PixelFormat& f = tmpl.pixelFormat;
         EXPECT_EQ(f.alphaFullScale, c.alphaFullScale);
@@ -331,7 +331,7 @@ TEST_F(ComposeFixture, PixelFormatFollowsTheHostsDepth) {
         EXPECT_EQ(f.fewerThanThreePlanes, 1);
         EXPECT_EQ(f.outPixelStride, 2);
         EXPECT_EQ(f.inLayerPlanes, 1);
-        EXPECT_EQ(f.hostSignature, kAffinitySignature);
+        EXPECT_EQ(f.hostSignature, AffinitySignature);
         EXPECT_EQ(f.editable, 1);
         EXPECT_EQ(f.inData, in.data());
     }
@@ -370,17 +370,17 @@ TEST_F(ComposeFixture, WriteBackTileReadsEachPixelsLowerRightCell) {
         record.inLoPlane = 0;
         record.inHiPlane = 3;
         const int32_t stridePixels = 6;  // the host's rows are wider than the tile
-        out.assign(static_cast<size_t>(stridePixels) * 4 * 3, kUntouched);
+        out.assign(static_cast<size_t>(stridePixels) * 4 * 3, Untouched);
         record.outData = out.data();
         record.outRowBytes = stridePixels * 4;
         record.outRect = Rect16{0, 0, 3, 5};
         record.inData = nullptr;
 
-        for (OSType host : {kPhotoshopSignature, kAffinitySignature}) {
+        for (OSType host : {PhotoshopSignature, AffinitySignature}) {
             record.hostSig = host;
             record.autoMask = 7;
             WriteBackTile(&job);
-            EXPECT_EQ(record.autoMask, host == kAffinitySignature ? 1 : 0);
+            EXPECT_EQ(record.autoMask, host == AffinitySignature ? 1 : 0);
             EXPECT_EQ(job.jobTemplate.pixelFormat.outData, out.data()) << "the tile's format is filled first";
             for (int32_t y = 0; y < 3; ++y) {
                 for (int32_t x = 0; x < 5; ++x) {
@@ -390,12 +390,12 @@ TEST_F(ComposeFixture, WriteBackTileReadsEachPixelsLowerRightCell) {
                     EXPECT_EQ(p[2], 127);
                     EXPECT_EQ(p[3], 255);
                 }
-                EXPECT_EQ(out[static_cast<size_t>(y) * stridePixels * 4 + 20], kUntouched) << "beyond the tile";
+                EXPECT_EQ(out[static_cast<size_t>(y) * stridePixels * 4 + 20], Untouched) << "beyond the tile";
             }
         }
 
         // Without a cell grid every pixel comes out transparent black.
-        record.hostSig = kPhotoshopSignature;
+        record.hostSig = PhotoshopSignature;
         context.cells = nullptr;
         WriteBackTile(&job);
         for (int32_t y = 0; y < 3; ++y) {
@@ -412,9 +412,9 @@ TEST_F(ComposeFixture, WriteBackTileReadsEachPixelsLowerRightCell) {
 // turns on (negative, just short of full, above full in one, two or three channels) at 8 and
 // 16 bits, gray and RGB, with the host's output rectangle as large as the tile or smaller.
 TEST_F(ComposeFixture, AWholeTileStoresWhatEachPixelComposedAloneStores) {
-    static const float kValues[] = {-0.5f, 0.0f, 0.001f, 0.25f, 0.5f, 0.7f, 0.99f, 0.995f, 0.9931f,
+    static const float Values[] = {-0.5f, 0.0f, 0.001f, 0.25f, 0.5f, 0.7f, 0.99f, 0.995f, 0.9931f,
                                     1.0f,  1.0001f, 1.2f, 1.5f, 3.0f, 70000.0f};
-    constexpr int32_t kCount = sizeof kValues / sizeof kValues[0];
+    constexpr int32_t Count = sizeof Values / sizeof Values[0];
     struct Case {
         int32_t depth;
         bool rgb;
@@ -423,14 +423,14 @@ TEST_F(ComposeFixture, AWholeTileStoresWhatEachPixelComposedAloneStores) {
         bool masked;     // a selection the host hands over: each pixel is blended with it
     };
     const Case cases[] = {
-        {8, true, Rect16{0, 0, 9, 13}, kPhotoshopSignature, false},
-        {8, false, Rect16{0, 0, 9, 13}, kPhotoshopSignature, false},
-        {16, true, Rect16{0, 0, 9, 13}, kPhotoshopSignature, false},
-        {16, false, Rect16{0, 0, 9, 13}, kPhotoshopSignature, false},
-        {8, true, Rect16{0, 0, 7, 10}, kPhotoshopSignature, false},   // the host's rectangle is smaller
-        {8, true, Rect16{0, 0, 9, 13}, kAffinitySignature, true},    // that host blends the selection itself
-        {8, true, Rect16{0, 0, 9, 13}, kPhotoshopSignature, true},
-        {32, true, Rect16{0, 0, 9, 13}, kPhotoshopSignature, false},
+        {8, true, Rect16{0, 0, 9, 13}, PhotoshopSignature, false},
+        {8, false, Rect16{0, 0, 9, 13}, PhotoshopSignature, false},
+        {16, true, Rect16{0, 0, 9, 13}, PhotoshopSignature, false},
+        {16, false, Rect16{0, 0, 9, 13}, PhotoshopSignature, false},
+        {8, true, Rect16{0, 0, 7, 10}, PhotoshopSignature, false},   // the host's rectangle is smaller
+        {8, true, Rect16{0, 0, 9, 13}, AffinitySignature, true},    // that host blends the selection itself
+        {8, true, Rect16{0, 0, 9, 13}, PhotoshopSignature, true},
+        {32, true, Rect16{0, 0, 9, 13}, PhotoshopSignature, false},
     };
     const VRect tile{40000, 70000, 40009, 70013};  // 9 rows, 13 columns, beyond 16-bit coordinates
     const int32_t stride = 15, cellRows = 11;
@@ -439,7 +439,7 @@ TEST_F(ComposeFixture, AWholeTileStoresWhatEachPixelComposedAloneStores) {
                                         << c.outRect.right << (c.masked ? " masked" : ""));
         std::vector<RenderCell> cells(static_cast<size_t>(stride) * cellRows);
         for (size_t i = 0; i < cells.size(); ++i)
-            for (int k = 0; k < 4; ++k) cells[i].colour[k] = kValues[(i * (k + 3) + k * 5 + i / 7) % kCount];
+            for (int k = 0; k < 4; ++k) cells[i].colour[k] = Values[(i * (k + 3) + k * 5 + i / 7) % Count];
         RenderContext context{};
         context.cells = cells.data();
         JobRecord job{};
@@ -470,7 +470,7 @@ TEST_F(ComposeFixture, AWholeTileStoresWhatEachPixelComposedAloneStores) {
         record.maskData = c.masked ? selection.data() : nullptr;
         record.maskRowBytes = 13;
 
-        std::vector<uint8_t> each(static_cast<size_t>(hostRowBytes) * 9, kUntouched);
+        std::vector<uint8_t> each(static_cast<size_t>(hostRowBytes) * 9, Untouched);
         record.outData = each.data();
         FillPixelFormat(&job.jobTemplate.pixelFormat);
         for (int32_t y = tile.top; y < tile.bottom; ++y)
@@ -480,7 +480,7 @@ TEST_F(ComposeFixture, AWholeTileStoresWhatEachPixelComposedAloneStores) {
                 ComposeOutputPixel(x, y, colour, &job.jobTemplate, nullptr);
             }
 
-        std::vector<uint8_t> whole(each.size(), kUntouched);
+        std::vector<uint8_t> whole(each.size(), Untouched);
         record.outData = whole.data();
         WriteBackTile(&job);
         for (size_t i = 0; i < whole.size(); ++i)

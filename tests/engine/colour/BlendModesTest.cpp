@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inf = std::numeric_limits<float>::infinity();
 
 // A 15-bit value as the float it stands for (exact).
 float Fixed(int32_t v) { return static_cast<float>(v) / 32768.0f; }
@@ -47,37 +47,37 @@ struct ChannelRow {
     int32_t expected[12];
 };
 
-const float kChannelColours[4][4] = {
+const float ChannelColours[4][4] = {
     {0.0f, 0.5f, 1.0f, 0.625f},
     {0.0f, 0.5f, 1.0f, 0.625f},
     {0.0f, 0.5f, 1.0f, 0.625f},
     {0.25f, 0.75f, 0.3f, 0.125f},
 };
-const float kChannelBases[4][4] = {
-    {0.0f, 0.0f, 0.0f, kNaN},
-    {0.5f, 0.5f, 0.5f, kNaN},
-    {1.0f, 1.0f, 1.0f, kNaN},
-    {0.75f, 0.25f, 0.6f, kNaN},
+const float ChannelBases[4][4] = {
+    {0.0f, 0.0f, 0.0f, NaN},
+    {0.5f, 0.5f, 0.5f, NaN},
+    {1.0f, 1.0f, 1.0f, NaN},
+    {0.75f, 0.25f, 0.6f, NaN},
 };
 
 template <size_t N>
 void CheckChannelRows(const ChannelRow (&rows)[N]) {
     for (const ChannelRow& row : rows) {
         for (int p = 0; p < 4; ++p) {
-            const Blended b = Blend(row.mode, kChannelColours[p], kChannelBases[p]);
+            const Blended b = Blend(row.mode, ChannelColours[p], ChannelBases[p]);
             for (int i = 0; i < 3; ++i) {
                 EXPECT_EQ(b.out[i], Fixed(row.expected[3 * p + i]))
                     << "mode " << row.mode << ", pixel " << p << ", channel " << i;
             }
-            EXPECT_EQ(b.out[3], kChannelColours[p][3]) << "mode " << row.mode << ": the colour's alpha";
-            EXPECT_TRUE(SameBits(b.colour, kChannelColours[p], 4)) << "mode " << row.mode << " changed the colour";
+            EXPECT_EQ(b.out[3], ChannelColours[p][3]) << "mode " << row.mode << ": the colour's alpha";
+            EXPECT_TRUE(SameBits(b.colour, ChannelColours[p], 4)) << "mode " << row.mode << " changed the colour";
         }
     }
 }
 
 // Linear and clamped integer arithmetic. Mode 2 gives the base where the base is 0 or 1 (its
 // weight min(b, 1 - b) is 0); 17 and 21 meet their floors and caps; 68 folds a sum above 1.
-const ChannelRow kLinearModes[] = {
+const ChannelRow LinearModes[] = {
     {2, {0, 0, 0, 8192, 16384, 24576, 32768, 32768, 32768, 20480, 12288, 15727}},
     {3, {0, 16384, 32768, 0, 24576, 32768, 0, 32768, 32768, 14336, 30720, 15727}},
     {5, {0, 16384, 32768, 16384, 16384, 32768, 32768, 32768, 32768, 24576, 24576, 19660}},
@@ -95,7 +95,7 @@ const ChannelRow kLinearModes[] = {
 
 // Products, screens and exclusions; 14 is 4 under its second code. 39 and 62 go through
 // double: (1/2)(1/2) gives p = 1/4 and (2 - 1/4) 32768 / 4 = 14336.
-const ChannelRow kProductModes[] = {
+const ChannelRow ProductModes[] = {
     {4, {0, 16384, 32768, 16384, 16384, 16384, 32768, 16384, 0, 20480, 20480, 17694}},
     {9, {0, 0, 0, 0, 8192, 16384, 0, 16384, 32768, 6144, 6144, 5897}},
     {10, {0, 16384, 32768, 16384, 24576, 32768, 32768, 32768, 32768, 26624, 26624, 23592}},
@@ -113,7 +113,7 @@ const ChannelRow kProductModes[] = {
 // (below half the darker of y and 2x, from half on the lighter of y and 2x - 1), and the
 // modes composed of them. 13 at (1/2, 1/2): D2 = (3/4)^2 = 18432, T = 14336, E = 8192,
 // E2 = 2048, HL(14336, 30720) = 26880.
-const ChannelRow kLightModes[] = {
+const ChannelRow LightModes[] = {
     {11, {0, 0, 32768, 0, 16384, 32768, 0, 32768, 32768, 12288, 20480, 11795}},
     {12, {0, 0, 0, 0, 16384, 32768, 32768, 32768, 32768, 20480, 12288, 14417}},
     {13, {0, 0, 0, 0, 26880, 32768, 0, 32768, 32768, 21489, 21489, 19783}},
@@ -134,7 +134,7 @@ const ChannelRow kLightModes[] = {
 //   (the composer caps it); at (1, 0): s = 255, k = 256, v = 1, R = 128.
 // - 31 at (1, 0): -2^30 / 32769 truncates to -32767, so R = 1; at (1/2, 1/2): -2^29 / 16385
 //   gives -32766, R = 2.
-const ChannelRow kDivisionModes[] = {
+const ChannelRow DivisionModes[] = {
     {20, {0, 0, 0, 0, 16448, 32768, 32768, 32768, 32768, 16705, 16576, 10922}},
     {27, {0, 0, 128, 8192, 16256, 24448, 32768, 32896, 32768, 21504, 11264, 16513}},
     {30, {0, 0, 32768, 16384, 32768, 32768, 32768, 32768, 32768, 32768, 32768, 28085}},
@@ -142,7 +142,7 @@ const ChannelRow kDivisionModes[] = {
 };
 
 // Bitwise on the 15-bit values: 1/2 OR 1 sets two bits, 49152, half again above full scale.
-const ChannelRow kBitwiseModes[] = {
+const ChannelRow BitwiseModes[] = {
     {36, {0, 0, 0, 0, 16384, 0, 0, 0, 32768, 8192, 8192, 1092}},
     {37, {0, 16384, 32768, 16384, 16384, 49152, 32768, 49152, 32768, 24576, 24576, 28398}},
     {38, {0, 16384, 32768, 16384, 0, 49152, 32768, 49152, 0, 16384, 16384, 27306}},
@@ -150,16 +150,16 @@ const ChannelRow kBitwiseModes[] = {
 
 // The half ratio with the base's side first: HalfRatio(b, a). Colour 1/2 over base 1 gives
 // 1 - 0.5 * 0.5 / 1 = 3/4 (the other order would give 1/4); two zeros give 1.
-const ChannelRow kHalfRatioModes[] = {
+const ChannelRow HalfRatioModes[] = {
     {58, {32768, 0, 0, 32768, 16384, 8192, 32768, 24576, 16384, 27306, 5461, 24576}},
 };
 
-TEST(BlendModes, LinearAndClampedArithmetic) { CheckChannelRows(kLinearModes); }
-TEST(BlendModes, ProductsScreensAndExclusions) { CheckChannelRows(kProductModes); }
-TEST(BlendModes, HardAndPinLightCompositions) { CheckChannelRows(kLightModes); }
-TEST(BlendModes, DivisionsAndEightBitPaths) { CheckChannelRows(kDivisionModes); }
-TEST(BlendModes, Bitwise) { CheckChannelRows(kBitwiseModes); }
-TEST(BlendModes, HalfRatioTakesTheBaseFirst) { CheckChannelRows(kHalfRatioModes); }
+TEST(BlendModes, LinearAndClampedArithmetic) { CheckChannelRows(LinearModes); }
+TEST(BlendModes, ProductsScreensAndExclusions) { CheckChannelRows(ProductModes); }
+TEST(BlendModes, HardAndPinLightCompositions) { CheckChannelRows(LightModes); }
+TEST(BlendModes, DivisionsAndEightBitPaths) { CheckChannelRows(DivisionModes); }
+TEST(BlendModes, Bitwise) { CheckChannelRows(BitwiseModes); }
+TEST(BlendModes, HalfRatioTakesTheBaseFirst) { CheckChannelRows(HalfRatioModes); }
 
 // ---- Whole-pixel modes on eight fixed pixel pairs, of black K, grey G = 1/2, white W, a
 // colour C = (3/4, 1/2, 1/4) and D = (0.3, 0.6, 0.8), which truncates to (9830, 19660, 26214):
@@ -169,13 +169,13 @@ struct PixelRow {
     int32_t expected[8][3];
 };
 
-const float kK[4] = {0.0f, 0.0f, 0.0f, 0.375f};
-const float kG[4] = {0.5f, 0.5f, 0.5f, 0.375f};
-const float kW[4] = {1.0f, 1.0f, 1.0f, 0.375f};
-const float kC[4] = {0.75f, 0.5f, 0.25f, 0.875f};
-const float kD[4] = {0.3f, 0.6f, 0.8f, 1.0f};
-const float* const kPixelPairs[8][2] = {{kK, kD}, {kG, kD}, {kW, kD}, {kC, kD},
-                                        {kC, kK}, {kC, kG}, {kC, kW}, {kD, kC}};
+const float K[4] = {0.0f, 0.0f, 0.0f, 0.375f};
+const float G[4] = {0.5f, 0.5f, 0.5f, 0.375f};
+const float W[4] = {1.0f, 1.0f, 1.0f, 0.375f};
+const float C[4] = {0.75f, 0.5f, 0.25f, 0.875f};
+const float D[4] = {0.3f, 0.6f, 0.8f, 1.0f};
+const float* const PixelPairs[8][2] = {{K, D}, {G, D}, {W, D}, {C, D},
+                                        {C, K}, {C, G}, {C, W}, {D, C}};
 
 // tolerance: units of 2^-15 allowed where a result passes through the C runtime's sine,
 // cosine or arc tangent.
@@ -183,8 +183,8 @@ template <size_t N>
 void CheckPixelRows(const PixelRow (&rows)[N], int32_t tolerance = 0) {
     for (const PixelRow& row : rows) {
         for (int p = 0; p < 8; ++p) {
-            const float* colour = kPixelPairs[p][0];
-            const float* base = kPixelPairs[p][1];
+            const float* colour = PixelPairs[p][0];
+            const float* base = PixelPairs[p][1];
             const Blended b = Blend(row.mode, colour, base);
             for (int i = 0; i < 3; ++i) {
                 EXPECT_NEAR(b.out[i], Fixed(row.expected[p][i]), tolerance / 32768.0)
@@ -197,13 +197,13 @@ void CheckPixelRows(const PixelRow (&rows)[N], int32_t tolerance = 0) {
 }
 
 // The pixel of lower luma (77 R + 150 G + 28 B, its low 8 bits cleared) gives way.
-const PixelRow kWholePixelModes[] = {
+const PixelRow WholePixelModes[] = {
     {28, {{9830, 19660, 26214}, {9830, 19660, 26214}, {32768, 32768, 32768}, {24576, 16384, 8192}, {24576, 16384, 8192}, {24576, 16384, 8192}, {32768, 32768, 32768}, {24576, 16384, 8192}}},
     {29, {{0, 0, 0}, {16384, 16384, 16384}, {9830, 19660, 26214}, {9830, 19660, 26214}, {0, 0, 0}, {16384, 16384, 16384}, {24576, 16384, 8192}, {9830, 19660, 26214}}},
 };
 
 // Each channel weighted by its neighbour (next: red by green, green by blue, blue by red).
-const PixelRow kCrossMixModes[] = {
+const PixelRow CrossMixModes[] = {
     {48, {{0, 0, 0}, {13107, 18022, 21299}, {9830, 19660, 26214}, {17203, 17203, 21708}, {12288, 12288, 2048}, {20480, 16384, 14336}, {28672, 20480, 26624}, {18677, 17039, 20807}}},
     {49, {{0, 0, 0}, {13107, 18022, 21299}, {9830, 19660, 26214}, {20889, 18841, 17203}, {18432, 4096, 4096}, {22528, 16384, 12288}, {26624, 28672, 20480}, {21626, 18677, 15401}}},
     {50, {{5897, 15727, 7863}, {12451, 19004, 19332}, {19005, 22281, 30801}, {15728, 19004, 13598}, {24576, 16384, 8192}, {20480, 16384, 12288}, {32768, 32768, 32768}, {17203, 18841, 12697}}},
@@ -214,7 +214,7 @@ const PixelRow kCrossMixModes[] = {
 // gives the grey of the base's luma: K over D is Y15(D) = (77 * 9830 + 150 * 19660 +
 // 28 * 26214) >> 8 = 17343 in every channel; 16 with a black base gives the grey of Y15(C) =
 // 17888. 59 with a black colour: HalfRatio(luma of D, 0) = 1, white.
-const PixelRow kColourModelModes[] = {
+const PixelRow ColourModelModes[] = {
     {15, {{17343, 17343, 17343}, {17343, 17343, 17343}, {17343, 17343, 17343}, {24734, 16700, 8666}, {0, 0, 0}, {23538, 15692, 7846}, {32701, 32634, 32568}, {9309, 19362, 26065}}},
     {16, {{0, 0, 0}, {7158, 17894, 25052}, {32566, 32652, 32710}, {9309, 19362, 26065}, {17888, 17888, 17888}, {17888, 17888, 17888}, {17888, 17888, 17888}, {24734, 16700, 8666}}},
     {22, {{18218, 18218, 18218}, {18218, 18218, 18218}, {18218, 18218, 18218}, {10678, 19514, 25404}, {0, 0, 0}, {26053, 12623, 12623}, {32768, 32768, 32768}, {25377, 16314, 7251}}},
@@ -228,23 +228,23 @@ const PixelRow kColourModelModes[] = {
 
 // The hue vectors mixed by the product of the lightness weights: a grey (no vector) at full
 // weight leaves a grey at the smaller lightness; white weighs 0 and keeps the colour's vector.
-const PixelRow kHueVectorModes[] = {
+const PixelRow HueVectorModes[] = {
     {53, {{0, 0, 0}, {7282, 18203, 25485}, {18022, 18022, 18022}, {7283, 18203, 25484}, {0, 0, 0}, {16384, 16384, 16384}, {24576, 16383, 8192}, {24574, 16384, 8193}}},
 };
 
 // Lab at the 15-bit scale through the committed tables.
-const PixelRow kLabModes[] = {
+const PixelRow LabModes[] = {
     {54, {{0, 1794, 4618}, {2504, 10811, 16125}, {8956, 19597, 26167}, {10400, 10725, 10369}, {3927, 0, 0}, {14341, 8016, 1565}, {24693, 16339, 8145}, {12329, 10265, 6303}}},
     {55, {{8966, 19604, 26175}, {17534, 28500, 32760}, {23344, 32759, 32760}, {26990, 27572, 27033}, {24700, 16345, 8150}, {32338, 24274, 14722}, {32760, 30049, 19627}, {29860, 26860, 21003}}},
     {56, {{0, 1815, 4666}, {8765, 19636, 26275}, {23133, 32758, 32760}, {8765, 19636, 26275}, {7579, 7753, 7764}, {16352, 16425, 16468}, {30929, 32345, 31539}, {24615, 16389, 8225}}},
     {57, {{6837, 6914, 6933}, {16352, 16425, 16468}, {30929, 32345, 31539}, {24615, 16389, 8225}, {3895, 0, 0}, {24615, 16389, 8225}, {32760, 30083, 19701}, {8765, 19636, 26275}}},
 };
 
-TEST(BlendModes, WholePixelChoiceByLuma) { CheckPixelRows(kWholePixelModes); }
-TEST(BlendModes, CrossChannelMixes) { CheckPixelRows(kCrossMixModes); }
-TEST(BlendModes, HslAndLumaModels) { CheckPixelRows(kColourModelModes); }
-TEST(BlendModes, HueVectorMix) { CheckPixelRows(kHueVectorModes, 1); }
-TEST(BlendModes, LabModes) { CheckPixelRows(kLabModes); }
+TEST(BlendModes, WholePixelChoiceByLuma) { CheckPixelRows(WholePixelModes); }
+TEST(BlendModes, CrossChannelMixes) { CheckPixelRows(CrossMixModes); }
+TEST(BlendModes, HslAndLumaModels) { CheckPixelRows(ColourModelModes); }
+TEST(BlendModes, HueVectorMix) { CheckPixelRows(HueVectorModes, 1); }
+TEST(BlendModes, LabModes) { CheckPixelRows(LabModes); }
 
 // ---- The float modes on the channels as passed in, on the twelve channel pairs above; they
 // also leave their result in the caller's colour. Glow: a^2 / (1 - b), at most 1, and 1 where
@@ -255,7 +255,7 @@ struct FloatRow {
     float expected[12];
 };
 
-const FloatRow kFloatModes[] = {
+const FloatRow FloatModes[] = {
     {64, {0.0f, 0.25f, 1.0f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0.25f, 0.75f, 0.225000024f}},
     {65, {0.0f, 0.0f, 1.0f, 0.25f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0.75f, 0.25f, 0.514285743f}},
     {66, {0.0f, 0.125f, 0.5f, 0.0f, 0.25f, 0.75f, 1.0f, 1.0f, 1.0f, 0.125f, 0.375f, 0.112500012f}},
@@ -263,17 +263,17 @@ const FloatRow kFloatModes[] = {
 };
 
 TEST(BlendModes, FloatModesWriteTheirResultIntoTheColour) {
-    for (const FloatRow& row : kFloatModes) {
+    for (const FloatRow& row : FloatModes) {
         for (int p = 0; p < 4; ++p) {
-            const Blended b = Blend(row.mode, kChannelColours[p], kChannelBases[p]);
+            const Blended b = Blend(row.mode, ChannelColours[p], ChannelBases[p]);
             for (int i = 0; i < 3; ++i) {
                 const float c = row.expected[3 * p + i];
                 EXPECT_EQ(b.colour[i], c) << "mode " << row.mode << ", pixel " << p << ", channel " << i;
                 EXPECT_EQ(b.out[i], std::trunc(c * 32768.0f) / 32768.0f)
                     << "mode " << row.mode << ", pixel " << p << ", channel " << i;
             }
-            EXPECT_EQ(b.out[3], kChannelColours[p][3]);
-            EXPECT_EQ(b.colour[3], kChannelColours[p][3]) << "the colour's alpha stays";
+            EXPECT_EQ(b.out[3], ChannelColours[p][3]);
+            EXPECT_EQ(b.colour[3], ChannelColours[p][3]) << "the colour's alpha stays";
         }
     }
 }
@@ -288,7 +288,7 @@ struct CaseRow {
     float colourAfter[4];
 };
 
-const CaseRow kCases[] = {
+const CaseRow Cases[] = {
     {"colour to alpha: the largest channel becomes alpha", 63, {0.5f, 0.25f, 0.0f, 0.7f}, {0.9f, 0.9f, 0.9f, 0.9f},
      {1.0f, 0.5f, 0.0f, 0.5f}, {0.5f, 0.25f, 0.0f, 0.7f}},
     {"colour to alpha: no channel above 0", 63, {-0.5f, 0.0f, -1.0f, 0.7f}, {0.9f, 0.9f, 0.9f, 0.9f},
@@ -343,7 +343,7 @@ const CaseRow kCases[] = {
 };
 
 TEST(BlendModes, SingleCases) {
-    for (const CaseRow& c : kCases) {
+    for (const CaseRow& c : Cases) {
         SCOPED_TRACE(c.what);
         const Blended b = Blend(c.mode, c.colour, c.base);
         for (int i = 0; i < 4; ++i) {
@@ -372,7 +372,7 @@ TEST(BlendModes, EveryModeButColourToAlphaKeepsTheColoursAlphaAndNeverReadsTheBa
     for (int32_t mode = 2; mode <= 69; ++mode) {
         SCOPED_TRACE(mode);
         const float base[4] = {0.2f, 0.55f, 0.9f, 0.6f};
-        const float nanAlphaBase[4] = {0.2f, 0.55f, 0.9f, kNaN};
+        const float nanAlphaBase[4] = {0.2f, 0.55f, 0.9f, NaN};
         const Blended b = Blend(mode, colour, base);
         const Blended n = Blend(mode, colour, nanAlphaBase);
         EXPECT_TRUE(SameBits(b.out, n.out, 4));
@@ -406,7 +406,7 @@ TEST(BlendModes, ColourAndLuminosityOfAGreyOnItselfGiveTheGrey) {
 // ---- Channels outside 0..1: modes 2 to 69 see them clamped (NaN as 0) before their integer
 // arithmetic, so nothing overflows and no lookup leaves its table; the float modes keep their
 // results within 0..1.
-const float kWild[] = {-1.0f, 1.5f, 3.0f, 1e30f, kInf, -kInf, kNaN};
+const float Wild[] = {-1.0f, 1.5f, 3.0f, 1e30f, Inf, -Inf, NaN};
 
 float Clamped(float v) { return v == v ? (v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v)) : 0.0f; }
 
@@ -416,7 +416,7 @@ TEST(BlendModes, ChannelsOutsideTheRangeBlendAsTheirClampedValues) {
         if (mode >= int32_t(BlendMode::BlendModeColourToAlpha) && mode <= int32_t(BlendMode::BlendModeSoftReflect))
             continue;
         SCOPED_TRACE(mode);
-        for (float wild : kWild) {
+        for (float wild : Wild) {
             for (float other : tame) {
                 // The wild value in each channel of the colour, then of the base.
                 for (int side = 0; side < 2; ++side) {
@@ -445,8 +445,8 @@ TEST(BlendModes, FloatModesStayWithinTheRangeForAnyChannels) {
     const float tame[] = {0.0f, 0.4f, 1.0f};
     for (int32_t mode = int32_t(BlendMode::BlendModeGlow); mode <= int32_t(BlendMode::BlendModeSoftReflect); ++mode) {
         SCOPED_TRACE(mode);
-        for (float wild : kWild) {
-            for (float other : kWild) {
+        for (float wild : Wild) {
+            for (float other : Wild) {
                 for (float t : tame) {
                     const float colour[4] = {wild, t, other, 0.5f};
                     const float base[4] = {other, wild, t, 0.5f};

@@ -125,8 +125,8 @@ TEST(BleedThroughHost, RealLayerComesOutOpaqueWithSmoothlyBledColour) {
                     continue;
                 }
                 if (!deep[static_cast<size_t>(y) * layer.width + x]) continue;
-                static constexpr int32_t kNext[2][2] = {{1, 0}, {0, 1}};  // right and below
-                for (const auto& d : kNext) {
+                static constexpr int32_t Next[2][2] = {{1, 0}, {0, 1}};  // right and below
+                for (const auto& d : Next) {
                     const int32_t nx = x + d[0];
                     const int32_t ny = y + d[1];
                     if (nx >= layer.width || ny >= layer.height || !deep[static_cast<size_t>(ny) * layer.width + nx]) continue;

@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr float kUnset = 1e9f;
+constexpr float Unset = 1e9f;
 
 // A plane of the given size, seeds at 0 where `seed` says so, every other pixel unset.
 ImagePtr SeededPlane(int32_t w, int32_t h, const std::function<bool(int32_t, int32_t)>& seed) {
     ImagePtr plane = MakeFloat(w, h);
-    FillLevel(plane.get(), 0, [&](int32_t x, int32_t y) { return seed(x, y) ? 0.0f : kUnset; });
+    FillLevel(plane.get(), 0, [&](int32_t x, int32_t y) { return seed(x, y) ? 0.0f : Unset; });
     return plane;
 }
 
@@ -57,7 +57,7 @@ TEST(DistanceTransform, SeedsKeepTheirValues) {
 }
 
 TEST(DistanceTransform, PlaneWithoutSeedIsUnchanged) {
-    for (float start : {kUnset, 9000000.0f}) {
+    for (float start : {Unset, 9000000.0f}) {
         ImagePtr plane = MakeFramed(9, 6);
         FillLevel(plane.get(), 0, [&](int32_t, int32_t) { return start; });
         const std::vector<uint32_t> before = LevelBits(plane.get(), 0);
@@ -74,7 +74,7 @@ TEST(DistanceTransform, EdgePixelsSeeThemselves) {
     EXPECT_EQ(ReadLevel(row.get(), 0), (std::vector<float>{0, 1, 2, 3, 4, 5}));
 
     ImagePtr framed = MakeFramed(3, 3);
-    FillLevel(framed.get(), 0, [](int32_t x, int32_t y) { return x == 2 && y == 2 ? 0.0f : kUnset; });
+    FillLevel(framed.get(), 0, [](int32_t x, int32_t y) { return x == 2 && y == 2 ? 0.0f : Unset; });
     SweepDistance(framed.get());
     EXPECT_EQ(GetFloat(0, 2, framed.get(), 0), 2.0f);
     EXPECT_EQ(GetFloat(4, 4, framed.get(), 0), GetFloat(0, 0, framed.get(), 0));

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(MultigridSolver, ApplyFixedValues) {
     ImagePtr u = MakeFramed(4, 3);
@@ -70,7 +70,7 @@ TEST(MultigridSolver, LaplaceSweepDivisorsOnAThinPlane) {
 
 // Only a mask of exactly 0 frees a pixel; NaN holds it, and so does any other value.
 TEST(MultigridSolver, LaplaceSweepMask) {
-    const std::pair<float, float> cases[] = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {1.0f, 8.0f}, {0.5f, 8.0f}, {kNaN, 8.0f}};
+    const std::pair<float, float> cases[] = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {1.0f, 8.0f}, {0.5f, 8.0f}, {NaN, 8.0f}};
     for (const auto& [mask, centre] : cases) {
         SCOPED_TRACE(mask);
         ImagePtr u = MakeFramed(3, 3);
@@ -107,7 +107,7 @@ TEST(MultigridSolver, LaplaceSweepAcrossTiles) {
     FillLevel(u.get(), 0, [&](int32_t, int32_t) { return random.Uniform(-1.0f, 1.0f); });
     FillLevel(m.get(), 0, [&](int32_t, int32_t) {
         const uint32_t r = random.Next() % 50;
-        return r == 0 ? 1.0f : r == 1 ? kNaN : 0.0f;
+        return r == 0 ? 1.0f : r == 1 ? NaN : 0.0f;
     });
     ImagePtr reference = MakeFramed(w, h);
     WriteLevel(reference.get(), 0, ReadLevel(u.get(), 0));

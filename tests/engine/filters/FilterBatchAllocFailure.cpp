@@ -25,7 +25,7 @@ std::atomic<int> refused{0};
 Boolean TW_CDECL NeverAbort() { return 0; }
 
 // A 300 x 200 float level: its line buffer is 2 x 301 floats.
-constexpr size_t kLineBufferBytes = 2 * 301 * 4;
+constexpr size_t LineBufferBytes = 2 * 301 * 4;
 
 struct FilterBatchAllocFailure : LockedBlocksFixture {
     ImagePtr image;
@@ -40,8 +40,8 @@ struct FilterBatchAllocFailure : LockedBlocksFixture {
         for (int32_t y = 0; y < 200; ++y)
             for (int32_t x = 0; x < 300; ++x) SetFloat(x, y, image.get(), 0, static_cast<float>((x * 7 + y * 3) % 11));
         // The runner's own blocks must not be mistaken for a line buffer.
-        ASSERT_NE(sizeof(JobRecord), kLineBufferBytes);
-        ASSERT_NE(sizeof(RenderContext), kLineBufferBytes);
+        ASSERT_NE(sizeof(JobRecord), LineBufferBytes);
+        ASSERT_NE(sizeof(RenderContext), LineBufferBytes);
     }
     void TearDown() override {
         refuseSize = 0;
@@ -86,7 +86,7 @@ TEST_F(FilterBatchAllocFailure, OneLineBufferFailingCancelsTheBatch) {
             const std::vector<Pixel> before = AllPixels(image.get());
             const bool rows = kind == JobKind::JobKindBoxRows || kind == JobKind::JobKindGaussianRows;
             PlatformSetProcessorCountOverride(processors);
-            refuseSize = kLineBufferBytes;
+            refuseSize = LineBufferBytes;
             RunJob(kind, rows ? TilePlanMode::TilePlanRowBands : TilePlanMode::TilePlanColumnBands, Params(),
                    ShellJobHost());
             EXPECT_EQ(refused, 1);
@@ -108,7 +108,7 @@ TEST_F(FilterBatchAllocFailure, OneLineBufferFailingCancelsTheBatch) {
 // Once the run has failed, the next batch ends at its first finished job.
 TEST_F(FilterBatchAllocFailure, LaterBatchesCancelThemselves) {
     PlatformSetProcessorCountOverride(1);
-    refuseSize = kLineBufferBytes;
+    refuseSize = LineBufferBytes;
     RunJob(JobKind::JobKindBoxRows, TilePlanMode::TilePlanRowBands, Params(), ShellJobHost());
     ASSERT_EQ(GetResult(), userCanceledErr);
     RunJob(JobKind::JobKindBoxColumns, TilePlanMode::TilePlanColumnBands, Params(), ShellJobHost());
@@ -129,7 +129,7 @@ TEST_F(FilterBatchAllocFailure, WithoutFailureNothingIsReported) {
 
     const std::vector<Pixel> before = AllPixels(image.get());
     LineFilterState state{};
-    refuseSize = kLineBufferBytes;
+    refuseSize = LineBufferBytes;
     AllocLineBuffer(image.get(), &state);
     EXPECT_EQ(state.lineBuffer, nullptr);
     FilterRow(image.get(), 3, &state, 0, 300, 0, 2, 2);

@@ -25,7 +25,7 @@
 namespace {
 
 // A code outside the known kinds: no dispatch or renderer runs it, so the observer is the whole job.
-constexpr JobKind kTestKind = static_cast<JobKind>(7);
+constexpr JobKind TestKind = static_cast<JobKind>(7);
 
 struct JobTrace {
     int runs = 0;
@@ -119,7 +119,7 @@ struct RunnerFixture : LockedBlocksFixture {
     }
 
     // Runs one batch of the test kind over a width x height working rectangle.
-    void RunBatch(int32_t processors, TilePlanMode planMode, int32_t width, int32_t height, JobKind kind = kTestKind) {
+    void RunBatch(int32_t processors, TilePlanMode planMode, int32_t width, int32_t height, JobKind kind = TestKind) {
         PlatformSetProcessorCountOverride(processors);
         workingRect = VRect{10, 20, 10 + height, 20 + width};
         TilePlan plan{};

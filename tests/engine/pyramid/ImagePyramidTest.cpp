@@ -30,7 +30,7 @@ struct GeometryCase {
     int32_t lastRowRows;   // rows held by the tiles of level 0's last tile row
 };
 
-const GeometryCase kGeometry[] = {
+const GeometryCase Geometry[] = {
     {1, 1, false, {1, 1}, {1, 1}, 2, 1},
     {2, 2, false, {2, 1}, {2, 1}, 2, 2},
     {5, 5, false, {5, 4, 2, 1}, {5, 4, 2, 1}, 4, 5},
@@ -63,7 +63,7 @@ const GeometryCase kGeometry[] = {
 int32_t TilesAcross(int32_t size) { return (size + 511) / 512; }
 
 TEST(ImagePyramidGeometry, LevelsAndTilesFollowTheHalvingChain) {
-    for (const GeometryCase& c : kGeometry) {
+    for (const GeometryCase& c : Geometry) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.framed ? " framed" : ""));
         ImagePtr image = Create(c.width, c.height, c.framed ? PixelTypeGrayFloat : PixelTypeGray8, c.framed);
         ASSERT_TRUE(image);

@@ -50,7 +50,7 @@ struct Family {
 // Finite floats from a marker.
 float MarkerFloat(uint64_t m) { return static_cast<float>(static_cast<int32_t>(m & 0xFFFFFF) - 0x800000) / 64.0f; }
 
-const Family kFamilies[] = {
+const Family Families[] = {
     {"U8", PixelTypeGray8, false, true, 8,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) { SetTexelU8(x, y, i, l, static_cast<int32_t>(m & 0xFF)); },
      [](const ImagePyramid* i, int32_t x, int32_t y, int32_t l) { return static_cast<uint64_t>(GetTexelU8(x, y, i, l)); }},
@@ -144,7 +144,7 @@ uint64_t Expected(const Family& f, int32_t x, int32_t y, int32_t level) {
 // Every pixel of a level (two tiles across and down at level 0) is written and read back;
 // writes outside the level change nothing, and reads outside it take the nearest edge pixel.
 TEST(PixelAccess, TypedAccessorsAddressClampAndIgnore) {
-    for (const Family& f : kFamilies) {
+    for (const Family& f : Families) {
         SCOPED_TRACE(f.name);
         ImagePtr image = Create(600, 530, f.type, f.framed);
         ASSERT_TRUE(image);

@@ -11,7 +11,7 @@
 #include "engine/pyramid/PixelAccess.h"
 
 // The reduction's weights, as the reduction is defined.
-constexpr int32_t kReferenceKernel[6][6] = {
+constexpr int32_t ReferenceKernel[6][6] = {
     {0, 1, 4, 4, 1, 0},       {1, 16, 64, 64, 16, 1}, {4, 64, 256, 256, 64, 4},
     {4, 64, 256, 256, 64, 4}, {1, 16, 64, 64, 16, 1}, {0, 1, 4, 4, 1, 0},
 };
@@ -67,7 +67,7 @@ inline std::vector<double> ReferencePixel(const ImagePyramid* image, int32_t lev
     std::vector<float> fsum(n, 0.0f);
     for (int32_t j = 0; j < 6; ++j) {
         for (int32_t i = 0; i < 6; ++i) {
-            const int32_t w = kReferenceKernel[j][i];
+            const int32_t w = ReferenceKernel[j][i];
             if (w == 0) continue;
             const int32_t tx = std::min(std::max(2 * x - 2 + i, 0), image->levelWidth[level] - 1);
             const int32_t ty = std::min(std::max(2 * y - 2 + j, 0), image->levelHeight[level] - 1);

@@ -14,13 +14,13 @@ using namespace render_test;
 namespace {
 
 // The test image: red on the left half, blue on the right, green in the bottom rows.
-const float kRed[4] = {1, 0, 0, 1};
-const float kBlue[4] = {0, 0, 1, 1};
-const float kGreen[4] = {0, 1, 0, 1};
-constexpr float kRedU = 0.25f, kBlueU = 0.75f, kMiddleV = 0.4f, kGreenV = 0.95f;
+const float Red[4] = {1, 0, 0, 1};
+const float Blue[4] = {0, 0, 1, 1};
+const float Green[4] = {0, 1, 0, 1};
+constexpr float RedU = 0.25f, BlueU = 0.75f, MiddleV = 0.4f, GreenV = 0.95f;
 
 void Picture(int x, int y, float* c) {
-    const float* from = y >= 56 ? kGreen : x < 32 ? kRed : kBlue;
+    const float* from = y >= 56 ? Green : x < 32 ? Red : Blue;
     for (int i = 0; i < 4; ++i) c[i] = from[i];
 }
 
@@ -30,13 +30,13 @@ enum Region { A, B, C };
 void SetRegion(RenderCell* cell, Region region) {
     switch (region) {
         case A:
-            cell->srcU = kRedU, cell->srcV = kMiddleV;
+            cell->srcU = RedU, cell->srcV = MiddleV;
             break;
         case B:
-            cell->srcU = kBlueU, cell->srcV = kMiddleV, cell->outside = 1;
+            cell->srcU = BlueU, cell->srcV = MiddleV, cell->outside = 1;
             break;
         case C:
-            cell->srcU = kRedU, cell->srcV = kGreenV, cell->state = CellStateUnmapped;
+            cell->srcU = RedU, cell->srcV = GreenV, cell->state = CellStateUnmapped;
             break;
     }
 }
@@ -201,7 +201,7 @@ TEST_F(EvaluationFixture, EveryEdgeSampleIsAdjustedBeforeWeighting) {
     EXPECT_EQ(adjusted, 2);
     float mixed[4];
     const float halfBlue[4] = {0, 0, 1, 0.5f};
-    MixColoursByAlpha(kRed, halfBlue, 39.0f / 64, mixed);
+    MixColoursByAlpha(Red, halfBlue, 39.0f / 64, mixed);
     ExpectColour(e.colour, mixed[0], mixed[1], mixed[2], mixed[3]);
 }
 

@@ -13,17 +13,17 @@ using namespace supersampling_test;
 
 namespace {
 
-const float kRed[4] = {1, 0, 0, 1};
-const float kMagenta[4] = {1, 0, 1, 1};
+const float Red[4] = {1, 0, 0, 1};
+const float Magenta[4] = {1, 0, 1, 1};
 
-void Red(int, int, float* c) {
-    for (int i = 0; i < 4; ++i) c[i] = kRed[i];
+void FillRed(int, int, float* c) {
+    for (int i = 0; i < 4; ++i) c[i] = Red[i];
 }
 
 // Pixel (3, 3) of an 8 x 8 tile over a 64 x 48 red image, mapped by the identity unless a test
 // lays out regions.
 struct PixelFixture : ::testing::Test {
-    ImagePyramid* image = MakeImage(64, 48, Red);
+    ImagePyramid* image = MakeImage(64, 48, FillRed);
     MappedTile tile{image, 8, 8};
 
     ~PixelFixture() override { DestroyImagePyramid(&image); }
@@ -109,7 +109,7 @@ TEST_F(PixelFixture, SubPositionsOfEachGrid) {
         render_test::ColourOverride count([&](int32_t, int32_t, float*) { ++samples; });
         PixelEvaluation e = SuperSample(c.flags, c.code, c.base);
         EXPECT_EQ(samples, int(c.subPositions.size()));
-        ExpectColourNear(e.colour, kRed, 1e-5f);
+        ExpectColourNear(e.colour, Red, 1e-5f);
 
         std::vector<Position> want;
         const Position& first = c.subPositions[0];
@@ -348,7 +348,7 @@ TEST_F(PixelFixture, SamplerCodes) {
         EXPECT_EQ(e.flags, c.flagsAfter);
         EXPECT_EQ(samples, c.samples);
         EXPECT_EQ(tile.mapped.size(), c.mappings);
-        ExpectColourNear(e.colour, kRed, 1e-5f);
+        ExpectColourNear(e.colour, Red, 1e-5f);
     }
     // The corner samplings pass their flag on to the sampler state.
     SuperSample(0, SamplerCodeCornerCellsFlagged);
@@ -367,7 +367,7 @@ TEST_F(PixelFixture, MarkerSubPositionsTakeTheBackgroundColour) {
     const PixelEvaluation e = SuperSample(1, SamplerCodeMixedPixel);
     // 20 sub-samples left of the middle are red, 21 are magenta.
     float want[4];
-    for (int i = 0; i < 4; ++i) want[i] = (20 * kRed[i] + 21 * kMagenta[i]) / 41;
+    for (int i = 0; i < 4; ++i) want[i] = (20 * Red[i] + 21 * Magenta[i]) / 41;
     ExpectColourNear(e.colour, want, 1e-5f);
     for (size_t i = 0; i + 1 < tile.mapped.size(); ++i)
         if (tile.mapped[i].first >= 2.5f && tile.mapped[i].second == 2.5f) {
@@ -398,7 +398,7 @@ TEST(SuperSampling, QuadCentreTakesTheNearestTexel) {
     tile.job.Cell(5, 4)->kind = CellKindMarker;
     PixelEvaluation e{};
     SuperSamplePixel(5, 4, {0.5, 0.5}, PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 2, &e);
-    ExpectColourNear(e.colour, kMagenta, 0.0f);
+    ExpectColourNear(e.colour, Magenta, 0.0f);
     DestroyImagePyramid(&image);
 }
 
@@ -410,7 +410,7 @@ TEST_F(PixelFixture, AdaptiveSuperSampledVariant) {
     EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 3, 3, 0, &e);  // corners only
     tile.mapped.clear();
     EvaluatePixelAdaptiveSuperSampled(3, 3, PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, &e);
-    ExpectColourNear(e.colour, kRed, 1e-5f);
+    ExpectColourNear(e.colour, Red, 1e-5f);
     ASSERT_EQ(tile.mapped.size(), 4u + 3u);
     EXPECT_EQ(tile.mapped.back(), Position(2.5f, 2.5f));
 

@@ -12,16 +12,16 @@ using namespace supersampling_test;
 
 namespace {
 
-const float kRed[4] = {1, 0, 0, 1};
-const float kBlue[4] = {0, 0, 1, 1};
+const float Red[4] = {1, 0, 0, 1};
+const float Blue[4] = {0, 0, 1, 1};
 
 // 128 x 64: a smooth but busy pattern in columns 0..63 (where footprints matter), red in
 // 64..95, blue in 96..127.
 void Picture(int x, int y, float* c) {
     if (x >= 96) {
-        for (int i = 0; i < 4; ++i) c[i] = kBlue[i];
+        for (int i = 0; i < 4; ++i) c[i] = Blue[i];
     } else if (x >= 64) {
-        for (int i = 0; i < 4; ++i) c[i] = kRed[i];
+        for (int i = 0; i < 4; ++i) c[i] = Red[i];
     } else {
         c[0] = 0.5f + 0.4f * std::sin(1.3f * x + 0.7f * y);
         c[1] = 0.5f + 0.4f * std::cos(1.1f * y);
@@ -37,8 +37,8 @@ void ShearSource(float x, float y, float* sx, float* sy) {
     *sx = 2 * x + 1.5f * y + 10;
     *sy = 0.5f * x + 2 * y + 10;
 }
-const float kShearJacobian[4] = {2 / W, 0.5f / H, 1.5f / W, 2 / H};
-const float kNoFootprint[4] = {0, 0, 0, 0};
+const float ShearJacobian[4] = {2 / W, 0.5f / H, 1.5f / W, 2 / H};
+const float NoFootprint[4] = {0, 0, 0, 0};
 
 enum Region { Sheared = 11, IntoRed = 12, IntoBlue = 13 };
 
@@ -112,7 +112,7 @@ TEST_F(SyntheticFixture, ThreeRegionsAreSupersampledWithTheirFootprints) {
                 const Region region = regionAt(px, py);
                 ++counts[region - Sheared];
                 float c[4];
-                Sample(px, py, region, region == Sheared ? shearJacobian : kNoFootprint, &state, c);
+                Sample(px, py, region, region == Sheared ? shearJacobian : NoFootprint, &state, c);
                 for (int i = 0; i < 3; ++i) sum[i] += c[i] * c[3];
                 sum[3] += c[3];
             }
@@ -123,12 +123,12 @@ TEST_F(SyntheticFixture, ThreeRegionsAreSupersampledWithTheirFootprints) {
         out[3] = sum[3] / 49;
     };
     float want[4];
-    expected(kShearJacobian, want);
+    expected(ShearJacobian, want);
     ExpectColourNear(e.colour, want, 1e-4f);
 
     // The footprint matters: without it the pixel comes out otherwise.
     float unfiltered[4];
-    expected(kNoFootprint, unfiltered);
+    expected(NoFootprint, unfiltered);
     EXPECT_GT(std::fabs(unfiltered[0] - want[0]) + std::fabs(unfiltered[1] - want[1]) +
                   std::fabs(unfiltered[2] - want[2]),
               1e-3f);
@@ -145,13 +145,13 @@ TEST_F(SyntheticFixture, EdgePixelSamplesCarryTheirFootprints) {
     SamplerState state;
     InitSamplerState(&state);
     float left[4], want[4];
-    Sample(2.0f, 2.5f, Sheared, kShearJacobian, &state, left);
-    MixColoursByAlpha(left, kRed, 45.0f / 64, want);
+    Sample(2.0f, 2.5f, Sheared, ShearJacobian, &state, left);
+    MixColoursByAlpha(left, Red, 45.0f / 64, want);
     ExpectColourNear(e.colour, want, 1e-4f);
 
     float unfilteredLeft[4], unfiltered[4];
-    Sample(2.0f, 2.5f, Sheared, kNoFootprint, &state, unfilteredLeft);
-    MixColoursByAlpha(unfilteredLeft, kRed, 45.0f / 64, unfiltered);
+    Sample(2.0f, 2.5f, Sheared, NoFootprint, &state, unfilteredLeft);
+    MixColoursByAlpha(unfilteredLeft, Red, 45.0f / 64, unfiltered);
     EXPECT_GT(std::fabs(unfiltered[0] - want[0]) + std::fabs(unfiltered[1] - want[1]) +
                   std::fabs(unfiltered[2] - want[2]),
               1e-4f);
@@ -164,7 +164,7 @@ TEST_F(SyntheticFixture, EdgePixelSamplesCarryTheirFootprints) {
 TEST(SyntheticRender, DiscAndIslandMixByTheirShareOfEachPixel) {
     constexpr int32_t size = 32;
     ImagePyramid* image = MakeImage(160, 64, [](int x, int, float* c) {
-        const float* from = x < 80 ? kRed : kBlue;
+        const float* from = x < 80 ? Red : Blue;
         for (int i = 0; i < 4; ++i) c[i] = from[i];
     });
     const float discX = 13.3f, discY = 17.7f, discR = 9.2f;

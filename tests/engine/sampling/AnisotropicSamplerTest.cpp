@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inf = std::numeric_limits<float>::infinity();
 
 struct PlanCase {
     const char* name;
@@ -37,7 +37,7 @@ struct PlanCase {
 // Footprints in level-0 pixels of a 100 x 100 image: u-gradient (ux, uy) and v-gradient
 // (vx, vy) are 100 times the normalised derivatives. Where the two gradients are nearly
 // orthogonal, major and minor are their lengths.
-const PlanCase kPlans[] = {
+const PlanCase Plans[] = {
     {"zero footprint", 100, {0, 0, 0, 0}, 0, 0.0f, 3.0f, 0, 0.5f, 0.5f, false, 1, 0, 0.0f, 0, 0, false, 0, 0},
     {"uniform scale: one level-0 tap", 100, {0.001f, 0, 0, 0.001f}, 0, 0.0f, 0, 0, 0.5f, 0.5f, false, 1, 0, 0, 0, 0, false, 0, 0},
     {"strong uniform minification: still level 0", 100, {0.3f, 0, 0, 0.3f}, 0, 0.0f, 0, 0, 0.5f, 0.5f, false, 1, 0, 0, 0, 0, false, 0, 0},
@@ -64,17 +64,17 @@ const PlanCase kPlans[] = {
      false, 1, 5, 0.906891f, 0, 0, true, 5.906891f, 0},
     {"x derivative missing: y's taken for both", 100, {7.0f, -3.0f, 0.01f, 0.05f}, 1, 0.3f, 0, 0, 0.5f, 0.5f,
      false, 5, 0, 0.265535f, 3.116e-7f, 0.0150260f, true, 0.265535f, 0},
-    {"NaN position", 100, {0.05f, 0.01f, 0, 0.01f}, 0, 0.0f, 0, 0, kNaN, 0.5f, true, 0, 0, 0, 0, 0, false, 0, 0},
-    {"infinite position", 100, {0.05f, 0.01f, 0, 0.01f}, 0, 0.0f, 0, 0, 0.5f, -kInf, true, 0, 0, 0, 0, 0, false, 0, 0},
-    {"NaN derivative: as a zero footprint", 100, {0.05f, kNaN, 0, 0.01f}, 0, 0.0f, 0, 0, 0.5f, 0.5f, false, 1, 0, 0, 0, 0, false, 0, 0},
-    {"infinite derivative", 100, {kInf, 0.01f, 0, 0.01f}, 0, 0.0f, 0, 0, 0.5f, 0.5f, false, 1, 0, 0, 0, 0, false, 0, 0},
+    {"NaN position", 100, {0.05f, 0.01f, 0, 0.01f}, 0, 0.0f, 0, 0, NaN, 0.5f, true, 0, 0, 0, 0, 0, false, 0, 0},
+    {"infinite position", 100, {0.05f, 0.01f, 0, 0.01f}, 0, 0.0f, 0, 0, 0.5f, -Inf, true, 0, 0, 0, 0, 0, false, 0, 0},
+    {"NaN derivative: as a zero footprint", 100, {0.05f, NaN, 0, 0.01f}, 0, 0.0f, 0, 0, 0.5f, 0.5f, false, 1, 0, 0, 0, 0, false, 0, 0},
+    {"infinite derivative", 100, {Inf, 0.01f, 0, 0.01f}, 0, 0.0f, 0, 0, 0.5f, 0.5f, false, 1, 0, 0, 0, 0, false, 0, 0},
     {"huge derivatives overflow the footprint", 100, {1e20f, 1e20f, 1e20f, -3e20f}, 0, 0.0f, 0, 0, 0.5f, 0.5f,
      false, 1, 0, 0, 0, 0, false, 0, 0},
     {"equal axes, no direction", 2, {0.4f, 0.4f, 0.4f, 0.4f}, 0, 0.0f, 0, 0, 0.5f, 0.5f, false, 1, 0, 0, 0, 0, false, 0, 0},
 };
 
 TEST(AnisotropicSampler, PlansFromDerivatives) {
-    for (const PlanCase& c : kPlans) {
+    for (const PlanCase& c : Plans) {
         SCOPED_TRACE(c.name);
         ImagePtr image = MakeImage(c.size, c.size, PixelTypeRgba8);
         ASSERT_TRUE(image);
@@ -124,7 +124,7 @@ ImagePtr Landscape(int32_t size) {
 // footprint samples only.
 TEST(AnisotropicSampler, SampleIsTheMeanOfThePlannedTaps) {
     ImagePtr image = Landscape(100);
-    for (const PlanCase& c : kPlans) {
+    for (const PlanCase& c : Plans) {
         if (c.size != 100) continue;
         SCOPED_TRACE(c.name);
         SamplerState state;
@@ -235,7 +235,7 @@ TEST(AnisotropicSampler, BoxSampler) {
         {"both missing: the kept lod", {0, 0, 0, 0}, 3, 3.7f, 3},
         {"kept lod below 0", {0, 0, 0, 0}, 3, -2.0f, 0},
         {"kept lod beyond the coarsest", {0, 0, 0, 0}, 3, 40.0f, 6},
-        {"not finite: level 0", {kNaN, 0, 0, kInf}, 0, 0, 0},
+        {"not finite: level 0", {NaN, 0, 0, Inf}, 0, 0, 0},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,7 +253,7 @@ TEST(AnisotropicSampler, BoxSampler) {
     float colour[4] = {1, 1, 1, 1};
     SamplerState state;
     InitSamplerState(&state);
-    SampleBox(MakeSampleFootprint(cases[0].d, kNaN, 0.3f, 0), image.get(), colour, 0.0f, &state);
+    SampleBox(MakeSampleFootprint(cases[0].d, NaN, 0.3f, 0), image.get(), colour, 0.0f, &state);
     for (float c : colour) EXPECT_EQ(c, 0.0f);
 }
 

@@ -77,7 +77,7 @@ struct DepthCase {
     int32_t type;
     double top;  // stored full scale
 };
-const DepthCase kDepths[] = {{PixelTypeRgba8, 255.0}, {PixelTypeRgba16, 32768.0}, {PixelTypeRgbaFloat, 1.0}};
+const DepthCase Depths[] = {{PixelTypeRgba8, 255.0}, {PixelTypeRgba16, 32768.0}, {PixelTypeRgbaFloat, 1.0}};
 
 // An impulse at (8, 8) of a 16 x 16 image, sampled at pixel centres around it: the response is
 // the product of the two phase-64 weights of the tap's offsets, so the right-hand and lower
@@ -92,7 +92,7 @@ TEST(LanczosSampler, ImpulseResponseAtPixelCentres) {
                               {2, 0, 4, 2}, {-2, 0, 0, 2}, {1, 1, 3, 3}, {-2, -1, 0, 1}, {3, 0, -1, 2}};
     LanczosTable table;
     BuildLanczosTable(&table);
-    for (const DepthCase& depth : kDepths) {
+    for (const DepthCase& depth : Depths) {
         ImagePtr image = MakeImage(16, 16, depth.type);
         ASSERT_TRUE(image);
         FillAllLevels(image.get(), 0, 0, 0, 0);
@@ -146,7 +146,7 @@ TEST(LanczosSampler, ConstantImagesAreReproduced) {
     const float positions[][2] = {{0.0f, 0.0f}, {1.0f, 1.0f}, {0.5f, 0.5f}, {0.123f, 0.987f},
                                   {511.3f / 1030.0f, 0.25f}, {512.7f / 1030.0f, 513.2f / 600.0f}};
     const float fractions[] = {0.0f, 0.3f, 1.0f};
-    for (const DepthCase& depth : kDepths) {
+    for (const DepthCase& depth : Depths) {
         ImagePtr image = MakeImage(1030, 600, depth.type);
         ASSERT_TRUE(image);
         // Integer types hold whole numbers.
@@ -210,7 +210,7 @@ TEST(LanczosSampler, SeamsAndEdgesMatchTheInTilePath) {
         windows.push_back({1029.0f - e, 599.0f - e});
         windows.push_back({1027.5f + e, 597.5f + e});
     }
-    for (const DepthCase& depth : kDepths) {
+    for (const DepthCase& depth : Depths) {
         ImagePtr image = MakeImage(1030, 600, depth.type);
         ASSERT_TRUE(image);
         ForEachPixel(image.get(), 0, [&](int32_t x, int32_t y) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 // The tiny picture's pixels, rows top-down, as red, green, blue.
-constexpr uint8_t kTinyPixels[2][3][3] = {
+constexpr uint8_t TinyPixels[2][3][3] = {
     {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
     {{10, 20, 30}, {200, 100, 50}, {1, 2, 3}},
 };

@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const kPng = "PNG";
+const char* const PngResourceType = "PNG";
 HMODULE Self() { return GetModuleHandleA(nullptr); }
 
 // COM for the loader operations the tests call directly; the one-shot entries initialise it
@@ -48,16 +48,16 @@ std::string WriteResourceFile(int id, const char* type, const char* name) {
 
 TEST_F(Decoder, ResourcePixelsComeAsUnpaddedBgrRows) {
     UINT width = 7, height = 7;
-    uint8_t* pixels = LoadResourcePixelsOnce(TW_FIXTURE_TINY, kPng, Self(), &width, &height);
+    uint8_t* pixels = LoadResourcePixelsOnce(TW_FIXTURE_TINY, PngResourceType, Self(), &width, &height);
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(width, 3u);
     EXPECT_EQ(height, 2u);
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 3; ++x) {
             const uint8_t* p = pixels + y * 12 + x * 4;  // stride 12: 24 bytes in all
-            EXPECT_EQ(p[0], kTinyPixels[y][x][2]) << x << ", " << y;
-            EXPECT_EQ(p[1], kTinyPixels[y][x][1]) << x << ", " << y;
-            EXPECT_EQ(p[2], kTinyPixels[y][x][0]) << x << ", " << y;
+            EXPECT_EQ(p[0], TinyPixels[y][x][2]) << x << ", " << y;
+            EXPECT_EQ(p[1], TinyPixels[y][x][1]) << x << ", " << y;
+            EXPECT_EQ(p[2], TinyPixels[y][x][0]) << x << ", " << y;
         }
     }
     std::free(pixels);
@@ -79,7 +79,7 @@ TEST_F(Decoder, AResourceComesAtTheWantedSizeOnEitherPath) {
     for (const ScaledCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " on version " << c.major);
         OverrideOsMajorVersion(c.major);
-        HBITMAP bitmap = LoadResourceBitmap(TW_FIXTURE_WIDE, kPng, Self(), c.width, c.height);
+        HBITMAP bitmap = LoadResourceBitmap(TW_FIXTURE_WIDE, PngResourceType, Self(), c.width, c.height);
         ASSERT_NE(bitmap, nullptr);
         const Rows24 rows = ReadBack24(bitmap);
         EXPECT_EQ(rows.width, c.width ? c.width : 100);
@@ -92,7 +92,7 @@ TEST_F(Decoder, TheModulesOwnShrinkFiltersWhereANearestPixelShrinkWouldNot) {
     // Half size: nearest pixels of a one-pixel checkerboard are all black or all white; the
     // module's filtered resampling turns it gray, and keeps the gradient above it.
     OverrideOsMajorVersion(6);
-    HBITMAP bitmap = LoadResourceBitmap(TW_FIXTURE_WIDE, kPng, Self(), 50, 25);
+    HBITMAP bitmap = LoadResourceBitmap(TW_FIXTURE_WIDE, PngResourceType, Self(), 50, 25);
     ASSERT_NE(bitmap, nullptr);
     const Rows24 rows = ReadBack24(bitmap);
     ASSERT_EQ(rows.width, 50);
@@ -111,16 +111,16 @@ TEST_F(Decoder, TheModulesOwnShrinkFiltersWhereANearestPixelShrinkWouldNot) {
 }
 
 TEST_F(Decoder, AResourceThatIsNotThereGivesNothing) {
-    EXPECT_EQ(LoadResourceBitmap(999, kPng, Self(), 10, 10), nullptr);
+    EXPECT_EQ(LoadResourceBitmap(999, PngResourceType, Self(), 10, 10), nullptr);
     EXPECT_EQ(LoadResourceBitmap(TW_FIXTURE_TINY, "GIF", Self(), 10, 10), nullptr);  // another type
     UINT width = 7, height = 7;
-    EXPECT_EQ(LoadResourcePixelsOnce(999, kPng, Self(), &width, &height), nullptr);
+    EXPECT_EQ(LoadResourcePixelsOnce(999, PngResourceType, Self(), &width, &height), nullptr);
     EXPECT_EQ(width, 0u);
     EXPECT_EQ(height, 0u);
 
     WicImageLoader loader;
     ASSERT_TRUE(SUCCEEDED(CreateFactory(&loader)));
-    EXPECT_EQ(LoadResourceScaled(&loader, 999, kPng, Self(), 10, 10), E_FAIL);
+    EXPECT_EQ(LoadResourceScaled(&loader, 999, PngResourceType, Self(), 10, 10), E_FAIL);
     EXPECT_EQ(loader.bitmap, nullptr);
 }
 
@@ -131,7 +131,7 @@ TEST_F(Decoder, FilesComeAtTheirOwnSize) {
         const char* name;
         LONG width, height;
     } cases[] = {
-        {TW_FIXTURE_WIDE, kPng, "tarnwell-decoder-wide.png", 100, 50},
+        {TW_FIXTURE_WIDE, PngResourceType, "tarnwell-decoder-wide.png", 100, 50},
         {TW_FIXTURE_JPEG, "JPEG", "tarnwell-decoder-picture.jpg", 136, 48},
     };
     for (const auto& c : cases) {
@@ -157,8 +157,8 @@ TEST_F(Decoder, APathLongerThanTheLimitIsRefusedNotCut) {
     WicImageLoader loader;
     ASSERT_TRUE(SUCCEEDED(CreateFactory(&loader)));
     EXPECT_EQ(LoadFile(&loader, path.c_str()), E_INVALIDARG);
-    EXPECT_EQ(LoadFile(&loader, std::string(kLongestImagePath, 'a').c_str()), E_INVALIDARG);  // 521 with its end
-    EXPECT_NE(LoadFile(&loader, std::string(kLongestImagePath - 1, 'a').c_str()), E_INVALIDARG);  // 520: tried
+    EXPECT_EQ(LoadFile(&loader, std::string(LongestImagePath, 'a').c_str()), E_INVALIDARG);  // 521 with its end
+    EXPECT_NE(LoadFile(&loader, std::string(LongestImagePath - 1, 'a').c_str()), E_INVALIDARG);  // 520: tried
 }
 
 TEST_F(Decoder, TheModulesOwnPictureDecodesFromItsResources) {
@@ -321,10 +321,10 @@ DWORD WINAPI OneShotsInAMultiThreadedApartment(void* results) {
     auto* nulls = static_cast<int*>(results);
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
     UINT width = 7, height = 7;
-    *nulls += LoadResourceBitmap(TW_FIXTURE_WIDE, kPng, Self(), 0, 0) == nullptr;
-    *nulls += LoadResourcePixelsOnce(TW_FIXTURE_TINY, kPng, Self(), &width, &height) == nullptr && width == 0 &&
+    *nulls += LoadResourceBitmap(TW_FIXTURE_WIDE, PngResourceType, Self(), 0, 0) == nullptr;
+    *nulls += LoadResourcePixelsOnce(TW_FIXTURE_TINY, PngResourceType, Self(), &width, &height) == nullptr && width == 0 &&
               height == 0;
-    const std::string path = WriteResourceFile(TW_FIXTURE_WIDE, kPng, "tarnwell-decoder-mta.png");
+    const std::string path = WriteResourceFile(TW_FIXTURE_WIDE, PngResourceType, "tarnwell-decoder-mta.png");
     *nulls += LoadImageFileBitmap(path.c_str()) == nullptr;
     DeleteFileA(path.c_str());
     CoUninitialize();

@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int kSquareControl = 1001;    // 40 x 30 at (10, 10)
-constexpr int kResourceControl = 1002;  // 50 x 25 at (120, 10)
-constexpr RECT kIconRect = {10, 70, 74, 134};
+constexpr int SquareControl = 1001;    // 40 x 30 at (10, 10)
+constexpr int ResourceControl = 1002;  // 50 x 25 at (120, 10)
+constexpr RECT IconRect = {10, 70, 74, 134};
 
 DWORD WINAPI Watchdog(void*) {
     Sleep(120000);
@@ -49,9 +49,9 @@ HWND MakeWindow() {
                                   100, 100, 220, 150, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!window) return nullptr;
     // Hidden, as the About box's picture control is: they only mark where pictures go.
-    CreateWindowExA(0, "STATIC", "", WS_CHILD, 10, 10, 40, 30, window, reinterpret_cast<HMENU>(kSquareControl),
+    CreateWindowExA(0, "STATIC", "", WS_CHILD, 10, 10, 40, 30, window, reinterpret_cast<HMENU>(SquareControl),
                     nullptr, nullptr);
-    CreateWindowExA(0, "STATIC", "", WS_CHILD, 120, 10, 50, 25, window, reinterpret_cast<HMENU>(kResourceControl),
+    CreateWindowExA(0, "STATIC", "", WS_CHILD, 120, 10, 50, 25, window, reinterpret_cast<HMENU>(ResourceControl),
                     nullptr, nullptr);
     UpdateWindow(window);
     Pump();
@@ -102,20 +102,20 @@ int main(int argc, char** argv) {
     Check(blank.width == 220 && blank.height == 150, "the window reads back at its size");
     if (blank.width != 220 || blank.height != 150) return 1;
 
-    DrawIconScaled(window, kIconRect.left, kIconRect.top, kIconRect.right, kIconRect.bottom, TW_ICON_MODULE,
+    DrawIconScaled(window, IconRect.left, IconRect.top, IconRect.right, IconRect.bottom, TW_ICON_MODULE,
                    TW_ICON_MODULE);
     const Screenshot withIcon = Shot(window);
-    Check(Changed(blank, withIcon, kIconRect), "DrawIconScaled draws the module's icon into its 64 x 64 rectangle");
+    Check(Changed(blank, withIcon, IconRect), "DrawIconScaled draws the module's icon into its 64 x 64 rectangle");
     Check(!Changed(blank, withIcon, RECT{80, 70, 220, 150}), "and nothing beside it");
 
-    DrawAboutPictureSquare(window, kSquareControl, TW_BITMAP_ABOUT_SMALL, TW_BITMAP_ABOUT_LARGE);
+    DrawAboutPictureSquare(window, SquareControl, TW_BITMAP_ABOUT_SMALL, TW_BITMAP_ABOUT_LARGE);
     const Screenshot withSquare = Shot(window);
     Check(Changed(withIcon, withSquare, RECT{10, 10, 40, 40}),
           "DrawAboutPictureSquare draws into the 30 x 30 square at the 40 x 30 control's top-left");
     Check(!Changed(withIcon, withSquare, RECT{40, 0, 220, 150}) && !Changed(withIcon, withSquare, RECT{0, 40, 40, 150}),
           "the pixels right of the square and below it stay as they were");
 
-    DrawImageResourceInControl(TW_FIXTURE_WIDE, "PNG", GetModuleHandleA(nullptr), window, kResourceControl);
+    DrawImageResourceInControl(TW_FIXTURE_WIDE, "PNG", GetModuleHandleA(nullptr), window, ResourceControl);
     const Screenshot withResource = Shot(window);
     bool filled = true;
     for (int y = 10; y < 35; ++y)
