@@ -23,20 +23,11 @@ inline ImagePtr MakeAlphaLayer(int32_t w, int32_t h, const std::function<int32_t
     return layer;
 }
 
-inline Boolean TW_CDECL NeverAbort() { return 0; }
-
 // The host's record locked as during a run, so that the blur's batches can run.
-struct FRun : LockedBlocksFixture {
-    void SetUp() override {
-        LockedBlocksFixture::SetUp();
-        record.abortProc = &NeverAbort;
-        parameters->runMode = RunModeHost;
-        parameters->samplingFactor = 1;
-    }
+struct FRun : JobBatchFixture {
     void TearDown() override {
         ReleaseFillImages(nullptr);
-        PlatformSetProcessorCountOverride(0);
-        LockedBlocksFixture::TearDown();
+        JobBatchFixture::TearDown();
     }
     const ImagePyramid* Distance() const { return parameters->fillFieldX; }
     // D at layer pixel (x, y).

@@ -9,13 +9,13 @@
 #include "extras/ImageResampling.h"
 #include "shell/JobHostServices.h"
 #include "tests/extras/LevelFixtures.h"
-#include "tests/extras/JobsFixture.h"
+#include "tests/shell/RecordFixture.h"
 
 namespace {
 
 // Their routines run job batches.
-using TransformResamplingLod = JobsFixture;
-using WholeImageResampling = JobsFixture;
+using TransformResamplingLod = JobBatchFixture;
+using WholeImageResampling = JobBatchFixture;
 
 TEST(LodForWidths, SplitsTheWidthRatioLessBlur) {
     struct Case {

@@ -7,13 +7,13 @@
 #include "extras/LevelCopies.h"
 #include "extras/LevelReductions.h"
 #include "shell/JobHostServices.h"
-#include "tests/extras/JobsFixture.h"
 #include "tests/extras/LevelFixtures.h"
+#include "tests/shell/RecordFixture.h"
 
 namespace {
 
 // Their routines rebuild pyramids through job batches.
-using ImageCopies = JobsFixture;
+using ImageCopies = JobBatchFixture;
 
 void FillRgba8(ImagePyramid* image, int32_t level) {
     for (int32_t y = 0; y < image->levelHeight[level]; ++y)

@@ -6,12 +6,12 @@
 #include "extras/LevelReductions.h"
 #include "shell/JobHostServices.h"
 #include "tests/extras/LevelFixtures.h"
-#include "tests/extras/JobsFixture.h"
+#include "tests/shell/RecordFixture.h"
 
 namespace {
 
 // Their routines run job batches.
-using LevelRangeReduction = JobsFixture;
+using LevelRangeReduction = JobBatchFixture;
 
 struct Rgb16Case {
     const char* what;

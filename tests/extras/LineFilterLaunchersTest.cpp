@@ -11,16 +11,16 @@
 #include "shell/JobHostServices.h"
 #include "tests/common/CodePrinting.h"
 #include "tests/extras/LevelFixtures.h"
-#include "tests/extras/JobsFixture.h"
+#include "tests/shell/RecordFixture.h"
 
 namespace {
 
 // Their routines run job batches.
-using BoxFilterLaunch = JobsFixture;
-using FloatLevelReduceLaunch = JobsFixture;
-using GaussianBlurLaunch = JobsFixture;
-using LevelReduceLaunch = JobsFixture;
-using LineFilterLaunch = JobsFixture;
+using BoxFilterLaunch = JobBatchFixture;
+using FloatLevelReduceLaunch = JobBatchFixture;
+using GaussianBlurLaunch = JobBatchFixture;
+using LevelReduceLaunch = JobBatchFixture;
+using LineFilterLaunch = JobBatchFixture;
 
 // A gray 8-bit image whose columns climb steeply, and a copy of it.
 struct ColumnFixture {

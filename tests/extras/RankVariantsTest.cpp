@@ -13,8 +13,6 @@
 
 namespace {
 
-Boolean TW_CDECL NeverAbort() { return 0; }
-
 ImagePtr Noise(int32_t w, int32_t h, int32_t type, uint32_t seed) {
     ImagePtr image = MakeImage(w, h, type);
     std::mt19937 random(seed);
@@ -83,18 +81,7 @@ TEST(RankEqualiseLevel, MissingImagesAndLevelsWriteNothing) {
     EXPECT_EQ(AllPixels(destination.get()), before);
 }
 
-struct RankLauncher : LockedBlocksFixture {
-    void SetUp() override {
-        LockedBlocksFixture::SetUp();
-        record.abortProc = &NeverAbort;
-        parameters->runMode = RunModeHost;
-        parameters->samplingFactor = 1;
-    }
-    void TearDown() override {
-        PlatformSetProcessorCountOverride(0);
-        LockedBlocksFixture::TearDown();
-    }
-};
+using RankLauncher = JobBatchFixture;
 
 // The launcher's bands over a whole level equal the serial form, on level 0 and on a coarser
 // level, with one worker and with several.

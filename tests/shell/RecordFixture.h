@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 
@@ -54,6 +55,24 @@ struct LockedBlocksFixture : ::testing::Test {
     void UseBigDocument() {
         record.bigDocumentData = &big;
         big.PluginUsing32BitCoordinates = 1;
+    }
+};
+
+// The kept records of a host run, for tests whose routines hand batches to the job runner: the
+// shell's side of a batch asks the host whether the user cancelled (never), and a render job
+// reads a sampling factor of 1. A test may fix the number of processors; the machine's own
+// comes back when it ends.
+struct JobBatchFixture : LockedBlocksFixture {
+    static Boolean TW_CDECL NeverAbort() { return 0; }
+    void SetUp() override {
+        LockedBlocksFixture::SetUp();
+        record.abortProc = &NeverAbort;
+        parameters->runMode = RunModeHost;
+        parameters->samplingFactor = 1;
+    }
+    void TearDown() override {
+        PlatformSetProcessorCountOverride(0);
+        LockedBlocksFixture::TearDown();
     }
 };
 

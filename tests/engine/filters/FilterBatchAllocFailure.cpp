@@ -22,18 +22,13 @@ namespace {
 std::atomic<size_t> refuseSize{0};  // the next block of this size is refused; 0: none
 std::atomic<int> refused{0};
 
-Boolean TW_CDECL NeverAbort() { return 0; }
-
 // A 300 x 200 float level: its line buffer is 2 x 301 floats.
 constexpr size_t LineBufferBytes = 2 * 301 * 4;
 
-struct FilterBatchAllocFailure : LockedBlocksFixture {
+struct FilterBatchAllocFailure : JobBatchFixture {
     ImagePtr image;
     void SetUp() override {
-        LockedBlocksFixture::SetUp();
-        record.abortProc = &NeverAbort;
-        parameters->runMode = RunModeHost;
-        parameters->samplingFactor = 1;
+        JobBatchFixture::SetUp();
         refused = 0;
         image = MakeImage(300, 200, PixelTypeGrayFloat);
         ASSERT_NE(image, nullptr);
@@ -45,9 +40,8 @@ struct FilterBatchAllocFailure : LockedBlocksFixture {
     }
     void TearDown() override {
         refuseSize = 0;
-        PlatformSetProcessorCountOverride(0);
         image.reset();
-        LockedBlocksFixture::TearDown();
+        JobBatchFixture::TearDown();
     }
     JobParams Params() const {
         JobParams params;

@@ -15,8 +15,6 @@
 
 namespace {
 
-Boolean TW_CDECL NeverAbort() { return 0; }
-
 ImagePtr RandomImage(int32_t w, int32_t h, int32_t type, bool framed, uint32_t seed) {
     ImagePtr image = MakeImage(w, h, type, framed);
     EXPECT_NE(image, nullptr);
@@ -34,18 +32,7 @@ ImagePtr RandomImage(int32_t w, int32_t h, int32_t type, bool framed, uint32_t s
     return image;
 }
 
-struct FilterBatch : LockedBlocksFixture {
-    void SetUp() override {
-        LockedBlocksFixture::SetUp();
-        record.abortProc = &NeverAbort;
-        parameters->runMode = RunModeHost;
-        parameters->samplingFactor = 1;
-    }
-    void TearDown() override {
-        PlatformSetProcessorCountOverride(0);
-        LockedBlocksFixture::TearDown();
-    }
-
+struct FilterBatch : JobBatchFixture {
     // Runs one batch and checks that it ended as a success.
     void Run(int32_t processors, JobKind kind, TilePlanMode planMode, const JobParams& params) {
         PlatformSetProcessorCountOverride(processors);

@@ -23,18 +23,16 @@ Boolean TW_CDECL CountAbort() {
     return 0;
 }
 
-struct RunnerPyramidBuild : LockedBlocksFixture {
+struct RunnerPyramidBuild : JobBatchFixture {
     ImagePyramid* image = nullptr;
     void SetUp() override {
-        LockedBlocksFixture::SetUp();
+        JobBatchFixture::SetUp();
         record.abortProc = &CountAbort;
-        parameters->runMode = RunModeHost;
         abortCalls = 0;
     }
     void TearDown() override {
         DestroyImagePyramid(&image);
-        PlatformSetProcessorCountOverride(0);
-        LockedBlocksFixture::TearDown();
+        JobBatchFixture::TearDown();
     }
     void Make(int32_t w, int32_t h, int32_t type) {
         DestroyImagePyramid(&image);
