@@ -12,14 +12,11 @@
 #include "host/FilterHost.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
+#include "tests/common/MemoryWraps.h"
 #include "tests/common/SmoothLayer.h"
 #include "tests/editiond/DFixture.h"
 
 extern "C" {
-void* __real__Z10AllocBlockmPlPv(size_t size, int64_t* idSlot, void* context);
-void* __real__Z10AllocPlainm(size_t size);
-void __real__Z9FreeBlockPPvPlS_(void** slot, int64_t* idSlot, void* context);
-void __real__Z12FreeAndClearPPv(void** slot);
 void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
 }
 
@@ -28,10 +25,10 @@ int framedPlaneCalls = 0;
 
 namespace {
 
-int failAtCall = 0;  // 1-based call of the block routine that fails; 0: none
-int blockCalls = 0;
-bool failPlain = false;
-int liveBlocks = 0;
+using memory_wraps::blockCalls;
+using memory_wraps::failAtCall;
+using memory_wraps::failPlain;
+using memory_wraps::liveBlocks;
 
 using namespace editiond_test;
 
@@ -149,32 +146,5 @@ ImagePyramid* __real__Z17CreateFramedPlaneii(int32_t width, int32_t height);
 ImagePyramid* __wrap__Z17CreateFramedPlaneii(int32_t width, int32_t height) {
     if (++framedPlaneCalls == failFramedPlaneAt) return nullptr;
     return __real__Z17CreateFramedPlaneii(width, height);
-}
-
-void* __wrap__Z10AllocBlockmPlPv(size_t size, int64_t* idSlot, void* context) {
-    if (++blockCalls == failAtCall) {
-        if (idSlot) *idSlot = -1;
-        return nullptr;
-    }
-    void* block = __real__Z10AllocBlockmPlPv(size, idSlot, context);
-    if (block) ++liveBlocks;
-    return block;
-}
-
-void* __wrap__Z10AllocPlainm(size_t size) {
-    if (failPlain) return nullptr;
-    void* block = __real__Z10AllocPlainm(size);
-    if (block) ++liveBlocks;
-    return block;
-}
-
-void __wrap__Z9FreeBlockPPvPlS_(void** slot, int64_t* idSlot, void* context) {
-    if (slot && *slot) --liveBlocks;
-    __real__Z9FreeBlockPPvPlS_(slot, idSlot, context);
-}
-
-void __wrap__Z12FreeAndClearPPv(void** slot) {
-    if (slot && *slot) --liveBlocks;
-    __real__Z12FreeAndClearPPv(slot);
 }
 }

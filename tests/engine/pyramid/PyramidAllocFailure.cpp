@@ -3,24 +3,15 @@
 // memory routines are intercepted at link time (--wrap), so any allocation can be made to fail.
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <cstdint>
-
 #include "engine/pyramid/ImagePyramid.h"
-
-extern "C" {
-void* __real__Z10AllocBlockmPlPv(size_t size, int64_t* idSlot, void* context);
-void* __real__Z10AllocPlainm(size_t size);
-void __real__Z9FreeBlockPPvPlS_(void** slot, int64_t* idSlot, void* context);
-void __real__Z12FreeAndClearPPv(void** slot);
-}
+#include "tests/common/MemoryWraps.h"
 
 namespace {
 
-int failAtCall = 0;  // 1-based call of the block routine that fails; 0: none
-int blockCalls = 0;
-bool failPlain = false;
-int liveBlocks = 0;
+using memory_wraps::blockCalls;
+using memory_wraps::failAtCall;
+using memory_wraps::failPlain;
+using memory_wraps::liveBlocks;
 
 struct AllocFailure : ::testing::Test {
     void SetUp() override {
@@ -72,33 +63,3 @@ TEST_F(AllocFailure, RecordAllocationFails) {
 }
 
 }  // namespace
-
-extern "C" {
-
-void* __wrap__Z10AllocBlockmPlPv(size_t size, int64_t* idSlot, void* context) {
-    if (++blockCalls == failAtCall) {
-        if (idSlot) *idSlot = -1;
-        return nullptr;
-    }
-    void* block = __real__Z10AllocBlockmPlPv(size, idSlot, context);
-    if (block) ++liveBlocks;
-    return block;
-}
-
-void* __wrap__Z10AllocPlainm(size_t size) {
-    if (failPlain) return nullptr;
-    void* block = __real__Z10AllocPlainm(size);
-    if (block) ++liveBlocks;
-    return block;
-}
-
-void __wrap__Z9FreeBlockPPvPlS_(void** slot, int64_t* idSlot, void* context) {
-    if (slot && *slot) --liveBlocks;
-    __real__Z9FreeBlockPPvPlS_(slot, idSlot, context);
-}
-
-void __wrap__Z12FreeAndClearPPv(void** slot) {
-    if (slot && *slot) --liveBlocks;
-    __real__Z12FreeAndClearPPv(slot);
-}
-}
