@@ -26,57 +26,23 @@ RunResult RunD(HostDocument doc, HostSettings settings = HostSettings{}) {
     return host_test::RunEdition(std::move(doc), settings);
 }
 
-void ExpectReleased(const RunResult& run) {
-    EXPECT_EQ(run.parameters.opacityMask, nullptr);
-    EXPECT_EQ(run.parameters.fillFieldX, nullptr);
-    EXPECT_EQ(run.parameters.fillFieldY, nullptr);
-}
-
 class EditionDRun : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(EditionDRun, EverySelectedPixelComesOutOpaqueAndTheFillImagesAreReleased) {
-    const DepthCase c = GetParam();
-    HostDocument before = host_test::MakeSmoothLayer(150, 110, c.rgb, c.depth, {11.0, 7.0, 13.0}, &host_test::ObjectWithHoles);
-    if (c.masked) host_test::SelectCheckerboard(before);
-    const RunResult run = RunD(before);
-    ASSERT_EQ(run.result, noErr);
-    host_test::ExpectSelectedPixelsOpaque(before, run.doc, c.masked);
-    ExpectReleased(run);
+    host_test::ExpectObjectWithHolesFilled(GetParam());
 }
 
 class EditionDLayer : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(EditionDLayer, AllTransparentLayerComesOutOpaqueBlack) {
-    const DepthCase c = GetParam();
-    const RunResult run = RunD(host_test::MakeSmoothLayer(70, 50, c.rgb, c.depth, {11.0, 7.0, 13.0},
-                                                          [](int32_t, int32_t, int32_t, int32_t) { return 0.0; }));
-    ASSERT_EQ(run.result, noErr);
-    host_test::ExpectOpaqueBlack(run.doc);
+    host_test::ExpectAllTransparentLayerOpaqueBlack(GetParam());
 }
 
-TEST_P(EditionDLayer, OpaqueLayerComesBackCloseToItself) {
-    const DepthCase c = GetParam();
-    const HostDocument before = host_test::MakeSmoothLayer(90, 60, c.rgb, c.depth, {11.0, 7.0, 13.0},
-                                                           [](int32_t, int32_t, int32_t, int32_t) { return 1.0; });
-    const RunResult run = RunD(before);
-    ASSERT_EQ(run.result, noErr);
-    // Every corner is its own source; the pixels are resampled at their own centres, which
-    // softens a smooth picture only a little.
-    EXPECT_LT(host_test::WorstDeviation(before, run.doc), 0.03);
-}
+// Every corner is its own source.
+TEST_P(EditionDLayer, OpaqueLayerComesBackCloseToItself) { host_test::ExpectOpaqueLayerCloseToItself(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Depths, EditionDRun,
-                         ::testing::Values(DepthCase{true, 8, false}, DepthCase{true, 16, false},
-                                           DepthCase{true, 32, false}, DepthCase{false, 8, false},
-                                           DepthCase{false, 16, false}, DepthCase{false, 32, false},
-                                           DepthCase{true, 8, true}, DepthCase{false, 16, true},
-                                           DepthCase{true, 32, true}),
-                         DepthName);
-INSTANTIATE_TEST_SUITE_P(Depths, EditionDLayer,
-                         ::testing::Values(DepthCase{true, 8, false}, DepthCase{true, 16, false},
-                                           DepthCase{true, 32, false}, DepthCase{false, 8, false},
-                                           DepthCase{false, 16, false}, DepthCase{false, 32, false}),
-                         DepthName);
+INSTANTIATE_TEST_SUITE_P(Depths, EditionDRun, ::testing::ValuesIn(host_test::EveryDepthAndSelections), DepthName);
+INSTANTIATE_TEST_SUITE_P(Depths, EditionDLayer, ::testing::ValuesIn(host_test::EveryDepth), DepthName);
 
 // ---- The look.
 
@@ -157,16 +123,8 @@ TEST(EditionDRunLook, PartsTooThinForADirectionAreContinuedStraightDown) {
 // ends with -128, and the fill images are released.
 TEST(EditionDRunCancel, CancelDuringTheRenderPassWritesNoFurtherTile) {
     const HostDocument before = host_test::MakeSmoothLayer(400, 300, true, 8, {11.0, 7.0, 13.0}, &host_test::ObjectWithHoles);
-    const int32_t tiles = 4 * 3;
-    int32_t abortsBeforeRender = 0;
-    {
-        HostDocument doc = before;
-        FilterHost host(doc);
-        host.SetEntry(&PluginMain);
-        ASSERT_EQ(host.RunFilter(), noErr);
-        abortsBeforeRender = host.log.abortCalls - tiles;
-        ASSERT_GE(abortsBeforeRender, 0);
-    }
+    const int32_t abortsBeforeRender = host_test::AbortCallsBeforeRenderPass(before, 4 * 3);
+    ASSERT_GE(abortsBeforeRender, 0);
     HostDocument doc = before;
     HostSettings settings;
     settings.revertOnError = false;  // keep what was written, to see which tiles were
@@ -174,16 +132,7 @@ TEST(EditionDRunCancel, CancelDuringTheRenderPassWritesNoFurtherTile) {
     host.SetEntry(&PluginMain);
     host.faults.abortFromCall = abortsBeforeRender + 2;
     EXPECT_EQ(host.RunFilter(), userCanceledErr);
-    int32_t written = 0;
-    for (int32_t t = 0; t < tiles; ++t) {
-        const int32_t top = (t / 4) * 128, left = (t % 4) * 128;
-        bool changed = false;
-        for (int32_t y = top; y < std::min(top + 128, 300); ++y)
-            for (int32_t x = left; x < std::min(left + 128, 400); ++x)
-                for (int32_t p = 0; p < 4; ++p) changed |= doc.Sample(x, y, p) != before.Sample(x, y, p);
-        written += changed ? 1 : 0;
-    }
-    EXPECT_EQ(written, 1);
+    EXPECT_EQ(host_test::RenderTilesWritten(before, doc), 1);
     const ParameterBlock* parameters = reinterpret_cast<const ParameterBlock*>(*host.Record().parameters);
     EXPECT_EQ(parameters->opacityMask, nullptr);
     EXPECT_EQ(parameters->fillFieldX, nullptr);

@@ -32,27 +32,15 @@ TEST_P(EditionERun, EveryPixelComesOutOpaqueAndTheFillImagesAreReleased) {
     const RunResult run = RunE(before);
     ASSERT_EQ(run.result, noErr);
     host_test::ExpectSelectedPixelsOpaque(before, run.doc, false);
-    EXPECT_EQ(run.parameters.opacityMask, nullptr);
-    EXPECT_EQ(run.parameters.fillFieldX, nullptr);
-    EXPECT_EQ(run.parameters.fillFieldY, nullptr);
+    host_test::ExpectFillImagesReleased(run);
     EXPECT_EQ(run.parameters.fillFieldSpare, nullptr);
 }
 
-TEST_P(EditionERun, AllTransparentLayerComesOutOpaqueBlack) {
-    const DepthCase c = GetParam();
-    const RunResult run = RunE(MakeLayer(70, 50, c.rgb, c.depth, [](int32_t, int32_t, int32_t, int32_t) { return 0.0; }));
-    ASSERT_EQ(run.result, noErr);
-    host_test::ExpectOpaqueBlack(run.doc);
-}
+TEST_P(EditionERun, AllTransparentLayerComesOutOpaqueBlack) { host_test::ExpectAllTransparentLayerOpaqueBlack(GetParam()); }
 
+// The maps are the identity.
 TEST_P(EditionERun, LayerWithoutTransparentPixelsComesBackCloseToItself) {
-    const DepthCase c = GetParam();
-    const HostDocument before = MakeLayer(90, 60, c.rgb, c.depth, [](int32_t, int32_t, int32_t, int32_t) { return 1.0; });
-    const RunResult run = RunE(before);
-    ASSERT_EQ(run.result, noErr);
-    // The maps are the identity; every pixel is resampled at its own centre, which softens a
-    // smooth picture only a little.
-    EXPECT_LT(host_test::WorstDeviation(before, run.doc), 0.03);
+    host_test::ExpectOpaqueLayerCloseToItself(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, EditionERun,

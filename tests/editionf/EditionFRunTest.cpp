@@ -22,55 +22,22 @@ RunResult RunF(HostDocument doc, PluginEntryProc entry = &PluginMain) {
     return host_test::RunEdition(std::move(doc), HostSettings{}, entry);
 }
 
-void ExpectReleased(const RunResult& run) {
-    EXPECT_EQ(run.parameters.opacityMask, nullptr);
-    EXPECT_EQ(run.parameters.fillFieldX, nullptr);
-    EXPECT_EQ(run.parameters.fillFieldY, nullptr);
-}
-
 class EditionFRun : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(EditionFRun, EverySelectedPixelComesOutOpaqueAndTheFillImagesAreReleased) {
-    const DepthCase c = GetParam();
-    HostDocument before = host_test::MakeSmoothLayer(150, 110, c.rgb, c.depth, {11.0, 7.0, 13.0}, &host_test::ObjectWithHoles);
-    if (c.masked) host_test::SelectCheckerboard(before);
-    const RunResult run = RunF(before);
-    ASSERT_EQ(run.result, noErr);
-    host_test::ExpectSelectedPixelsOpaque(before, run.doc, c.masked);
-    ExpectReleased(run);
+    host_test::ExpectObjectWithHolesFilled(GetParam());
 }
 
 class EditionFLayer : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(EditionFLayer, AllTransparentLayerComesOutOpaqueBlack) {
-    const DepthCase c = GetParam();
-    const RunResult run = RunF(host_test::MakeSmoothLayer(70, 50, c.rgb, c.depth, {11.0, 7.0, 13.0},
-                                                          [](int32_t, int32_t, int32_t, int32_t) { return 0.0; }));
-    ASSERT_EQ(run.result, noErr);
-    host_test::ExpectOpaqueBlack(run.doc);
+    host_test::ExpectAllTransparentLayerOpaqueBlack(GetParam());
 }
 
-TEST_P(EditionFLayer, OpaqueLayerComesBackCloseToItself) {
-    const DepthCase c = GetParam();
-    const HostDocument before = host_test::MakeSmoothLayer(90, 60, c.rgb, c.depth, {11.0, 7.0, 13.0},
-                                                           [](int32_t, int32_t, int32_t, int32_t) { return 1.0; });
-    const RunResult run = RunF(before);
-    ASSERT_EQ(run.result, noErr);
-    EXPECT_LT(host_test::WorstDeviation(before, run.doc), 0.03);
-}
+TEST_P(EditionFLayer, OpaqueLayerComesBackCloseToItself) { host_test::ExpectOpaqueLayerCloseToItself(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Depths, EditionFRun,
-                         ::testing::Values(DepthCase{true, 8, false}, DepthCase{true, 16, false},
-                                           DepthCase{true, 32, false}, DepthCase{false, 8, false},
-                                           DepthCase{false, 16, false}, DepthCase{false, 32, false},
-                                           DepthCase{true, 8, true}, DepthCase{false, 16, true},
-                                           DepthCase{true, 32, true}),
-                         DepthName);
-INSTANTIATE_TEST_SUITE_P(Depths, EditionFLayer,
-                         ::testing::Values(DepthCase{true, 8, false}, DepthCase{true, 16, false},
-                                           DepthCase{true, 32, false}, DepthCase{false, 8, false},
-                                           DepthCase{false, 16, false}, DepthCase{false, 32, false}),
-                         DepthName);
+INSTANTIATE_TEST_SUITE_P(Depths, EditionFRun, ::testing::ValuesIn(host_test::EveryDepthAndSelections), DepthName);
+INSTANTIATE_TEST_SUITE_P(Depths, EditionFLayer, ::testing::ValuesIn(host_test::EveryDepth), DepthName);
 
 // Columns 0 .. 39 opaque with a ramp of red, columns 40 .. 59 transparent.
 HostDocument RampWithTransparentRight() {

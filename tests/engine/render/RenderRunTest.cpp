@@ -14,6 +14,7 @@
 #include "host/ImageFiles.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
+#include "tests/common/EditionRuns.h"
 #include "tests/common/SmoothLayer.h"
 
 extern "C" void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
@@ -177,18 +178,10 @@ TEST(WholeRunDepths, DepthsAgree) {
 // written, no tile after it, the start ends with -128 and the run's images are freed.
 TEST(WholeRunCancel, CancelPartWayWritesNoFurtherTile) {
     const HostDocument before = MakeLayer(600, 400, true, 8);  // 5 x 4 render tiles
-    const int32_t tiles = 20;
 
     // Where the render pass begins among the host's abort tests: one per finished render job.
-    int32_t abortsBeforeRender = 0;
-    {
-        HostDocument doc = before;
-        FilterHost host(doc);
-        host.SetEntry(&PluginMain);
-        ASSERT_EQ(host.RunFilter(), noErr);
-        abortsBeforeRender = host.log.abortCalls - tiles;
-        ASSERT_GE(abortsBeforeRender, 0);
-    }
+    const int32_t abortsBeforeRender = host_test::AbortCallsBeforeRenderPass(before, 20);
+    ASSERT_GE(abortsBeforeRender, 0);
 
     HostDocument doc = before;
     HostSettings settings;
@@ -198,24 +191,7 @@ TEST(WholeRunCancel, CancelPartWayWritesNoFurtherTile) {
     host.faults.abortFromCall = abortsBeforeRender + 3;  // the third finished render job
     EXPECT_EQ(host.RunFilter(), userCanceledErr);
 
-    int32_t written = 0;
-    for (int32_t t = 0; t < tiles; ++t) {
-        const int32_t top = (t / 5) * 128, left = (t % 5) * 128;
-        const int32_t bottom = std::min(top + 128, 400), right = std::min(left + 128, 600);
-        int32_t changed = 0, opaque = 0, pixels = 0;
-        for (int32_t y = top; y < bottom; ++y)
-            for (int32_t x = left; x < right; ++x, ++pixels) {
-                bool same = true;
-                for (int32_t p = 0; p < 4; ++p) same &= doc.Sample(x, y, p) == before.Sample(x, y, p);
-                changed += same ? 0 : 1;
-                opaque += doc.Sample(x, y, 3) == 255 ? 1 : 0;
-            }
-        if (changed > 0) {
-            EXPECT_EQ(opaque, pixels) << "tile " << t << " written only in part";
-            ++written;
-        }
-    }
-    EXPECT_EQ(written, 2);
+    EXPECT_EQ(host_test::RenderTilesWritten(before, doc), 2);
 
     // Start freed the run's buffers and the source image; a finish after it is harmless.
     Handle data = reinterpret_cast<Handle>(host.DataSlot());
