@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "resources/ModuleResources.h"
 #include "shell/ModuleGlobals.h"
+#include "tests/extras/wine/ExtrasProbe.h"
 #include "tests/resources/wine/DialogProbe.h"
 
 namespace {
@@ -38,13 +39,6 @@ DWORD WINAPI RunCall(void* argument) {
 HANDLE Start(Call* call) { return CreateThread(nullptr, 0, RunCall, call, 0, nullptr); }
 
 intptr_t MemoryAlert(void*) { return ShowMemoryAlert(); }
-
-DWORD WINAPI Watchdog(void*) {
-    Sleep(120000);
-    std::printf("FAIL the probe took longer than two minutes\n");
-    std::fflush(stdout);
-    ExitProcess(3);
-}
 
 std::vector<HWND> OurDialogs(const char* title) {
     std::vector<HWND> found;
@@ -122,18 +116,10 @@ void ProbeMemoryAlert(const std::string& outDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: extra_dialogs_probe MODULE.8bf OUT_DIR\n");
-        return 2;
-    }
-    CloseHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr));
-    const std::string modulePath = argv[1], outDir = argv[2];
-    // Mapped for its resources only: none of its code runs.
-    HMODULE module = LoadLibraryExA(modulePath.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    Check(module != nullptr, "the module's resources load: " + modulePath);
-    if (!module) return 1;
-    PlatformSetModuleInstance(module);
-    moduleInstance = module;
+    int status = 0;
+    HMODULE module = StartExtrasProbe(argc, argv, "extra_dialogs_probe", &status);
+    if (!module) return status;
+    const std::string outDir = argv[2];
 
     ProbeTwoAboutBoxes(module, outDir);
     ProbeMemoryAlert(outDir);

@@ -18,6 +18,7 @@
 #include "resources/ModuleResources.h"
 #include "shell/ModuleGlobals.h"
 #include "tests/extras/win32/DecoderFixtures.h"
+#include "tests/extras/wine/ExtrasProbe.h"
 #include "tests/resources/wine/DialogProbe.h"
 
 namespace {
@@ -25,13 +26,6 @@ namespace {
 constexpr int SquareControl = 1001;    // 40 x 30 at (10, 10)
 constexpr int ResourceControl = 1002;  // 50 x 25 at (120, 10)
 constexpr RECT IconRect = {10, 70, 74, 134};
-
-DWORD WINAPI Watchdog(void*) {
-    Sleep(120000);
-    std::printf("FAIL the probe took longer than two minutes\n");
-    std::fflush(stdout);
-    ExitProcess(3);
-}
 
 void Pump() {
     MSG message;
@@ -82,18 +76,10 @@ Screenshot Shot(HWND window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: extras_drawing_probe MODULE.8bf OUT_DIR\n");
-        return 2;
-    }
-    CloseHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr));
-    const std::string modulePath = argv[1], outDir = argv[2];
-    // Mapped for its resources only: none of its code runs.
-    HMODULE module = LoadLibraryExA(modulePath.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    Check(module != nullptr, "the module's resources load: " + modulePath);
-    if (!module) return 1;
-    PlatformSetModuleInstance(module);
-    moduleInstance = module;
+    int status = 0;
+    HMODULE module = StartExtrasProbe(argc, argv, "extras_drawing_probe", &status);
+    if (!module) return status;
+    const std::string outDir = argv[2];
 
     HWND window = MakeWindow();
     Check(window != nullptr, "a window to draw into");

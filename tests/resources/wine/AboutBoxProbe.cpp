@@ -65,14 +65,6 @@ DWORD WINAPI RunCall(void* argument) {
 
 HANDLE Start(Call* call) { return CreateThread(nullptr, 0, RunCall, call, 0, nullptr); }
 
-
-DWORD WINAPI Watchdog(void*) {
-    Sleep(120000);
-    std::printf("FAIL the probe took longer than two minutes\n");
-    std::fflush(stdout);
-    ExitProcess(3);
-}
-
 void ProbeAboutBox(PluginEntryProc pluginMain, char edition, const std::string& outDir) {
     Call call;
     call.pluginMain = pluginMain;
@@ -157,7 +149,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: about_box_probe MODULE.8bf OUT_DIR\n");
         return 2;
     }
-    CloseHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr));
+    StartWatchdog();
     const std::string modulePath = argv[1], outDir = argv[2];
     const size_t at = modulePath.rfind("Tarnwell ");
     const char edition = at != std::string::npos && at + 9 < modulePath.size() ? modulePath[at + 9] : 'E';

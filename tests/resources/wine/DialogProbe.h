@@ -1,5 +1,6 @@
 // What the Windows dialog probes share: printed checks, finding our own dialogs by title,
-// screenshots of a window saved as BMP, and bounded waits for a thread.
+// screenshots of a window saved as BMP, bounded waits for a thread, the watchdog that ends a
+// hanging probe, and a module mapped for its resources.
 #pragma once
 
 #include <windows.h>
@@ -121,3 +122,20 @@ inline void Settle(HWND dialog) {
 }
 
 inline bool Finished(HANDLE thread, DWORD timeoutMs) { return WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0; }
+
+// Ends the program when the probe hangs: after two minutes it says so and exits with 3.
+inline DWORD WINAPI ProbeWatchdog(void*) {
+    Sleep(120000);
+    std::printf("FAIL the probe took longer than two minutes\n");
+    std::fflush(stdout);
+    ExitProcess(3);
+}
+
+inline void StartWatchdog() { CloseHandle(CreateThread(nullptr, 0, ProbeWatchdog, nullptr, 0, nullptr)); }
+
+// A built module mapped for its resources only: none of its code runs.
+inline HMODULE MapModuleResources(const std::string& path) {
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    Check(module != nullptr, "the module's resources load: " + path);
+    return module;
+}
