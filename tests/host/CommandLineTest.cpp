@@ -13,11 +13,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <functional>
 
 #include "host/ImageFiles.h"
+#include "tests/host/TestFiles.h"
 #include "tests/host/ToolProcess.h"
 
 namespace {
@@ -29,18 +29,8 @@ struct Outcome {
     std::string output;  // stdout and stderr
 };
 
-struct CommandLine : ::testing::Test {
-    fs::path dir;
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir = fs::path(::testing::TempDir()) / ("tw_cli_" + std::to_string(getpid()) + "_" + name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string P(const std::string& name) const { return (dir / name).string(); }
+struct CommandLine : TestFolder {
+    CommandLine() : TestFolder("tw_cli_") {}
 
     Outcome Run(const std::string& args, const char* fakeMode = "invert") const {
         const std::string command = "TW_FAKE_MODULE=" + std::string(fakeMode) + " '" TW_TARNWELL "' " + args + " 2>&1";
@@ -55,13 +45,6 @@ struct CommandLine : ::testing::Test {
     }
     std::string Fill(const std::string& in, const std::string& out, const std::string& extra = "") const {
         return "fill --module '" TW_FAKE_MODULE_PATH "' " + extra + " '" + P(in) + "' '" + P(out) + "'";
-    }
-    // Only the files the test made itself: no output, no temporary file.
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
     void WriteLayer(const std::string& name, const HostDocument& doc) const {
         std::FILE* f = std::fopen(P(name).c_str(), "wb");
@@ -236,33 +219,6 @@ TEST_F(CommandLine, EditionModulesAreFoundNextToTheProgram) {
     const Outcome o = Run("fill --edition e '" + P("in.pam") + "' '" + P("out.pam") + "'");
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_TRUE(fs::exists(P("out.pam")));
-}
-
-// A PNG put together chunk by chunk, for headers no encoder would write.
-std::string PngBytes(uint32_t width, uint32_t height, const std::string& rawRows) {
-    auto chunk = [](std::string& png, const char* kind, const std::string& data) {
-        auto be32 = [&png](uint32_t v) {
-            for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<char>(v >> s));
-        };
-        be32(static_cast<uint32_t>(data.size()));
-        const std::string body = std::string(kind, 4) + data;
-        png += body;
-        be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-    };
-    std::string ihdr;
-    for (uint32_t v : {width, height})
-        for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<char>(v >> s));
-    ihdr += std::string("\x08\x06\0\0\0", 5);  // 8-bit RGBA
-    uLongf packedSize = compressBound(static_cast<uLong>(rawRows.size()));
-    std::string packed(packedSize, '\0');
-    compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(rawRows.data()),
-             static_cast<uLong>(rawRows.size()));
-    packed.resize(packedSize);
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    chunk(png, "IHDR", ihdr);
-    chunk(png, "IDAT", packed);
-    chunk(png, "IEND", "");
-    return png;
 }
 
 std::string ReadBytes(const std::string& path) {

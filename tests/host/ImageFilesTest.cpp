@@ -4,8 +4,6 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -16,16 +14,9 @@
 #include <vector>
 
 #include "host/ImageFiles.h"
+#include "tests/host/TestFiles.h"
 
 namespace {
-
-// A file name of this test alone: test programs may run side by side.
-std::string TempPath(const std::string& name) {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string id = std::string(test->test_suite_name()) + "." + test->name();
-    std::replace(id.begin(), id.end(), '/', '_');
-    return ::testing::TempDir() + "tw_" + std::to_string(getpid()) + "_" + id + "_" + name;
-}
 
 void WriteText(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -147,30 +138,8 @@ std::string WriteSimplePng(const std::string& name, png_uint_32 format, png_uint
 
 // libpng's writer refuses images wider than a million pixels; this one is put together by hand.
 std::string WriteWidePng(const std::string& name, uint32_t width) {
-    auto chunk = [](std::string& png, const char* kind, const std::string& data) {
-        auto be32 = [&png](uint32_t v) {
-            for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<char>(v >> s));
-        };
-        be32(static_cast<uint32_t>(data.size()));
-        const std::string body = std::string(kind, 4) + data;
-        png += body;
-        be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-    };
-    std::string ihdr;
-    for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<char>(width >> s));
-    ihdr += std::string("\0\0\0\1\x08\x06\0\0\0", 9);  // height 1, 8-bit RGBA
-    const std::string row(1 + static_cast<size_t>(width) * 4, '\0');
-    uLongf packedSize = compressBound(static_cast<uLong>(row.size()));
-    std::string packed(packedSize, '\0');
-    compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(row.data()),
-             static_cast<uLong>(row.size()));
-    packed.resize(packedSize);
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    chunk(png, "IHDR", ihdr);
-    chunk(png, "IDAT", packed);
-    chunk(png, "IEND", "");
     const std::string path = TempPath(name);
-    WriteText(path, png);
+    WriteText(path, PngBytes(width, 1, std::string(1 + static_cast<size_t>(width) * 4, '\0')));
     return path;
 }
 

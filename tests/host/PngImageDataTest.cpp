@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,15 +13,9 @@
 
 #include "host/ImageFiles.h"
 #include "host/PngImageData.h"
+#include "tests/host/TestFiles.h"
 
 namespace {
-
-std::string TempPath(const std::string& name) {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string id = std::string(test->test_suite_name()) + "." + test->name();
-    std::replace(id.begin(), id.end(), '/', '_');
-    return ::testing::TempDir() + "tw_" + std::to_string(getpid()) + "_" + id + "_" + name;
-}
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::vector<uint8_t> bytes;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/ImageFiles.h"
+#include "tests/host/TestFiles.h"
 #include "tests/host/ToolProcess.h"
 
 namespace {
@@ -22,24 +23,11 @@ namespace fs = std::filesystem;
 
 const char OldOutput[] = "the user's old file";
 
-struct Signals : ::testing::Test {
-    fs::path dir;
+struct Signals : TestFolder {
+    Signals() : TestFolder("tw_sig_") {}
     void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir = fs::path(::testing::TempDir()) / ("tw_sig_" + std::to_string(getpid()) + "_" + name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        TestFolder::SetUp();
         std::ofstream(P("keep.png"), std::ios::binary) << OldOutput;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string P(const std::string& name) const { return (dir / name).string(); }
-
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
     std::string Kept() const {
         std::ifstream in(P("keep.png"), std::ios::binary);
