@@ -3,7 +3,6 @@
 // none of the engine's line filters or rank equaliser.
 #include "engine/jobs/JobHost.h"
 #include "engine/jobs/JobRunner.h"
-#include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PyramidBuild.h"
 
 bool IsSpecialJobKind(JobKind kind) {
@@ -16,19 +15,5 @@ VRect SelectJobRegion(JobKind kind, const JobParams& params) {
 }
 
 bool DispatchJob(JobRecord* record, JobKind kind) {
-    // The plan keeps tiles relative to the region's top-left corner.
-    const TilePlan& plan = record->jobTemplate.plan;
-    const VRect rect{plan.jobTile.top + plan.region.top, plan.jobTile.left + plan.region.left,
-                     plan.jobTile.bottom + plan.region.top, plan.jobTile.right + plan.region.left};
-    const JobParams& p = record->params;
-    switch (kind) {
-        case JobKind::JobKindPyramidReduce:
-            PyramidReduce(p.image, p.level, rect);
-            return true;
-        case JobKind::JobKindPyramidReduceFloat:
-            PyramidReduceFloat(p.image, p.level, rect);
-            return true;
-        default:
-            return false;
-    }
+    return RunReductionJobKind(kind, record->params, JobTileInImage(record->jobTemplate.plan));
 }

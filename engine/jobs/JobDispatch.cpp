@@ -44,19 +44,11 @@ VRect SelectJobRegion(JobKind kind, const JobParams& params) {
 }
 
 bool DispatchJob(JobRecord* record, JobKind kind) {
-    // The plan keeps tiles relative to the region's top-left corner.
-    const TilePlan& plan = record->jobTemplate.plan;
-    const VRect rect{plan.jobTile.top + plan.region.top, plan.jobTile.left + plan.region.left,
-                     plan.jobTile.bottom + plan.region.top, plan.jobTile.right + plan.region.left};
+    const VRect rect = JobTileInImage(record->jobTemplate.plan);
     const JobParams& p = record->params;
+    if (RunReductionJobKind(kind, p, rect)) return true;
 
     switch (kind) {
-        case JobKind::JobKindPyramidReduce:
-            PyramidReduce(p.image, p.level, rect);
-            return true;
-        case JobKind::JobKindPyramidReduceFloat:
-            PyramidReduceFloat(p.image, p.level, rect);
-            return true;
         case JobKind::JobKindBoxRows: {
             LineFilterState state{};
             if (!StartLineJob(record, &state)) return true;

@@ -119,6 +119,11 @@ void RunJobs(JobKind kind, const JobParams& params, TilePlanMode planMode, const
 
 }  // namespace
 
+VRect JobTileInImage(const TilePlan& plan) {
+    return VRect{plan.jobTile.top + plan.region.top, plan.jobTile.left + plan.region.left,
+                 plan.jobTile.bottom + plan.region.top, plan.jobTile.right + plan.region.left};
+}
+
 void RunJob(JobKind kind, TilePlanMode planMode, const JobParams& params, const JobHost& host) {
     const JobParams copy = params;
     RunJobs(kind, copy, planMode, host);

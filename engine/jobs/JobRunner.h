@@ -55,6 +55,9 @@ void OnJobFinished(JobRecord* record, WorkerSlot* slot);
 bool IsSpecialJobKind(JobKind kind);
 bool DispatchJob(JobRecord* record, JobKind kind);  // false for a kind it does not run
 VRect SelectJobRegion(JobKind kind, const JobParams& params);
+// The job's tile in the image, where a dispatched job works: the plan keeps tiles relative
+// to the region's top-left corner.
+VRect JobTileInImage(const TilePlan& plan);
 
 // Test seam: called on the worker with its job's record and slot just before the job runs.
 using JobStartObserver = void (*)(const JobRecord* record, const WorkerSlot* slot);

@@ -15,6 +15,19 @@ void BuildPyramid(ImagePyramid* image, const JobHost& host) {
     image->buildState = PyramidStateBuilt;
 }
 
+bool RunReductionJobKind(JobKind kind, const JobParams& params, const VRect& rect) {
+    switch (kind) {
+        case JobKind::JobKindPyramidReduce:
+            PyramidReduce(params.image, params.level, rect);
+            return true;
+        case JobKind::JobKindPyramidReduceFloat:
+            PyramidReduceFloat(params.image, params.level, rect);
+            return true;
+        default:
+            return false;
+    }
+}
+
 void RunLevelReduceJob(ImagePyramid* image, int32_t level, const JobHost& host) {
     JobParams params{};
     params.image = image;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/jobs/TilePlan.h"
 #include "pluginapi/PluginApi.h"
 
 struct ImagePyramid;
@@ -23,6 +24,9 @@ void RunLevelReduceJob(ImagePyramid* image, int32_t level, const JobHost& host);
 // level. The float variant samples level bilinearly at the kernel's tap centres.
 void PyramidReduce(ImagePyramid* image, int32_t level, VRect rect);
 void PyramidReduceFloat(ImagePyramid* image, int32_t level, VRect rect);
+// A job of either level-reduction kind, as the job dispatch runs it over the job's rect:
+// true once it has run; false for any other kind, which it leaves alone.
+bool RunReductionJobKind(JobKind kind, const JobParams& params, const VRect& rect);
 
 // Writes value into every pixel of a single-channel float level, frame included.
 void FillLevel(ImagePyramid* image, int32_t level, float value);
