@@ -171,6 +171,38 @@ inline const uint8_t* TileTexel(const TapWindow& w, int32_t i, int32_t j, size_t
     return w.origin + (static_cast<size_t>(j) * PyramidTileSize + static_cast<size_t>(i)) * bytes;
 }
 
+// A texel stored as `Channels` plain samples of type `Sample`, read straight from the tile.
+template <typename Texel, typename Sample>
+struct PlainTile {
+    static constexpr int32_t Channels = sizeof(Texel::c) / sizeof(Texel::c[0]);
+    static Texel Fetch(const ImagePyramid*, const TapWindow& w, int32_t i, int32_t j) {
+        const uint8_t* p = TileTexel(w, i, j, Channels * sizeof(Sample));
+        Texel t;
+        for (int32_t ch = 0; ch < Channels; ++ch) t.c[ch] = LoadAt<Sample>(p + ch * sizeof(Sample));
+        return t;
+    }
+};
+
+// An RGBA texel read through a clamping getter of its four channels.
+template <typename Texel, typename Channel,
+          void (*Get)(int32_t, int32_t, const ImagePyramid*, int32_t, Channel*, Channel*, Channel*, Channel*)>
+struct RgbaTaps {
+    static Texel Fetch(const ImagePyramid* image, const TapWindow& w, int32_t i, int32_t j) {
+        Texel t;
+        Get(w.columns[i], w.rows[j], image, w.level, &t.c[0], &t.c[1], &t.c[2], &t.c[3]);
+        return t;
+    }
+};
+
+// A gray integer texel read through a clamping getter.
+template <int32_t (*Get)(int32_t, int32_t, const ImagePyramid*, int32_t)>
+struct GrayTaps {
+    static IntTexel1 Fetch(const ImagePyramid* image, const TapWindow& w, int32_t i, int32_t j) {
+        return IntTexel1{{Get(w.columns[i], w.rows[j], image, w.level)}};
+    }
+};
+
+// 8-bit RGBA is one word per texel, red in its top byte.
 struct Rgba8Tile {
     static IntTexel4 Fetch(const ImagePyramid*, const TapWindow& w, int32_t i, int32_t j) {
         const uint32_t word = LoadAt<uint32_t>(TileTexel(w, i, j, 4));
@@ -178,64 +210,17 @@ struct Rgba8Tile {
                           static_cast<int32_t>((word >> 8) & 0xFF), static_cast<int32_t>(word & 0xFF)}};
     }
 };
-struct Rgba8Taps {
-    static IntTexel4 Fetch(const ImagePyramid* image, const TapWindow& w, int32_t i, int32_t j) {
-        IntTexel4 t;
-        GetTexelRgba8(w.columns[i], w.rows[j], image, w.level, &t.c[0], &t.c[1], &t.c[2], &t.c[3]);
-        return t;
-    }
-};
-struct Rgba16Tile {
-    static IntTexel4 Fetch(const ImagePyramid*, const TapWindow& w, int32_t i, int32_t j) {
-        const uint8_t* p = TileTexel(w, i, j, 8);
-        return IntTexel4{{LoadAt<uint16_t>(p), LoadAt<uint16_t>(p + 2), LoadAt<uint16_t>(p + 4), LoadAt<uint16_t>(p + 6)}};
-    }
-};
-struct Rgba16Taps {
-    static IntTexel4 Fetch(const ImagePyramid* image, const TapWindow& w, int32_t i, int32_t j) {
-        IntTexel4 t;
-        GetTexelRgba16(w.columns[i], w.rows[j], image, w.level, &t.c[0], &t.c[1], &t.c[2], &t.c[3]);
-        return t;
-    }
-};
-struct RgbaFloatTile {
-    static FloatTexel4 Fetch(const ImagePyramid*, const TapWindow& w, int32_t i, int32_t j) {
-        const uint8_t* p = TileTexel(w, i, j, 16);
-        return FloatTexel4{{LoadAt<float>(p), LoadAt<float>(p + 4), LoadAt<float>(p + 8), LoadAt<float>(p + 12)}};
-    }
-};
-struct RgbaFloatTaps {
-    static FloatTexel4 Fetch(const ImagePyramid* image, const TapWindow& w, int32_t i, int32_t j) {
-        FloatTexel4 t;
-        GetTexelRgbaFloat(w.columns[i], w.rows[j], image, w.level, &t.c[0], &t.c[1], &t.c[2], &t.c[3]);
-        return t;
-    }
-};
-struct Gray8Tile {
-    static IntTexel1 Fetch(const ImagePyramid*, const TapWindow& w, int32_t i, int32_t j) {
-        return IntTexel1{{*TileTexel(w, i, j, 1)}};
-    }
-};
-struct Gray8Taps {
-    static IntTexel1 Fetch(const ImagePyramid* image, const TapWindow& w, int32_t i, int32_t j) {
-        return IntTexel1{{GetTexelU8(w.columns[i], w.rows[j], image, w.level)}};
-    }
-};
-struct Gray16Tile {
-    static IntTexel1 Fetch(const ImagePyramid*, const TapWindow& w, int32_t i, int32_t j) {
-        return IntTexel1{{LoadAt<uint16_t>(TileTexel(w, i, j, 2))}};
-    }
-};
-struct Gray16Taps {
-    static IntTexel1 Fetch(const ImagePyramid* image, const TapWindow& w, int32_t i, int32_t j) {
-        return IntTexel1{{GetTexelU16(w.columns[i], w.rows[j], image, w.level)}};
-    }
-};
-struct GrayFloatTile {
-    static FloatTexel1 Fetch(const ImagePyramid*, const TapWindow& w, int32_t i, int32_t j) {
-        return FloatTexel1{{LoadAt<float>(TileTexel(w, i, j, 4))}};
-    }
-};
+using Rgba8Taps = RgbaTaps<IntTexel4, int32_t, GetTexelRgba8>;
+using Rgba16Tile = PlainTile<IntTexel4, uint16_t>;
+using Rgba16Taps = RgbaTaps<IntTexel4, int32_t, GetTexelRgba16>;
+using RgbaFloatTile = PlainTile<FloatTexel4, float>;
+using RgbaFloatTaps = RgbaTaps<FloatTexel4, float, GetTexelRgbaFloat>;
+using Gray8Tile = PlainTile<IntTexel1, uint8_t>;
+using Gray8Taps = GrayTaps<GetTexelU8>;
+using Gray16Tile = PlainTile<IntTexel1, uint16_t>;
+using Gray16Taps = GrayTaps<GetTexelU16>;
+using GrayFloatTile = PlainTile<FloatTexel1, float>;
+// A gray float texel's bits come through the 32-bit getter.
 struct GrayFloatTaps {
     static FloatTexel1 Fetch(const ImagePyramid* image, const TapWindow& w, int32_t i, int32_t j) {
         const uint32_t bits = GetTexelU32(w.columns[i], w.rows[j], image, w.level);
