@@ -11,6 +11,7 @@
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 #include "tests/editiond/DFixture.h"
+#include "tests/shell/RecordFixture.h"
 
 namespace {
 
@@ -248,18 +249,7 @@ TEST(DirectionNormalisation, UnitVectorsAndStraightDownWhereThereIsNone) {
     }
 }
 
-struct FillField : ::testing::Test {
-    ParameterBlock block{};
-    int16_t result = 0;
-    void SetUp() override {
-        parameterBlock = &block;
-        hostResult = &result;
-    }
-    void TearDown() override {
-        ReleaseFillImages(nullptr);
-        parameterBlock = nullptr;
-        hostResult = nullptr;
-    }
+struct FillField : FillSlotsFixture {
     template <typename F>
     void ForEveryFieldPixel(F f) {
         for (int32_t y = 0; y < block.fillFieldX->levelHeight[0]; ++y)

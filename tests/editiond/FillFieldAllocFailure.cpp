@@ -15,6 +15,7 @@
 #include "tests/common/MemoryWraps.h"
 #include "tests/common/SmoothLayer.h"
 #include "tests/editiond/DFixture.h"
+#include "tests/shell/RecordFixture.h"
 
 extern "C" {
 void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
@@ -32,23 +33,15 @@ using memory_wraps::liveBlocks;
 
 using namespace editiond_test;
 
-struct FillFieldFailure : ::testing::Test {
-    ParameterBlock block{};
-    int16_t result = 0;
+struct FillFieldFailure : FillSlotsFixture {
     ImagePtr layer;
     void SetUp() override {
+        FillSlotsFixture::SetUp();
         failAtCall = 0;
         failPlain = false;
-        parameterBlock = &block;
-        hostResult = &result;
         layer = MakeFloatLayer(40, 30, [](int32_t x, int32_t y) {
             return Rgba{0.02f * static_cast<float>(x), 0.5f, 0.3f, y < 15 ? 1.0f : 0.0f};
         });
-    }
-    void TearDown() override {
-        ReleaseFillImages(nullptr);
-        parameterBlock = nullptr;
-        hostResult = nullptr;
     }
 };
 

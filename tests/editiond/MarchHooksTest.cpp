@@ -15,6 +15,7 @@
 #include "shell/RunState.h"
 #include "tests/common/TileJob.h"
 #include "tests/editiond/DFixture.h"
+#include "tests/shell/RecordFixture.h"
 
 namespace {
 
@@ -22,20 +23,15 @@ using namespace editiond_test;
 
 // A 10 x 8 layer (field 12 x 10 framed: a march takes at most 6 steps) with a uniform field
 // and the opaque pixels drawn.
-struct March : ::testing::Test {
+struct March : FillSlotsFixture {
     static constexpr int32_t W = 10, H = 8, Steps = 6;
-    ParameterBlock block{};
     ImagePtr layer;
 
     void SetUp() override {
-        parameterBlock = &block;
+        FillSlotsFixture::SetUp();
         layer = MakeFloatLayer(W, H, [](int32_t x, int32_t y) {
             return Rgba{0.1f * static_cast<float>(x), 0.1f * static_cast<float>(y), 0.5f, 1.0f};
         });
-    }
-    void TearDown() override {
-        ReleaseFillImages(nullptr);
-        parameterBlock = nullptr;
     }
     void SetField(float fx, float fy) {
         DestroyImagePyramid(&block.fillFieldX);

@@ -16,6 +16,7 @@
 #include "shell/RunState.h"
 #include "tests/common/TileJob.h"
 #include "tests/editione/LayerFixture.h"
+#include "tests/shell/RecordFixture.h"
 
 namespace {
 
@@ -36,21 +37,16 @@ struct Tile : render_test::TileJob {
     }
 };
 
-struct CornerHooks : ::testing::Test {
-    ParameterBlock block{};
+struct CornerHooks : FillSlotsFixture {
     static constexpr int32_t W = 12, H = 10;
     ImagePtr layer;
 
     void SetUp() override {
-        parameterBlock = &block;
+        FillSlotsFixture::SetUp();
         block.samplingFactor = 1;
         layer.reset(CreateImagePyramid(W, H, PixelTypeRgba8, TapEdgeClamp, false));
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x) SetTexelRgba8(x, y, layer.get(), 0, x * 20, y * 25, (x * y) & 255, 255);
-    }
-    void TearDown() override {
-        ReleaseFillImages(nullptr);
-        parameterBlock = nullptr;
     }
     // Maps with source (fx(x, y), fy(x, y)) at grid point (x, y), the frame replicating the edge.
     void SetMaps(float (*fx)(int32_t, int32_t), float (*fy)(int32_t, int32_t)) {

@@ -14,23 +14,14 @@
 #include "shell/RunState.h"
 #include "tests/common/CodePrinting.h"
 #include "tests/editione/LayerFixture.h"
+#include "tests/shell/RecordFixture.h"
 
 namespace {
 
-struct FillFieldRun : ::testing::Test {
-    ParameterBlock block{};
-    int16_t result = 0;
-
-    void SetUp() override {
-        parameterBlock = &block;
-        hostResult = &result;
-    }
+struct FillFieldRun : FillSlotsFixture {
     void TearDown() override {
         InjectBlockAllocFailures(0);
-        for (ImagePyramid** slot : {&block.opacityMask, &block.fillFieldX, &block.fillFieldY, &block.fillFieldSpare})
-            DestroyImagePyramid(slot);
-        parameterBlock = nullptr;
-        hostResult = nullptr;
+        FillSlotsFixture::TearDown();
     }
     float MapX(int32_t x, int32_t y) const { return GetFloat(x + 1, y + 1, block.fillFieldX, 0); }
     float MapY(int32_t x, int32_t y) const { return GetFloat(x + 1, y + 1, block.fillFieldY, 0); }

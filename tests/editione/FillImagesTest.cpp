@@ -5,17 +5,11 @@
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 #include "tests/editione/LayerFixture.h"
+#include "tests/shell/RecordFixture.h"
 
 namespace {
 
-struct FillSlots : ::testing::Test {
-    ParameterBlock block{};
-    void SetUp() override { parameterBlock = &block; }
-    void TearDown() override {
-        ReleaseFillImages(nullptr);
-        parameterBlock = nullptr;
-    }
-};
+using FillSlots = FillSlotsFixture;
 
 TEST_F(FillSlots, ReleaseFreesEverySlotAndIsHarmlessTwice) {
     block.opacityMask = CreateImagePyramid(4, 4, PixelTypeGray8, TapEdgeClamp, false);

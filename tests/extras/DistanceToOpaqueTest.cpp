@@ -13,6 +13,7 @@
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 #include "tests/engine/fields/PlaneFixture.h"
+#include "tests/shell/RecordFixture.h"
 
 namespace {
 
@@ -24,18 +25,7 @@ ImagePtr MakeLayer(int32_t w, int32_t h, const std::function<bool(int32_t, int32
     return layer;
 }
 
-// The module's parameter block for the test's length, its slots released afterwards.
-struct SlotsFixture : ::testing::Test {
-    ParameterBlock parameters{};
-    void SetUp() override { parameterBlock = &parameters; }
-    void TearDown() override {
-        DestroyImagePyramid(&parameters.fillFieldX);
-        DestroyImagePyramid(&parameters.fillFieldY);
-        parameterBlock = nullptr;
-    }
-};
-
-using DistanceToOpaque = SlotsFixture;
+using DistanceToOpaque = FillSlotsFixture;
 
 TEST(FramedOpacityMask, OpaqueAboveTheThresholdInDoubleElseTheOutsideValue) {
     // Float alphas on both sides of the threshold: the float nearest it lies above it in double.
@@ -79,8 +69,8 @@ TEST_F(DistanceToOpaque, OneAtOpaquePixelsAndOnePlusTheDistanceElsewhere) {
         ImagePtr layer = MakeLayer(c.w, c.h, opaque);
         ImagePyramid* plane = BuildDistanceToOpaque(layer.get());
         ASSERT_NE(plane, nullptr) << c.name;
-        EXPECT_EQ(parameters.fillFieldX, plane) << c.name;
-        EXPECT_EQ(parameters.fillFieldY, nullptr) << c.name;
+        EXPECT_EQ(block.fillFieldX, plane) << c.name;
+        EXPECT_EQ(block.fillFieldY, nullptr) << c.name;
         ASSERT_EQ(plane->levelWidth[0], c.w + 2) << c.name;
         ASSERT_EQ(plane->levelHeight[0], c.h + 2) << c.name;
         // Plane pixel (X, Y) stands for layer position (X - 1, Y - 1), the frame included.
@@ -116,15 +106,15 @@ TEST_F(DistanceToOpaque, ALayerWithoutOpaquePixelsKeepsTheUnsetValue) {
 
 TEST_F(DistanceToOpaque, FreesWhatTheSlotsHeldAndCanRunAgain) {
     // The leak check of the sanitizer build sees any plane that was dropped without freeing.
-    parameters.fillFieldX = CreateFramedPlane(5, 5);
-    parameters.fillFieldY = CreateFramedPlane(5, 5);
+    block.fillFieldX = CreateFramedPlane(5, 5);
+    block.fillFieldY = CreateFramedPlane(5, 5);
     ImagePtr layer = MakeLayer(8, 6, [](int32_t x, int32_t y) { return x < 2 && y < 2; });
     ImagePyramid* first = BuildDistanceToOpaque(layer.get());
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(parameters.fillFieldY, nullptr);
+    EXPECT_EQ(block.fillFieldY, nullptr);
     ImagePyramid* second = BuildDistanceToOpaque(layer.get());
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(parameters.fillFieldX, second);
+    EXPECT_EQ(block.fillFieldX, second);
     EXPECT_EQ(GetFloat(1, 1, second, 0), 1.0f);
     EXPECT_EQ(GetFloat(4, 1, second, 0), 3.0f);  // layer (3, 0), two pixels right of the block
 }

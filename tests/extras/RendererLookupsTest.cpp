@@ -9,21 +9,12 @@
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
 #include "tests/engine/fields/PlaneFixture.h"
+#include "tests/shell/RecordFixture.h"
 
 namespace {
 
-struct LookupsFixture : ::testing::Test {
-    ParameterBlock parameters{};
-    void SetUp() override { parameterBlock = &parameters; }
-    void TearDown() override {
-        DestroyImagePyramid(&parameters.fillFieldX);
-        DestroyImagePyramid(&parameters.fillFieldY);
-        parameterBlock = nullptr;
-    }
-};
-
-using FillFieldAtTest = LookupsFixture;
-using StretchTestCornerTest = LookupsFixture;
+using FillFieldAtTest = FillSlotsFixture;
+using StretchTestCornerTest = FillSlotsFixture;
 
 TEST_F(FillFieldAtTest, ReadsTheFramedSlotsAndZeroForAnEmptyOne) {
     float fx = -5.0f;
@@ -32,14 +23,14 @@ TEST_F(FillFieldAtTest, ReadsTheFramedSlotsAndZeroForAnEmptyOne) {
     EXPECT_EQ(fx, 0.0f);
     EXPECT_EQ(fy, 0.0f);
     // The 32-bit module's own fill has fillFieldX only.
-    parameters.fillFieldX = CreateFramedPlane(6, 5);
-    FillLevel(parameters.fillFieldX, 0, [](int32_t x, int32_t y) { return 10.0f * y + x; });
+    block.fillFieldX = CreateFramedPlane(6, 5);
+    FillLevel(block.fillFieldX, 0, [](int32_t x, int32_t y) { return 10.0f * y + x; });
     fy = -5.0f;
     EXPECT_EQ(FillFieldAt(3, 2, &fx, &fy), &fy);
     EXPECT_EQ(fx, 34.0f);
     EXPECT_EQ(fy, 0.0f);
-    parameters.fillFieldY = CreateFramedPlane(6, 5);
-    FillLevel(parameters.fillFieldY, 0, [](int32_t x, int32_t y) { return -10.0f * y - x; });
+    block.fillFieldY = CreateFramedPlane(6, 5);
+    FillLevel(block.fillFieldY, 0, [](int32_t x, int32_t y) { return -10.0f * y - x; });
     FillFieldAt(-1, 4, &fx, &fy);
     EXPECT_EQ(fx, 50.0f);
     EXPECT_EQ(fy, -50.0f);
@@ -67,15 +58,15 @@ TEST_F(StretchTestCornerTest, CornerDifferencesUnlessTheMapsStretchTooMuch) {
         {true, 100.0f, -20.0f, false},  // a compression along y does not make up for it
     };
     for (const Case& k : cases) {
-        DestroyImagePyramid(&parameters.fillFieldX);
-        DestroyImagePyramid(&parameters.fillFieldY);
+        DestroyImagePyramid(&block.fillFieldX);
+        DestroyImagePyramid(&block.fillFieldY);
         if (k.maps) {
-            parameters.fillFieldX = CreateFramedPlane(8, 8);
-            parameters.fillFieldY = CreateFramedPlane(8, 8);
+            block.fillFieldX = CreateFramedPlane(8, 8);
+            block.fillFieldY = CreateFramedPlane(8, 8);
             // Around layer pixel (3, 4): x differences at framed (3, 5) and (5, 5), y differences
             // at (4, 4) and (4, 6).
-            SetFloat(5, 5, parameters.fillFieldX, 0, k.stretchX);
-            SetFloat(4, 6, parameters.fillFieldY, 0, k.stretchY);
+            SetFloat(5, 5, block.fillFieldX, 0, k.stretchX);
+            SetFloat(4, 6, block.fillFieldY, 0, k.stretchY);
         }
         EXPECT_EQ(MapStretchBelowLimit(3, 4), k.passes);
         float d[4] = {9, 9, 9, 9};

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/pyramid/ImagePyramid.h"
+#include "engine/render/EditionHooks.h"
 #include "platform/Platform.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
@@ -73,6 +75,27 @@ struct JobBatchFixture : LockedBlocksFixture {
     void TearDown() override {
         PlatformSetProcessorCountOverride(0);
         LockedBlocksFixture::TearDown();
+    }
+};
+
+// A kept parameter block and a result word as the module globals of a call, without a host:
+// for tests of an edition's analysis, its hooks and its fill slots. When the test ends the
+// edition releases its fill images, and any image still in a slot is destroyed.
+struct FillSlotsFixture : ::testing::Test {
+    ParameterBlock block{};
+    int16_t result = 0;
+    void SetUp() override {
+        parameterBlock = &block;
+        hostResult = &result;
+    }
+    void TearDown() override {
+        ReleaseFillImages(nullptr);
+        for (ImagePyramid** slot : {&block.opacityMask, &block.fillFieldX, &block.fillFieldY}) DestroyImagePyramid(slot);
+#if TW_HAS_FILL_FIELD_SPARE
+        DestroyImagePyramid(&block.fillFieldSpare);
+#endif
+        parameterBlock = nullptr;
+        hostResult = nullptr;
     }
 };
 
