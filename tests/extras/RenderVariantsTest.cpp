@@ -33,26 +33,6 @@ namespace {
 
 using render_test::TileJob;
 
-// A render job whose tile is given directly, with its cell grid.
-struct JobOnTile {
-    JobRecord* record;
-    JobOnTile(const VRect& tile, ImagePyramid* source) {
-        record = static_cast<JobRecord*>(AllocPlain(sizeof(JobRecord)));
-        std::memset(record, 0, sizeof(JobRecord));
-        InitTilePlan(&record->jobTemplate.plan, VRect{0, 0, tile.bottom, tile.right}, TilePlanMode::TilePlanTiles);
-        record->jobTemplate.plan.jobTile = tile;
-        record->kind = JobKind::JobKindRender;
-        record->source = source;
-        record->contexts = static_cast<RenderContext*>(AllocPlain(sizeof(RenderContext)));
-        std::memset(record->contexts, 0, sizeof(RenderContext));
-        record->contextCount = 1;
-        EXPECT_TRUE(AllocRenderCells(record, 1));
-        record->contexts[0].samplingFactor = 1;
-    }
-    ~JobOnTile() { FreeJob(record); }
-    RenderContext* Context() { return &record->contexts[0]; }
-};
-
 // A bare image record that holds only the texel spacing the texture mapping reads.
 ImagePyramid TexelSpacing(float w, float h) {
     ImagePyramid image;
@@ -85,7 +65,8 @@ TEST(RenderCellVariants, AMarkerCellLyingOutsideAtItsOwnPosition) {
 
 TEST(RenderCellVariants, GridRectPastRow32767EndsAndInitialisesEachCellOnce) {
     ImagePyramid image = TexelSpacing(4.0f, 40000.0f);
-    JobOnTile job(VRect{32760, 0, 32780, 4}, &image);
+    TileJob job(VRect{32760, 0, 32780, 4}, &image);
+    job.Context()->samplingFactor = 1;
     // More than the grid: corners without a cell are skipped.
     InitCellGridRect(32755, -3, 32790, 9, job.record, job.Context());
     for (int32_t y = 32759; y <= 32780; ++y)
@@ -99,7 +80,8 @@ TEST(RenderCellVariants, GridRectPastRow32767EndsAndInitialisesEachCellOnce) {
             ASSERT_EQ(cell->ownV, v) << x << "," << y;
         }
     // Only the rectangle's own corners.
-    JobOnTile part(VRect{32760, 0, 32780, 4}, &image);
+    TileJob part(VRect{32760, 0, 32780, 4}, &image);
+    part.Context()->samplingFactor = 1;
     InitCellGridRect(32765, 1, 32770, 3, part.record, part.Context());
     int32_t marked = 0;
     for (int32_t y = 32759; y <= 32780; ++y)
