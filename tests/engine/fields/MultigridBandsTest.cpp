@@ -60,6 +60,17 @@ struct Problem {
             return static_cast<float>(Hash(seed + static_cast<uint32_t>(x * 131 + y)) % 1000) / 100.0f;
         });
     }
+    // The bits of every level of the three planes, level by level.
+    std::vector<uint32_t> AllBits() const {
+        std::vector<uint32_t> all;
+        for (int32_t level = 0; level <= u->lastLevel; ++level) {
+            for (const ImagePyramid* plane : {u.get(), m.get(), v.get()}) {
+                const std::vector<uint32_t> bits = LevelBits(plane, level);
+                all.insert(all.end(), bits.begin(), bits.end());
+            }
+        }
+        return all;
+    }
 };
 
 // The Laplace sweep written out in the plain order: the first half (x + y even) row by row,
@@ -138,14 +149,7 @@ TEST_P(SolveMultigridBands, ManyProcessorsEqualOne) {
         Problem p(c.w, c.h, 5, false);
         SolveMultigrid(p.u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
                        p.m.get(), p.v.get(), true, c.maxSweeps);
-        std::vector<uint32_t> all;
-        for (int32_t level = 0; level <= p.u->lastLevel; ++level) {
-            for (const ImagePyramid* plane : {p.u.get(), p.m.get(), p.v.get()}) {
-                const std::vector<uint32_t> bits = LevelBits(plane, level);
-                all.insert(all.end(), bits.begin(), bits.end());
-            }
-        }
-        results.push_back(all);
+        results.push_back(p.AllBits());
     }
     EXPECT_EQ(results[0], results[1]);
 }
@@ -163,14 +167,7 @@ TEST(FrameOperatorsBands, ReductionsAndProlongationEqualOneProcessor) {
         BuildWeightedLevels(p.m.get(), p.v.get(), 0, BorderMode::BorderModeCornersOnly);
         for (int32_t level = p.u->lastLevel - 1; level >= 0; --level)
             ProlongLevel(p.u.get(), level, BorderMode::BorderModeReplicate);
-        std::vector<uint32_t> all;
-        for (int32_t level = 0; level <= p.u->lastLevel; ++level) {
-            for (const ImagePyramid* plane : {p.u.get(), p.m.get(), p.v.get()}) {
-                const std::vector<uint32_t> bits = LevelBits(plane, level);
-                all.insert(all.end(), bits.begin(), bits.end());
-            }
-        }
-        results.push_back(all);
+        results.push_back(p.AllBits());
     }
     EXPECT_EQ(results[0], results[1]);
 }
