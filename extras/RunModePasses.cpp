@@ -29,17 +29,6 @@ void RunRenderOnlyPass(PluginData* data) {
     RunFilter(RunModeRenderOnly, nullptr);
 }
 
-void FinishPass(const VRect& savedRect, const SavedHostState& savedState, void* argument) {
-    PluginData* data = pluginData;
-    PrepareFill(data);
-    const RunSettings run = CurrentRunSettings();
-    RunRenderPass(argument, run, ShellJobHost());
-    EndProgressPhases();
-    ReleaseFillImages(data);
-    RestoreWorkingRect(savedRect);
-    RestoreHostState(savedState);
-}
-
 void LoadPreviewSource(PreviewBuffer* buffer) {
     SizePreviewBuffer(buffer);
     RequestRegion(VRect{0, 0, buffer->height, buffer->rowStride});

@@ -42,13 +42,18 @@ void RunFilter(uint32_t runMode, void* argument) {
     // From here on the result word is not tested: a cancel or a missing row buffer makes the
     // render batch write nothing, and the fill images must still be released and the host's
     // rectangles given back.
+    FinishPass(savedRect, saved, argument);
+}
+
+void FinishPass(const VRect& savedRect, const SavedHostState& savedState, void* argument) {
+    PluginData* data = pluginData;
     PrepareFill(data);
     const RunSettings run = CurrentRunSettings();
     RunRenderPass(argument, run, ShellJobHost());
     EndProgressPhases();
     ReleaseFillImages(data);
     RestoreWorkingRect(savedRect);
-    RestoreHostState(saved);
+    RestoreHostState(savedState);
 }
 
 void PrepareFill(PluginData* data) {
