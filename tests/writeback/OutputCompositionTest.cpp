@@ -16,6 +16,21 @@ namespace {
 
 constexpr uint8_t Untouched = 0xAB;
 
+// A render job on `tile` whose one context holds the cell grid `cells`, `stride` cells a row
+// and `rows` rows.
+JobRecord JobOverCells(RenderContext* context, std::vector<RenderCell>& cells, const VRect& tile, int32_t stride,
+                       int32_t rows) {
+    context->cells = cells.data();
+    JobRecord job{};
+    job.kind = JobKind::JobKindRender;
+    job.contexts = context;
+    job.contextCount = 1;
+    job.jobTemplate.plan.jobTile = tile;
+    job.jobTemplate.plan.cellStride = stride;
+    job.jobTemplate.plan.cellRows = rows;
+    return job;
+}
+
 // Spreading of colour overflow on its own: exact binary fractions, so every value is pinned.
 TEST(SpreadColourOverflow, ShareOfTheOverflowByDonorSet) {
     struct Case {
@@ -354,14 +369,7 @@ TEST_F(ComposeFixture, WriteBackTileReadsEachPixelsLowerRightCell) {
             }
         }
         RenderContext context{};
-        context.cells = cells.data();
-        JobRecord job{};
-        job.kind = JobKind::JobKindRender;
-        job.contexts = &context;
-        job.contextCount = 1;
-        job.jobTemplate.plan.jobTile = tile;
-        job.jobTemplate.plan.cellStride = stride;
-        job.jobTemplate.plan.cellRows = rows;
+        JobRecord job = JobOverCells(&context, cells, tile, stride, rows);
 
         record.imageMode = plugInModeRGBColor;
         record.depth = 8;
@@ -441,14 +449,7 @@ TEST_F(ComposeFixture, AWholeTileStoresWhatEachPixelComposedAloneStores) {
         for (size_t i = 0; i < cells.size(); ++i)
             for (int k = 0; k < 4; ++k) cells[i].colour[k] = Values[(i * (k + 3) + k * 5 + i / 7) % Count];
         RenderContext context{};
-        context.cells = cells.data();
-        JobRecord job{};
-        job.kind = JobKind::JobKindRender;
-        job.contexts = &context;
-        job.contextCount = 1;
-        job.jobTemplate.plan.jobTile = tile;
-        job.jobTemplate.plan.cellStride = stride;
-        job.jobTemplate.plan.cellRows = cellRows;
+        JobRecord job = JobOverCells(&context, cells, tile, stride, cellRows);
 
         UseHost(c.depth, c.rgb, true);
         const int32_t sampleBytes = c.depth / 8, pixelBytes = record.planes * sampleBytes;

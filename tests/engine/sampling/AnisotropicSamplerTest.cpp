@@ -73,15 +73,21 @@ const PlanCase Plans[] = {
     {"equal axes, no direction", 2, {0.4f, 0.4f, 0.4f, 0.4f}, 0, 0.0f, 0, 0, 0.5f, 0.5f, false, 1, 0, 0, 0, 0, false, 0, 0},
 };
 
+// A fresh sampler state with the case's level of detail and isotropy.
+SamplerState StateOf(const PlanCase& c) {
+    SamplerState state;
+    InitSamplerState(&state);
+    state.lod = c.stateLod;
+    state.forceIsotropic = c.forceIsotropic;
+    return state;
+}
+
 TEST(AnisotropicSampler, PlansFromDerivatives) {
     for (const PlanCase& c : Plans) {
         SCOPED_TRACE(c.name);
         ImagePtr image = MakeImage(c.size, c.size, PixelTypeRgba8);
         ASSERT_TRUE(image);
-        SamplerState state;
-        InitSamplerState(&state);
-        state.lod = c.stateLod;
-        state.forceIsotropic = c.forceIsotropic;
+        SamplerState state = StateOf(c);
         const AnisotropicPlan plan =
             PlanAnisotropicSample(MakeSampleFootprint(c.d, c.u, c.v, c.missing), image.get(), c.blur, state);
         EXPECT_EQ(plan.transparent, c.transparent);
@@ -127,10 +133,7 @@ TEST(AnisotropicSampler, SampleIsTheMeanOfThePlannedTaps) {
     for (const PlanCase& c : Plans) {
         if (c.size != 100) continue;
         SCOPED_TRACE(c.name);
-        SamplerState state;
-        InitSamplerState(&state);
-        state.lod = c.stateLod;
-        state.forceIsotropic = c.forceIsotropic;
+        SamplerState state = StateOf(c);
         const AnisotropicPlan plan =
             PlanAnisotropicSample(MakeSampleFootprint(c.d, c.u, c.v, c.missing), image.get(), c.blur, state);
         float expected[4] = {0, 0, 0, 0};
