@@ -28,42 +28,32 @@ inline ImagePyramid* MakeImage(int32_t w, int32_t h, const std::function<void(in
     return image;
 }
 
-// The identity mapping, reshaped cell by cell by `reshape` while an instance lives.
-struct MappingOverride {
-    static std::function<void(float, float, RenderCell*)>& Reshape() {
-        static std::function<void(float, float, RenderCell*)> reshape;
-        return reshape;
+// One of the identity edition's seams served by a std::function while an instance lives:
+// `Install` takes the seam's plain function, and null when the instance goes.
+template <typename Signature, auto Install>
+struct ScopedSeam;
+template <typename... Args, void (*Install)(void (*)(Args...))>
+struct ScopedSeam<void(Args...), Install> {
+    static std::function<void(Args...)>& Body() {
+        static std::function<void(Args...)> body;
+        return body;
     }
-    static void Call(float x, float y, RenderCell* cell) {
-        if (Reshape()) Reshape()(x, y, cell);
+    static void Call(Args... args) {
+        if (Body()) Body()(args...);
     }
-    explicit MappingOverride(std::function<void(float, float, RenderCell*)> reshape) {
-        Reshape() = std::move(reshape);
-        SetCornerMappingOverride(&Call);
+    explicit ScopedSeam(std::function<void(Args...)> body) {
+        Body() = std::move(body);
+        Install(&Call);
     }
-    ~MappingOverride() {
-        SetCornerMappingOverride(nullptr);
-        Reshape() = nullptr;
+    ~ScopedSeam() {
+        Install(nullptr);
+        Body() = nullptr;
     }
 };
 
-// Every sample's colour, seen (and possibly changed) by `adjust` while an instance lives.
-struct ColourOverride {
-    static std::function<void(int32_t, int32_t, float*)>& Adjust() {
-        static std::function<void(int32_t, int32_t, float*)> adjust;
-        return adjust;
-    }
-    static void Call(int32_t x, int32_t y, float* colour) {
-        if (Adjust()) Adjust()(x, y, colour);
-    }
-    explicit ColourOverride(std::function<void(int32_t, int32_t, float*)> adjust) {
-        Adjust() = std::move(adjust);
-        SetSampleColourOverride(&Call);
-    }
-    ~ColourOverride() {
-        SetSampleColourOverride(nullptr);
-        Adjust() = nullptr;
-    }
-};
+// The identity mapping, reshaped cell by cell by the function while an instance lives.
+using MappingOverride = ScopedSeam<void(float, float, RenderCell*), &SetCornerMappingOverride>;
+// Every sample's colour, seen (and possibly changed) by the function while an instance lives.
+using ColourOverride = ScopedSeam<void(int32_t, int32_t, float*), &SetSampleColourOverride>;
 
 }  // namespace render_test
