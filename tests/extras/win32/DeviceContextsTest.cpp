@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "extras/win32/DeviceContexts.h"
+#include "tests/extras/win32/TopDownSection.h"
 
 namespace {
 
@@ -18,17 +19,8 @@ struct Section {
     int width = 0;
 
     Section(int w, int h) : width(w) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
         dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        pixels = static_cast<uint32_t*>(bits);
+        bitmap = MakeTopDownSection(dc, w, h, &pixels);
         previous = SelectObject(dc, bitmap);
     }
     ~Section() {

@@ -7,21 +7,13 @@
 #include <cstdint>
 
 #include "extras/win32/PictureDrawing.h"
+#include "tests/extras/win32/TopDownSection.h"
 
 namespace {
 
 // A top-down 32-bit section filled with one colour (blue, green, red bytes of the word).
 HBITMAP Section(int width, int height, uint32_t colour, uint32_t** bits) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* memory = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
-    *bits = static_cast<uint32_t*>(memory);
+    HBITMAP bitmap = MakeTopDownSection(nullptr, width, height, bits);
     for (int i = 0; bitmap && i < width * height; ++i) (*bits)[i] = colour;
     return bitmap;
 }
