@@ -18,11 +18,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "bench/common/BenchLayers.h"
 #include "bench/common/RunStages.h"
 #include "bench/common/StepTimes.h"
 #include "editions/d/DirectionField.h"
+#include "editions/d/OpaqueMarch.h"
 #include "engine/fields/FrameOperators.h"
 #include "engine/fields/MultigridSolver.h"
 #include "engine/pyramid/ImagePyramid.h"
@@ -102,6 +104,41 @@ void BM_Marches(benchmark::State& state) {
     state.SetItemsProcessed(corners);
 }
 BENCHMARK(BM_Marches)
+    ->ArgsProduct({{2048, 4096}, {0, 1}})
+    ->ArgNames({"side", "cutout"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The same marches a row of corners at a time, side by side (MarchMany), as the render pass
+// has them made.
+void BM_MarchRows(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    const ImagePtr layer(MakeLayerImage(n, ShapeOf(state.range(1))));
+    if (!layer.get()) return state.SkipWithError("no memory");
+    Slots slots;
+    BuildFillField(layer.get());
+    slots.block.opacityMask = BuildOpacityMask(layer.get());
+    if (slots.result != 0) return state.SkipWithError("the analysis failed");
+    MarchField field;
+    PrepareMarchField(&field, slots.block.fillFieldX, slots.block.fillFieldY, slots.block.opacityMask);
+    std::vector<float> xs(static_cast<size_t>(n) + 1), ys(xs.size()), endX(xs.size()), endY(xs.size());
+    std::vector<int32_t> steps(xs.size());
+    int64_t total = 0, corners = 0;
+    for (auto _ : state) {
+        for (int32_t y = -1; y < n; ++y) {
+            for (int32_t x = -1; x < n; ++x) {
+                xs[static_cast<size_t>(x + 1)] = static_cast<float>(x);
+                ys[static_cast<size_t>(x + 1)] = static_cast<float>(y);
+            }
+            MarchMany(field, xs.data(), ys.data(), n + 1, endX.data(), endY.data(), steps.data());
+            for (int32_t s : steps) total += s;
+            corners += n + 1;
+        }
+    }
+    state.counters["mean_march_steps"] = benchmark::Counter(static_cast<double>(total) / static_cast<double>(corners));
+    state.SetItemsProcessed(corners);
+}
+BENCHMARK(BM_MarchRows)
     ->ArgsProduct({{2048, 4096}, {0, 1}})
     ->ArgNames({"side", "cutout"})
     ->Iterations(1)

@@ -1,5 +1,6 @@
 // Edition D's analysis: the direction field from the colour gradients along the opaque edge.
 #include "editions/d/DirectionField.h"
+#include "editions/d/CornerMarchRows.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -156,6 +157,7 @@ void NormalizeDirectionField(ImagePyramid* fieldX, ImagePyramid* fieldY) {
 }
 
 void BuildFillField(ImagePyramid* source) {
+    ForgetRowMarches();
     // The previous run's release left the slots empty.
     parameterBlock->fillFieldX = nullptr;
     parameterBlock->fillFieldY = nullptr;

@@ -1,5 +1,6 @@
 // Edition D's opacity mask: 1.0 where the layer is at least a tenth opaque, else 0. The march
 // ends on it.
+#include "editions/d/CornerMarchRows.h"
 #include "editions/d/DirectionField.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
@@ -7,6 +8,7 @@
 #include "shell/EditionAccess.h"
 
 ImagePyramid* BuildOpacityMask(ImagePyramid* source) {
+    ForgetRowMarches();
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
     ImagePyramid* mask = CreateImagePyramid(w, h, PixelTypeGray8, TapEdgeClamp, false);
