@@ -2,11 +2,14 @@
 #include "editions/d/DirectionField.h"
 #include "editions/d/CornerMarchRows.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <initializer_list>
 
 #include "engine/fields/FrameOperators.h"
 #include "engine/fields/MultigridSolver.h"
+#include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/pyramid/PyramidBuild.h"
@@ -15,16 +18,18 @@
 
 namespace {
 
-// The Sobel responses of one colour channel over the eight outer pixels of a 3 x 3 block
-// (rows top, middle, bottom; columns left, middle, right), in float.
-float SobelX(const float block[3][3][4], int c) {
-    return (block[0][2][c] - block[0][0][c]) + 2.0f * (block[1][2][c] - block[1][0][c]) +
-           (block[2][2][c] - block[2][0][c]);
+// The Sobel responses of one colour channel over the eight outer pixels of the 3 x 3 block
+// whose left column is column l of three layer rows (top, middle, bottom), in float.
+template <size_t N>
+float SobelX(const float (&rows)[3][N][4], int32_t l, int c) {
+    return (rows[0][l + 2][c] - rows[0][l][c]) + 2.0f * (rows[1][l + 2][c] - rows[1][l][c]) +
+           (rows[2][l + 2][c] - rows[2][l][c]);
 }
 
-float SobelY(const float block[3][3][4], int c) {
-    return (block[2][0][c] - block[0][0][c]) + 2.0f * (block[2][1][c] - block[0][1][c]) +
-           (block[2][2][c] - block[0][2][c]);
+template <size_t N>
+float SobelY(const float (&rows)[3][N][4], int32_t l, int c) {
+    return (rows[2][l][c] - rows[0][l][c]) + 2.0f * (rows[2][l + 1][c] - rows[0][l + 1][c]) +
+           (rows[2][l + 2][c] - rows[0][l + 2][c]);
 }
 
 bool IsKnown(const ImagePyramid* known, int32_t x, int32_t y) { return GetFloatClamped(x, y, known, 0) == 1.0f; }
@@ -46,33 +51,43 @@ void ComputeBoundaryGradients(const ImagePyramid* source, ImagePyramid* known, I
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
     // Plane pixel (j, i) is layer pixel (j - 1, i - 1); its block spans layer pixels
-    // (j - 2 .. j) x (i - 2 .. i).
-    for (int32_t i = 2; i <= h - 1; ++i) {
-        for (int32_t j = 2; j <= w - 1; ++j) {
-            float block[3][3][4];
-            bool opaque = true;
-            for (int32_t r = 0; r < 3 && opaque; ++r) {
-                for (int32_t c = 0; c < 3; ++c) {
-                    if (r == 1 && c == 1) continue;  // the centre takes no part
-                    GetPixelRGBA(j - 2 + c, i - 2 + r, source, 0, block[r][c]);
-                    if (static_cast<double>(block[r][c][3]) < AlphaThresholdOpaque) {
-                        opaque = false;
-                        break;
+    // (j - 2 .. j) x (i - 2 .. i). A plane row reads three layer rows and writes only itself,
+    // so the rows run in bands; each row reads its three layer rows a stretch at a time.
+    auto rows = [&](int32_t begin, int32_t end) {
+        constexpr int32_t stretch = 256;
+        float block[3][stretch + 2][4];
+        for (int32_t i = begin; i < end; ++i) {
+            for (int32_t first = 2; first <= w - 1; first += stretch) {
+                const int32_t last = std::min(first + stretch - 1, w - 1);
+                // Layer columns first - 2 .. last of rows i - 2 .. i.
+                for (int32_t r = 0; r < 3; ++r)
+                    for (int32_t x = first - 2; x <= last; ++x) GetPixelRGBA(x, i - 2 + r, source, 0, block[r][x - first + 2]);
+                for (int32_t j = first; j <= last; ++j) {
+                    const int32_t left = j - first;  // the block's left column in the stretch
+                    bool opaque = true;
+                    for (int32_t r = 0; r < 3 && opaque; ++r)
+                        for (int32_t c = 0; c < 3; ++c) {
+                            if (r == 1 && c == 1) continue;  // the centre takes no part
+                            if (static_cast<double>(block[r][left + c][3]) < AlphaThresholdOpaque) {
+                                opaque = false;
+                                break;
+                            }
+                        }
+                    if (!opaque) continue;
+                    float sx = 0.0f;
+                    float sy = 0.0f;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        sx += SobelX(block, left, ch);
+                        sy += SobelY(block, left, ch);
                     }
+                    SetFloat(j, i, known, 0, 1.0f);
+                    SetFloat(j, i, gradX, 0, sx);
+                    SetFloat(j, i, gradY, 0, sy);
                 }
             }
-            if (!opaque) continue;
-            float sx = 0.0f;
-            float sy = 0.0f;
-            for (int c = 0; c < 3; ++c) {
-                sx += SobelX(block, c);
-                sy += SobelY(block, c);
-            }
-            SetFloat(j, i, known, 0, 1.0f);
-            SetFloat(j, i, gradX, 0, sx);
-            SetFloat(j, i, gradY, 0, sy);
         }
-    }
+    };
+    RunRowBandsOnce(2, h, static_cast<int64_t>(w) * 24, rows);
 }
 
 void ExtendBoundaryDirections(const ImagePyramid* /*source*/, ImagePyramid* known, ImagePyramid* gradX,
@@ -82,7 +97,7 @@ void ExtendBoundaryDirections(const ImagePyramid* /*source*/, ImagePyramid* know
     const int32_t planeH = known->levelHeight[0];
     // The pass writes only the ring marks into F, never 1, so only the pixels known before it
     // count as neighbours and as probe hits, whatever the visiting order.
-    for (int32_t i = 2; i <= planeH - 3; ++i) {
+    auto ringRow = [&](int32_t i) {
         for (int32_t j = 2; j <= planeW - 3; ++j) {
             if (IsKnown(known, j, i)) continue;
             SetFloat(j, i, known, 0, RingFlagPending);
@@ -122,38 +137,64 @@ void ExtendBoundaryDirections(const ImagePyramid* /*source*/, ImagePyramid* know
                 SetFloat(j, i, known, 0, RingFlagUnoriented);
             }
         }
-    }
-    // Only the oriented ring stays known; the area it came from is cleared.
-    for (int32_t y = 0; y < planeH; ++y) {
-        for (int32_t x = 0; x < planeW; ++x) {
-            if (GetFloat(x, y, known, 0) == RingFlagPending) {
-                SetFloat(x, y, known, 0, 1.0f);
-            } else {
-                SetFloat(x, y, known, 0, 0.0f);
-                SetFloat(x, y, gradX, 0, 0.0f);
-                SetFloat(x, y, gradY, 0, 0.0f);
-            }
+    };
+    // A row reads F one row above and below it (neighbours and probes lie within a pixel),
+    // where another row may be writing its marks. The rows go in runs of RingRun rows: the
+    // even-numbered runs side by side, then the odd-numbered ones, so that no two runs
+    // working at once touch each other's rows.
+    constexpr int32_t RingRun = 8;
+    const int32_t first = 2;
+    const int32_t end = planeH - 2;  // rows 2 .. planeH - 3
+    if (end > first) {
+        const int32_t runs = (end - first + RingRun - 1) / RingRun;
+        for (int32_t parity = 0; parity < 2; ++parity) {
+            auto runRows = [&](int32_t beginRun, int32_t endRun) {
+                for (int32_t k = beginRun; k < endRun; ++k) {
+                    const int32_t run = 2 * k + parity;
+                    const int32_t top = first + run * RingRun;
+                    for (int32_t i = top; i < std::min(top + RingRun, end); ++i) ringRow(i);
+                }
+            };
+            RunRowBandsOnce(0, (runs + 1 - parity) / 2, static_cast<int64_t>(planeW) * RingRun * 2, runRows);
         }
     }
+    // Only the oriented ring stays known; the area it came from is cleared.
+    auto clearRows = [&](int32_t begin, int32_t stop) {
+        for (int32_t y = begin; y < stop; ++y) {
+            for (int32_t x = 0; x < planeW; ++x) {
+                if (GetFloat(x, y, known, 0) == RingFlagPending) {
+                    SetFloat(x, y, known, 0, 1.0f);
+                } else {
+                    SetFloat(x, y, known, 0, 0.0f);
+                    SetFloat(x, y, gradX, 0, 0.0f);
+                    SetFloat(x, y, gradY, 0, 0.0f);
+                }
+            }
+        }
+    };
+    RunRowBandsOnce(0, planeH, static_cast<int64_t>(planeW) * 4, clearRows);
 }
 
 void NormalizeDirectionField(ImagePyramid* fieldX, ImagePyramid* fieldY) {
     const int32_t planeW = fieldX->levelWidth[0];
     const int32_t planeH = fieldX->levelHeight[0];
-    for (int32_t y = 0; y < planeH; ++y) {
-        for (int32_t x = 0; x < planeW; ++x) {
-            const float fx = GetFloat(x, y, fieldX, 0);
-            const float fy = GetFloat(x, y, fieldY, 0);
-            const float length = std::sqrt(fy * fy + fx * fx);
-            if (length > 0.0f) {
-                SetFloat(x, y, fieldX, 0, fx / length);
-                SetFloat(x, y, fieldY, 0, fy / length);
-            } else {  // no direction here: the march goes straight down
-                SetFloat(x, y, fieldX, 0, -1.0f);
-                SetFloat(x, y, fieldY, 0, 0.0f);
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            for (int32_t x = 0; x < planeW; ++x) {
+                const float fx = GetFloat(x, y, fieldX, 0);
+                const float fy = GetFloat(x, y, fieldY, 0);
+                const float length = std::sqrt(fy * fy + fx * fx);
+                if (length > 0.0f) {
+                    SetFloat(x, y, fieldX, 0, fx / length);
+                    SetFloat(x, y, fieldY, 0, fy / length);
+                } else {  // no direction here: the march goes straight down
+                    SetFloat(x, y, fieldX, 0, -1.0f);
+                    SetFloat(x, y, fieldY, 0, 0.0f);
+                }
             }
         }
-    }
+    };
+    RunRowBandsOnce(0, planeH, static_cast<int64_t>(planeW) * 4, rows);
 }
 
 void BuildFillField(ImagePyramid* source) {
@@ -184,9 +225,12 @@ void BuildFillField(ImagePyramid* source) {
     ExtendBoundaryDirections(source, known.get(), gradX.get(), gradY.get(), nullptr);
     FillLevel(parameterBlock->fillFieldX, 0, 0.0f);
     FillLevel(parameterBlock->fillFieldY, 0, 0.0f);
+    // The two solves share the sweeps' working memory.
+    SolveBuffers buffers;
     SolveMultigrid(parameterBlock->fillFieldX, BorderMode::BorderModeReplicate, nullptr, nullptr,
-                   BorderMode::BorderModeReplicate, known.get(), gradX.get(), true, FillSolveSweeps);
+                   BorderMode::BorderModeReplicate, known.get(), gradX.get(), true, FillSolveSweeps, &buffers);
     SolveMultigrid(parameterBlock->fillFieldY, BorderMode::BorderModeReplicate, nullptr, nullptr,
-                   BorderMode::BorderModeReplicate, known.get(), gradY.get(), true, FillSolveSweeps);
+                   BorderMode::BorderModeReplicate, known.get(), gradY.get(), true, FillSolveSweeps, &buffers);
+    FreeSolveBuffers(&buffers);
     NormalizeDirectionField(parameterBlock->fillFieldX, parameterBlock->fillFieldY);
 }

@@ -2,6 +2,7 @@
 // ends on it.
 #include "editions/d/CornerMarchRows.h"
 #include "editions/d/DirectionField.h"
+#include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/render/EditionHooks.h"
@@ -22,12 +23,15 @@ ImagePyramid* BuildOpacityMask(ImagePyramid* source) {
         SetResult(userCanceledErr);
         return nullptr;
     }
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            float colour[4];
-            GetPixelRGBA(x, y, source, 0, colour);
-            SetPixelValue(x, y, mask, 0, static_cast<double>(colour[3]) >= AlphaThresholdOpaque ? 1.0f : 0.0f);
+    // Every pixel on its own: the rows run in bands.
+    RunRowBandsOnce(0, h, static_cast<int64_t>(w) * 8, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                float colour[4];
+                GetPixelRGBA(x, y, source, 0, colour);
+                SetPixelValue(x, y, mask, 0, static_cast<double>(colour[3]) >= AlphaThresholdOpaque ? 1.0f : 0.0f);
+            }
         }
-    }
+    });
     return mask;
 }
