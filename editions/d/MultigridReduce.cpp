@@ -4,6 +4,7 @@
 // coarse level sits half a fine pixel up and to the left of where the prolongation puts it
 // back; the edition's fill was made with that shift.
 #include "engine/fields/MultigridReduceTaps.h"
+#include "engine/jobs/BandWorkers.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ struct BlockTaps {
     }
 };
 
-// The coarse rows run in one piece, in order.
-struct InOnePiece {
+// A coarse row reads two fine rows and writes only itself: the coarse rows run in bands.
+struct InBands {
     template <typename Rows>
-    void operator()(int32_t first, int32_t end, int64_t /*workPerRow*/, Rows rows) const {
-        rows(first, end);
+    void operator()(int32_t first, int32_t end, int64_t workPerRow, Rows rows) const {
+        RunRowBandsOnce(first, end, workPerRow, rows);
     }
 };
 
@@ -30,9 +31,9 @@ struct InOnePiece {
 
 void ReduceScaledLevel(ImagePyramid* image, int32_t level, VRect* rect, ReduceKind kind, BorderMode borderMode) {
     // Four taps: kind 2's quarter is already their plain mean.
-    ReduceScaledLevelOnTaps<BlockTaps>(image, level, rect, ScaledReduceFactor(kind), borderMode, InOnePiece{});
+    ReduceScaledLevelOnTaps<BlockTaps>(image, level, rect, ScaledReduceFactor(kind), borderMode, InBands{});
 }
 
 void ReduceWeightedLevel(ImagePyramid* weights, ImagePyramid* values, int32_t level, VRect* rect) {
-    ReduceWeightedLevelOnTaps<BlockTaps>(weights, values, level, rect, InOnePiece{});
+    ReduceWeightedLevelOnTaps<BlockTaps>(weights, values, level, rect, InBands{});
 }
