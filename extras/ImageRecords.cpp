@@ -174,15 +174,15 @@ void RebuildLanczosTable(ImagePyramid* image) {
 }
 
 bool InitImagePyramidPlain(ImagePyramid* image, int32_t width, int32_t height, int32_t pixelType,
-                           int32_t tapEdgeMode) {
+                           TapEdgeMode tapEdgeMode) {
     return InitImagePyramid(image, width, height, pixelType, tapEdgeMode, false);
 }
 
 bool InitImagePyramidByDepth(ImagePyramid* image, int32_t width, int32_t height, int32_t depthCode,
-                             int32_t tapEdgeMode) {
+                             TapEdgeMode tapEdgeMode) {
     return InitImagePyramid(image, width, height, PixelTypeForDepthCode(depthCode), tapEdgeMode, false);
 }
 
 bool CreateFramedFloatPlaneInPlace(ImagePyramid* image, int32_t width, int32_t height) {
-    return InitImagePyramid(image, width, height, PixelTypeGrayFloat, TapEdgeClamp, true);
+    return InitImagePyramid(image, width, height, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
 }

@@ -68,9 +68,9 @@ void ConstructImagePyramidLike(ImagePyramid* image, const ImagePyramid* other);
 void RebuildLanczosTable(ImagePyramid* image);
 // InitImagePyramid without a frame.
 bool InitImagePyramidPlain(ImagePyramid* image, int32_t width, int32_t height, int32_t pixelType,
-                           int32_t tapEdgeMode);
+                           TapEdgeMode tapEdgeMode);
 // InitImagePyramid without a frame, the pixel type from a depth code.
 bool InitImagePyramidByDepth(ImagePyramid* image, int32_t width, int32_t height, int32_t depthCode,
-                             int32_t tapEdgeMode);
+                             TapEdgeMode tapEdgeMode);
 // A framed float plane in the record (tap-edge mode 0).
 bool CreateFramedFloatPlaneInPlace(ImagePyramid* image, int32_t width, int32_t height);

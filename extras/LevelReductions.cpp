@@ -72,7 +72,7 @@ void ReduceFloatLevelCross(ImagePyramid* image, int32_t level) {
 
 void ReduceFloatPyramidCross(ImagePyramid* image) {
     if (!image) return;
-    image->tapEdgeMode = TapEdgeWrapBoth;
+    image->tapEdgeMode = TapEdgeMode::TapEdgeWrapBoth;
     for (int32_t level = 0; level < image->lastLevel; ++level) ReduceFloatLevelCross(image, level);
 }
 

@@ -74,7 +74,7 @@ void NearestChannelsNormalized(float u, float v, const ImagePyramid* image, int3
 }
 
 void NearestRgbaResolved(float u, float v, const ImagePyramid* image, int32_t level, float colour[4],
-                         int32_t wrapMode) {
+                         WrapMode wrapMode) {
     float lod = static_cast<float>(level);
     if (ResolveWrap(&u, &v, &lod, wrapMode, image) & WrapOutsideTransparent) {
         colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
@@ -243,14 +243,14 @@ void LanczosKernelRgbaByType(const ImagePyramid* image, int32_t level, float x, 
 
 // ---- Wrap resolution
 
-int32_t ResolveWrapLinearFade(float* u, float* v, float* level, int32_t mode, const ImagePyramid* image) {
+int32_t ResolveWrapLinearFade(float* u, float* v, float* level, WrapMode mode, const ImagePyramid* image) {
     if (*u >= 0.0f && *u <= 1.0f && *v >= 0.0f && *v < 1.0f) return 0;
     auto clamp01 = [](float a) { return a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a); };
     auto repeat = [](float a) { return a - Fl(a); };
     switch (mode) {
-        case WrapModeTransparent:
+        case WrapMode::WrapModeTransparent:
             return 1;
-        case WrapModeMirrorXFadeTop: {
+        case WrapMode::WrapModeMirrorXFadeTop: {
             auto beyond = [](float a) { return a < 0.0f ? -a : (a > 1.0f ? a - 1.0f : 0.0f); };
             const float over = std::min(std::max(beyond(*u), beyond(*v)), 1.0f);
             *u = clamp01(*u);
@@ -258,21 +258,21 @@ int32_t ResolveWrapLinearFade(float* u, float* v, float* level, int32_t mode, co
             *level += (static_cast<float>(image->lastLevel) - *level) * over;
             return 0;
         }
-        case WrapModeClamp:
+        case WrapMode::WrapModeClamp:
             *u = clamp01(*u);
             *v = clamp01(*v);
             return 0;
-        case WrapModeRepeat:
-            if (image->tapEdgeMode == TapEdgeWrapBoth) {
+        case WrapMode::WrapModeRepeat:
+            if (image->tapEdgeMode == TapEdgeMode::TapEdgeWrapBoth) {
                 *u = repeat(*u);
                 *v = repeat(*v);
-            } else if (image->tapEdgeMode == TapEdgeWrapX) {
+            } else if (image->tapEdgeMode == TapEdgeMode::TapEdgeWrapX) {
                 *u = repeat(*u);
                 *v = clamp01(*v);
             }
             return 0;
-        case WrapModeRepeatFlipBands:
-            ResolveWrap(u, v, level, WrapModeRepeatFlipBands, image);
+        case WrapMode::WrapModeRepeatFlipBands:
+            ResolveWrap(u, v, level, WrapMode::WrapModeRepeatFlipBands, image);
             return 0;
         default:
             return 0;

@@ -20,7 +20,7 @@ void NearestChannelsNormalized(float u, float v, const ImagePyramid* image, int3
 // The position and level resolved by the wrap mode first (transparent black when it says
 // so); a type-9 image gives its floats, the integer types their channels as floats, unscaled.
 void NearestRgbaResolved(float u, float v, const ImagePyramid* image, int32_t level, float colour[4],
-                         int32_t wrapMode);
+                         WrapMode wrapMode);
 
 // ---- Bilinear.
 
@@ -61,4 +61,4 @@ void LanczosKernelRgbaByType(const ImagePyramid* image, int32_t level, float x, 
 // As ResolveWrap, but mode 2 clamps u and v and moves the level linearly toward the coarsest
 // by the overshoot (at most 1); mode 5 follows the image's tap-edge mode. Returns 1 for mode 1
 // outside the unit square, else 0.
-int32_t ResolveWrapLinearFade(float* u, float* v, float* level, int32_t mode, const ImagePyramid* image);
+int32_t ResolveWrapLinearFade(float* u, float* v, float* level, WrapMode mode, const ImagePyramid* image);

@@ -79,7 +79,7 @@ int32_t SourcePixelType() {
 }
 
 bool InitSourcePyramid(int32_t width, int32_t height, PluginData* data) {
-    return InitImagePyramid(&data->sourceImage, width, height, SourcePixelType(), TapEdgeClamp, false);
+    return InitImagePyramid(&data->sourceImage, width, height, SourcePixelType(), TapEdgeMode::TapEdgeClamp, false);
 }
 
 ImagePyramid* SourcePyramid() { return pluginData ? &pluginData->sourceImage : nullptr; }

@@ -9,7 +9,9 @@ namespace {
 
 constexpr int32_t Size = 4096;
 
-ImagePtr MakeImage(int32_t type) { return ImagePtr(CreateImagePyramid(Size, Size, type, TapEdgeClamp, false)); }
+ImagePtr MakeImage(int32_t type) {
+    return ImagePtr(CreateImagePyramid(Size, Size, type, TapEdgeMode::TapEdgeClamp, false));
+}
 
 void SetPixelCount(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{Size} * Size);

@@ -22,7 +22,7 @@ uint32_t Hash(uint32_t x, uint32_t y) {
 
 // Every level filled with noise in 1.0 units.
 ImagePtr NoiseImage(int32_t size, int32_t pixelType) {
-    ImagePtr image(CreateImagePyramid(size, size, pixelType, TapEdgeClamp, false));
+    ImagePtr image(CreateImagePyramid(size, size, pixelType, TapEdgeMode::TapEdgeClamp, false));
     for (int32_t level = 0; level <= image->lastLevel; ++level) {
         for (int32_t y = 0; y < image->levelHeight[level]; ++y) {
             for (int32_t x = 0; x < image->levelWidth[level]; ++x) {
@@ -89,7 +89,7 @@ BENCHMARK(BM_SampleAnisotropic)->Arg(PixelTypeRgba8)->Arg(PixelTypeRgba16)->Arg(
 void BM_BleedPyramidColour(benchmark::State& state) {
     const int32_t size = 4096;
     const int32_t type = static_cast<int32_t>(state.range(0));
-    ImagePtr image(CreateImagePyramid(size, size, type, TapEdgeClamp, false));
+    ImagePtr image(CreateImagePyramid(size, size, type, TapEdgeMode::TapEdgeClamp, false));
     for (auto _ : state) {
         state.PauseTiming();
         for (int32_t y = 0; y < size; ++y) {

@@ -37,6 +37,32 @@ int32_t FrameExtra(const ImagePyramid* image) { return image->framed ? 2 : 0; }
 
 }  // namespace
 
+WrapMode ToWrapMode(int32_t code) {
+    switch (static_cast<WrapMode>(code)) {
+        case WrapMode::WrapModeNone:
+        case WrapMode::WrapModeTransparent:
+        case WrapMode::WrapModeMirrorXFadeTop:
+        case WrapMode::WrapModeClamp:
+        case WrapMode::WrapModeRepeatXClampY:
+        case WrapMode::WrapModeRepeat:
+        case WrapMode::WrapModeRepeatNoFold:
+        case WrapMode::WrapModeRepeatFlipBands:
+            return static_cast<WrapMode>(code);
+    }
+    return WrapMode::WrapModeNone;
+}
+
+TapEdgeMode ToTapEdgeMode(int32_t code) {
+    switch (static_cast<TapEdgeMode>(code)) {
+        case TapEdgeMode::TapEdgeNoPyramid:
+        case TapEdgeMode::TapEdgeClamp:
+        case TapEdgeMode::TapEdgeWrapBoth:
+        case TapEdgeMode::TapEdgeWrapX:
+            return static_cast<TapEdgeMode>(code);
+    }
+    return TapEdgeMode::TapEdgeWrapBoth;
+}
+
 int32_t BytesPerPixel(int32_t pixelType) {
     switch (pixelType) {
         case PixelTypeGray8: return 1;
@@ -220,7 +246,7 @@ void ComputeLevelGeometry(ImagePyramid* image, int32_t width, int32_t height, in
     image->halfTexelV = 0.5f / h0;
 }
 
-bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, int32_t pixelType, int32_t tapEdgeMode,
+bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, int32_t pixelType, TapEdgeMode tapEdgeMode,
                       bool framed) {
     if (!image || width < 1 || height < 1) return false;
     if (framed && (width > INT32_MAX - 2 || height > INT32_MAX - 2)) return false;
@@ -236,7 +262,7 @@ bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, int32_
         total += static_cast<int64_t>(image->levelWidth[k]) * image->levelHeight[k];
     }
     image->totalBytes = total * image->bytesPerPixel;
-    image->wrapMode = WrapModeClamp;
+    image->wrapMode = WrapMode::WrapModeClamp;
     image->weightedReduce = 0;
     image->buildState = PyramidStateEmpty;
     image->invFullScale = static_cast<float>(1.0 / static_cast<double>(PixelFullScale(pixelType)));
@@ -245,7 +271,7 @@ bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, int32_
     return true;
 }
 
-ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, int32_t pixelType, int32_t tapEdgeMode,
+ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, int32_t pixelType, TapEdgeMode tapEdgeMode,
                                  bool framed) {
     auto* image = static_cast<ImagePyramid*>(AllocPlain(sizeof(ImagePyramid)));
     if (!image) return nullptr;

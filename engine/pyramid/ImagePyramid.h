@@ -23,8 +23,8 @@ enum PixelType : int32_t {
 };
 
 // How normalised coordinates outside [0, 1] are resolved. Every image uses WrapModeClamp.
-enum WrapMode : int32_t {
-    WrapModeNone = 0,  // and every code above 7
+enum class WrapMode : int32_t {
+    WrapModeNone = 0,  // what every unlisted code does
     WrapModeTransparent = 1,
     WrapModeMirrorXFadeTop = 2,
     WrapModeClamp = 3,
@@ -35,12 +35,17 @@ enum WrapMode : int32_t {
 };
 
 // How resampling taps beyond a level are treated. Every image is created with TapEdgeClamp.
-enum TapEdgeMode : int32_t {
+enum class TapEdgeMode : int32_t {
     TapEdgeNoPyramid = -1,  // taps wrap; the coarser levels are left unbuilt
     TapEdgeClamp = 0,
-    TapEdgeWrapBoth = 1,    // and every other code
+    TapEdgeWrapBoth = 1,    // what every unlisted code does
     TapEdgeWrapX = 2,
 };
+
+// A raw code as the mode it acts as: a listed code keeps its number, any other wrap code
+// resolves nothing (WrapModeNone) and any other tap-edge code wraps both ways.
+WrapMode ToWrapMode(int32_t code);
+TapEdgeMode ToTapEdgeMode(int32_t code);
 
 enum PyramidState : int32_t {
     PyramidStateEmpty = 0,
@@ -86,8 +91,8 @@ struct ImagePyramid {
     float halfTexelV;
     float levelScaleX[PyramidMaxLevels];    // stored level-0 size / 2^k: u -> u * scale - 0.5
     float levelScaleY[PyramidMaxLevels];
-    int32_t tapEdgeMode;
-    int32_t wrapMode;
+    TapEdgeMode tapEdgeMode;
+    WrapMode wrapMode;
     int32_t buildState;
     float aspectX;
     float aspectY;
@@ -107,11 +112,11 @@ int32_t BytesPerChannel(int32_t pixelType);
 float PixelFullScale(int32_t pixelType);
 
 // Life cycle. Width and height are the inner size of level 0. New images are zero-filled.
-ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, int32_t pixelType, int32_t tapEdgeMode,
+ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, int32_t pixelType, TapEdgeMode tapEdgeMode,
                                  bool framed);
 void ConstructImagePyramid(ImagePyramid* image);
 bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, int32_t pixelType,
-                      int32_t tapEdgeMode, bool framed);
+                      TapEdgeMode tapEdgeMode, bool framed);
 void DestroyImagePyramid(ImagePyramid** image);
 void ReleaseImagePyramid(ImagePyramid* image);
 

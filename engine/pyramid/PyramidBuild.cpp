@@ -8,7 +8,7 @@
 #include "engine/pyramid/PixelAccess.h"
 
 void BuildPyramid(ImagePyramid* image, const JobHost& host) {
-    if (image->tapEdgeMode == TapEdgeNoPyramid) return;
+    if (image->tapEdgeMode == TapEdgeMode::TapEdgeNoPyramid) return;
     // Each batch returns only when its level is complete, so every level is reduced from a
     // finished one. A cancel is the runner's matter: the later batches cancel themselves.
     for (int32_t level = 0; level < image->lastLevel; ++level) RunLevelReduceJob(image, level, host);

@@ -29,7 +29,7 @@ void SampleCornerCentre(int32_t x, int32_t y, const SampleSetting& setting, Pixe
     const RenderCell* tr = CellAt(context, x, y - 1);
     const RenderCell* tl = CellAt(context, x - 1, y - 1);
     if (!br || !bl || !tr || !tl) return;  // the grid covers every corner of the tile's pixels
-    const int32_t wrap = sampleImage->tapEdgeMode;
+    const TapEdgeMode wrap = sampleImage->tapEdgeMode;
     const float v = WrapMidpointSimple(WrapMidpointSimple(bl->srcV, tl->srcV, wrap),
                                        WrapMidpointSimple(tr->srcV, br->srcV, wrap), wrap);
     const float u = WrapMidpoint(WrapMidpoint(bl->srcU, tl->srcU, wrap), WrapMidpoint(tr->srcU, br->srcU, wrap), wrap);

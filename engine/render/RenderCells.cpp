@@ -136,11 +136,11 @@ bool MidpointAcrossEdge(float a, float b, double* m) {
 
 }  // namespace
 
-float WrapMidpoint(float a, float b, int32_t wrap) {
+float WrapMidpoint(float a, float b, TapEdgeMode wrap) {
     if (a == -1.0f) return b;
     if (b == -1.0f) return a;
     double m = 0.0;
-    if (wrap != 0 && MidpointAcrossEdge(a, b, &m)) {
+    if (wrap != TapEdgeMode::TapEdgeClamp && MidpointAcrossEdge(a, b, &m)) {
         const float mf = static_cast<float>(m);
         if (!std::isfinite(mf)) return mf;
         return mf >= 0.0f ? mf - std::trunc(mf) : mf - std::trunc(mf - 1.0f);
@@ -148,11 +148,11 @@ float WrapMidpoint(float a, float b, int32_t wrap) {
     return (a + b) * 0.5f;
 }
 
-float WrapMidpointSimple(float a, float b, int32_t wrap) {
+float WrapMidpointSimple(float a, float b, TapEdgeMode wrap) {
     if (a == -1.0f) return b;
     if (b == -1.0f) return a;
     double m = 0.0;
-    if (wrap == 1 && MidpointAcrossEdge(a, b, &m)) return static_cast<float>(m);
+    if (wrap == TapEdgeMode::TapEdgeWrapBoth && MidpointAcrossEdge(a, b, &m)) return static_cast<float>(m);
     return (a + b) * 0.5f;
 }
 

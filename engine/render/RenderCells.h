@@ -13,6 +13,7 @@
 #include "engine/sampling/AnisotropicSampler.h"
 
 struct ImagePyramid;
+enum class TapEdgeMode : int32_t;  // engine/pyramid/ImagePyramid.h
 struct JobRecord;
 struct PixelEvaluation;
 
@@ -107,11 +108,11 @@ void MarkCellOutside(RenderCell* cell);
 bool IsMarkerCell(RenderCell* cell);
 // Opaque magenta for a marker cell, else transparent black.
 void CellBackgroundColour(const RenderCell* cell, const RenderContext* context, float colour[4]);
-// The midpoint of two coordinates, -1 standing for a missing one; with wrap set, a pair more
-// than half the image apart meets across the edge (folded back into [0, 1)).
-float WrapMidpoint(float a, float b, int32_t wrap);
-// As WrapMidpoint, wrapping only when wrap is 1, and without the fold.
-float WrapMidpointSimple(float a, float b, int32_t wrap);
+// The midpoint of two coordinates, -1 standing for a missing one; under any tap-edge mode but
+// clamping, a pair more than half the image apart meets across the edge (folded back into [0, 1)).
+float WrapMidpoint(float a, float b, TapEdgeMode wrap);
+// As WrapMidpoint, wrapping only when taps wrap both ways, and without the fold.
+float WrapMidpointSimple(float a, float b, TapEdgeMode wrap);
 
 // The part of an edition's corner sampling that every edition shares: copies the pixel's
 // lower-right cell into the scratch cell and its reserved words (crosswise) into the sampler

@@ -30,7 +30,7 @@ double CornerKeyBeforeTruncation(const RenderCell& cell) {
 
 // A probe's source position reflected through the centre's: the estimate of the opposite
 // probe.
-void ReflectThroughCentre(const RenderCell& probe, const RenderCell& centre, int32_t wrap, float* u, float* v) {
+void ReflectThroughCentre(const RenderCell& probe, const RenderCell& centre, TapEdgeMode wrap, float* u, float* v) {
     *u = centre.srcU - WrapDelta(probe.srcU - centre.srcU, wrap);
     *v = centre.srcV - WrapDeltaIfOne(probe.srcV - centre.srcV, wrap);
 }
@@ -178,7 +178,7 @@ NeighbourSources NeighbourDifferences(float px, float py, const RegionMapping& m
                   mapping, context, cell, job);
         return SameCornerRegion(*cell, *centre);
     };
-    const int32_t wrap = sampleImage->tapEdgeMode;
+    const TapEdgeMode wrap = sampleImage->tapEdgeMode;
 
     NeighbourSources result{-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
     bool mappedP2 = false, mappedP3 = false;
@@ -227,15 +227,17 @@ NeighbourSources NeighbourDifferences(float px, float py, const RegionMapping& m
     return result;
 }
 
-float WrapDelta(float d, int32_t wrap) {
-    if (wrap != 0) {
+float WrapDelta(float d, TapEdgeMode wrap) {
+    if (wrap != TapEdgeMode::TapEdgeClamp) {
         if (d > 0.5f) return d - 1.0f;
         if (d < -0.5f) return d + 1.0f;
     }
     return d;
 }
 
-float WrapDeltaIfOne(float d, int32_t wrap) { return WrapDelta(d, wrap == 1 ? 1 : 0); }
+float WrapDeltaIfOne(float d, TapEdgeMode wrap) {
+    return wrap == TapEdgeMode::TapEdgeWrapBoth ? WrapDelta(d, wrap) : d;
+}
 
 void SampleQuadCentre(int32_t x, int32_t y, const SampleSetting& setting, PixelEvaluation* evaluation) {
     RenderContext* context = &setting.contexts[setting.contextIndex];
@@ -254,7 +256,7 @@ void SampleQuadCentre(int32_t x, int32_t y, const SampleSetting& setting, PixelE
         CellBackgroundColour(scratch, context, evaluation->colour);
         return;
     }
-    const int32_t wrap = sampleImage->tapEdgeMode;
+    const TapEdgeMode wrap = sampleImage->tapEdgeMode;
     const float v = WrapMidpointSimple(WrapMidpointSimple(bl->srcV, tl->srcV, wrap),
                                        WrapMidpointSimple(tr->srcV, br->srcV, wrap), wrap);
     const float u = WrapMidpoint(WrapMidpoint(bl->srcU, tl->srcU, wrap), WrapMidpoint(tr->srcU, br->srcU, wrap), wrap);

@@ -15,6 +15,7 @@
 #include "engine/render/PixelEvaluation.h"
 
 struct RegionMapping;
+enum class TapEdgeMode : int32_t;  // engine/pyramid/ImagePyramid.h
 
 // Which sampler SuperSamplePixel uses.
 enum SamplerCode : int32_t {
@@ -98,10 +99,10 @@ Jacobian MappingJacobian(float px, float py, const RegionMapping& mapping, Rende
 NeighbourSources NeighbourDifferences(float px, float py, const RegionMapping& mapping, RenderContext* context,
                                       const ImagePyramid* sampleImage, JobRecord* job, const RenderCell* centre);
 
-// A coordinate difference folded into [-0.5, 0.5] when wrap is set (WrapDelta) or when wrap
-// is 1 (WrapDeltaIfOne).
-float WrapDelta(float d, int32_t wrap);
-float WrapDeltaIfOne(float d, int32_t wrap);
+// A coordinate difference folded into [-0.5, 0.5] under the sample image's tap-edge mode: any
+// mode but clamping folds it (WrapDelta), or only wrapping both ways does (WrapDeltaIfOne).
+float WrapDelta(float d, TapEdgeMode wrap);
+float WrapDeltaIfOne(float d, TapEdgeMode wrap);
 
 // The nearest texel, of the level the corners' footprint selects, at the centre of the four
 // corners' sources.

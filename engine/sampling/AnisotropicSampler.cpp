@@ -84,19 +84,19 @@ void InitSamplerState(SamplerState* state) {
 void FoldFootprintForWrap(FootprintFold* fold) {
     fold->large = false;
     switch (fold->wrapMode) {
-        case WrapModeTransparent:
-        case WrapModeMirrorXFadeTop:
-        case WrapModeClamp:
+        case WrapMode::WrapModeTransparent:
+        case WrapMode::WrapModeMirrorXFadeTop:
+        case WrapMode::WrapModeClamp:
             fold->large = std::fabs(fold->ux) > 0.5f || std::fabs(fold->vx) > 0.5f || std::fabs(fold->uy) > 0.5f ||
                           std::fabs(fold->vy) > 0.5f;
             break;
-        case WrapModeRepeatXClampY:
-        case WrapModeRepeatFlipBands:
+        case WrapMode::WrapModeRepeatXClampY:
+        case WrapMode::WrapModeRepeatFlipBands:
             fold->ux = FoldPeriod(fold->ux);
             fold->uy = FoldPeriod(fold->uy);
             fold->large = std::fabs(fold->vx) > 0.5f || std::fabs(fold->vy) > 0.5f;
             break;
-        case WrapModeRepeat:
+        case WrapMode::WrapModeRepeat:
             fold->ux = FoldPeriod(fold->ux);
             fold->vx = FoldPeriod(fold->vx);
             fold->uy = FoldPeriod(fold->uy);

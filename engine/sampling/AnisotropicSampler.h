@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct ImagePyramid;
+enum class WrapMode : int32_t;  // engine/pyramid/ImagePyramid.h
 
 // Which derivatives a sample is given.
 enum MissingDerivative : int32_t {
@@ -54,7 +55,7 @@ struct FootprintFold {
     float scale;   // always 1.0
     float width;   // level-0 size, frame included
     float height;
-    int32_t wrapMode;
+    WrapMode wrapMode;
     float ux, vx, uy, vy;
     bool large;    // the footprint spans more than half the image in some direction
 };

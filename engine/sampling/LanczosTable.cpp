@@ -125,7 +125,7 @@ TapWindow PlaceWindow(const ImagePyramid* image, int32_t level, float x, float y
         window.origin = static_cast<const uint8_t*>(tile.data) + index * static_cast<size_t>(image->bytesPerPixel);
         return window;
     }
-    if (insideLevel || image->tapEdgeMode == TapEdgeClamp) {
+    if (insideLevel || image->tapEdgeMode == TapEdgeMode::TapEdgeClamp) {
         // Each tap on its own, clamped to the level by the getters.
         for (int32_t i = 0; i < 5; ++i) {
             window.columns[i] = ix - 2 + i;
@@ -134,7 +134,7 @@ TapWindow PlaceWindow(const ImagePyramid* image, int32_t level, float x, float y
         return window;
     }
     WrapTaps(ix, maxX + 1, window.columns);
-    if (image->tapEdgeMode == TapEdgeWrapX) {
+    if (image->tapEdgeMode == TapEdgeMode::TapEdgeWrapX) {
         for (int32_t i = 0; i < 5; ++i) window.rows[i] = iy - 2 + i;
     } else {
         WrapTaps(iy, maxY + 1, window.rows);
@@ -477,13 +477,13 @@ void LanczosSampleAtPixel(const ImagePyramid* image, int32_t level, float fracti
     LanczosSampleNormalized(image, level, fraction, u, v, colour);
 }
 
-int32_t ResolveWrap(float* u, float* v, float* lod, int32_t wrapMode, const ImagePyramid* image) {
+int32_t ResolveWrap(float* u, float* v, float* lod, WrapMode wrapMode, const ImagePyramid* image) {
     // Closed in u, half-open in v.
     if (*u >= 0.0f && *u <= 1.0f && *v >= 0.0f && *v < 1.0f) return 0;
     switch (wrapMode) {
-        case WrapModeTransparent:
+        case WrapMode::WrapModeTransparent:
             return WrapOutsideTransparent | WrapResolved;
-        case WrapModeMirrorXFadeTop: {
+        case WrapMode::WrapModeMirrorXFadeTop: {
             float over = 0.0f;
             if (*v < 0.0f) {
                 over = -*v;
@@ -503,20 +503,20 @@ int32_t ResolveWrap(float* u, float* v, float* lod, int32_t wrapMode, const Imag
             }
             return WrapResolved;
         }
-        case WrapModeClamp:
+        case WrapMode::WrapModeClamp:
             *u = Clamp01(*u);
             *v = Clamp01(*v);
             return WrapResolved;
-        case WrapModeRepeatXClampY:
+        case WrapMode::WrapModeRepeatXClampY:
             *u = *u - WrapFloor(*u);
             *v = Clamp01(*v);
             return WrapResolved;
-        case WrapModeRepeat:
-        case WrapModeRepeatNoFold:
+        case WrapMode::WrapModeRepeat:
+        case WrapMode::WrapModeRepeatNoFold:
             *u = *u - WrapFloor(*u);
             *v = *v - WrapFloor(*v);
             return WrapResolved;
-        case WrapModeRepeatFlipBands: {
+        case WrapMode::WrapModeRepeatFlipBands: {
             const float band = WrapFloor(*v);
             *v = *v - band;
             if (std::fmod(band, 2.0f) != 0.0f) {

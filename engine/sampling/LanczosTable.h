@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct ImagePyramid;
+enum class WrapMode : int32_t;  // engine/pyramid/ImagePyramid.h
 
 constexpr int32_t LanczosPhases = 128;
 constexpr int32_t LanczosWeightSets = 5;  // set k weights the tap at offset 2 - k from the tap centre
@@ -68,4 +69,4 @@ constexpr int32_t WrapResolved = 4;
 // returns 0 when the position was inside (and nothing changed), else WrapResolved with
 // WrapLodMoved when the level of detail moved and WrapOutsideTransparent when the sample is
 // transparent black.
-int32_t ResolveWrap(float* u, float* v, float* lod, int32_t wrapMode, const ImagePyramid* image);
+int32_t ResolveWrap(float* u, float* v, float* lod, WrapMode wrapMode, const ImagePyramid* image);

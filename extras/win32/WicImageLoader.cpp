@@ -265,13 +265,13 @@ HRESULT OwnResizeToBitmap(WicImageLoader* loader, IWICBitmapSource* source, UINT
     if (!pixels) return E_OUTOFMEMORY;
     HRESULT hr = E_OUTOFMEMORY;
     // Sizes beyond the pyramid's 32-bit signed range are refused by the pyramid itself.
-    const ImagePtr original(CreateImagePyramid(static_cast<int32_t>(pixelsWidth),
-                                               static_cast<int32_t>(pixelsHeight), PixelTypeRgba8, TapEdgeClamp, false));
+    const ImagePtr original(CreateImagePyramid(static_cast<int32_t>(pixelsWidth), static_cast<int32_t>(pixelsHeight),
+                                               PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
     ImagePtr resized;
     if (original && width <= 0x7FFFFFFFu && height <= 0x7FFFFFFFu) {
         Bgrx32ToPyramid(pixels, original.get());
         resized.reset(CreateImagePyramid(static_cast<int32_t>(width), static_cast<int32_t>(height), PixelTypeRgba8,
-                                         TapEdgeClamp, false));
+                                         TapEdgeMode::TapEdgeClamp, false));
     }
     if (resized) {
         ResampleImageSharp(original.get(), GetLevelRect(original.get(), 0), resized.get(),

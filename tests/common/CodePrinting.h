@@ -7,9 +7,12 @@
 #include "engine/colour/BlendCompositor.h"
 #include "engine/fields/FrameOperators.h"
 #include "engine/jobs/TilePlan.h"
+#include "engine/pyramid/ImagePyramid.h"
 
 inline std::ostream& operator<<(std::ostream& os, JobKind kind) { return os << static_cast<int32_t>(kind); }
 inline std::ostream& operator<<(std::ostream& os, TilePlanMode mode) { return os << static_cast<int32_t>(mode); }
 inline std::ostream& operator<<(std::ostream& os, BorderMode mode) { return os << static_cast<int32_t>(mode); }
 inline std::ostream& operator<<(std::ostream& os, ReduceKind kind) { return os << static_cast<int32_t>(kind); }
 inline std::ostream& operator<<(std::ostream& os, BlendMode mode) { return os << static_cast<int32_t>(mode); }
+inline std::ostream& operator<<(std::ostream& os, WrapMode mode) { return os << static_cast<int32_t>(mode); }
+inline std::ostream& operator<<(std::ostream& os, TapEdgeMode mode) { return os << static_cast<int32_t>(mode); }

@@ -61,7 +61,7 @@ End PlainMarch(const ImagePyramid* fx, const ImagePyramid* fy, const ImagePyrami
 struct Marches : ::testing::TestWithParam<int32_t> {
     static constexpr int32_t kW = 600, kH = 530;
     ImagePtr fx{CreateFramedPlane(kW, kH)}, fy{CreateFramedPlane(kW, kH)};
-    ImagePtr mask{CreateImagePyramid(kW, kH, GetParam(), TapEdgeClamp, false)};
+    ImagePtr mask{CreateImagePyramid(kW, kH, GetParam(), TapEdgeMode::TapEdgeClamp, false)};
 
     void SetUp() override {
         std::mt19937 random(21);

@@ -113,7 +113,7 @@ TEST(OpacityMask, OneWhereAlphaReachesTheThreshold) {
         {PixelTypeRgbaFloat, nearest, 255},
     };
     for (const MaskCase& c : cases) {
-        ImagePtr layer(CreateImagePyramid(3, 2, c.pixelType, TapEdgeClamp, false));
+        ImagePtr layer(CreateImagePyramid(3, 2, c.pixelType, TapEdgeMode::TapEdgeClamp, false));
         const float colour[4] = {0.2f, 0.4f, 0.6f, c.alpha};
         for (int32_t y = 0; y < 2; ++y)
             for (int32_t x = 0; x < 3; ++x) SetPixelRGBA(x, y, layer.get(), 0, colour);
@@ -146,8 +146,8 @@ struct CarriedMaps : ::testing::Test {
     }
     // Maps that stretch x by `kx` and y by `ky` around the layer's pixels.
     void SetMaps(float kx, float ky) {
-        block.fillFieldX = CreateImagePyramid(8, 8, PixelTypeGrayFloat, TapEdgeClamp, true);
-        block.fillFieldY = CreateImagePyramid(8, 8, PixelTypeGrayFloat, TapEdgeClamp, true);
+        block.fillFieldX = CreateImagePyramid(8, 8, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+        block.fillFieldY = CreateImagePyramid(8, 8, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
         for (int32_t y = 0; y < 10; ++y)
             for (int32_t x = 0; x < 10; ++x) {
                 SetFloat(x, y, block.fillFieldX, 0, kx * static_cast<float>(x - 1));
@@ -185,13 +185,13 @@ TEST_F(CarriedMaps, StretchTestReadsClampedAtTheLayersEdge) {
 
 TEST_F(CarriedMaps, StretchTestPassesWithoutMaps) {
     EXPECT_TRUE(MapStretchBelowLimit(0, 0));
-    block.fillFieldX = CreateImagePyramid(4, 4, PixelTypeGrayFloat, TapEdgeClamp, true);
+    block.fillFieldX = CreateImagePyramid(4, 4, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
     EXPECT_TRUE(MapStretchBelowLimit(1, 1));
 }
 
 // A 16 x 16 layer of varied colours for the samplers.
 ImagePtr SamplerLayer() {
-    ImagePtr layer(CreateImagePyramid(16, 16, PixelTypeRgba8, TapEdgeClamp, false));
+    ImagePtr layer(CreateImagePyramid(16, 16, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x)
             SetTexelRgba8(x, y, layer.get(), 0, (x * 41 + y * 7) & 255, (y * 29) & 255, (x * y * 3) & 255, 255);

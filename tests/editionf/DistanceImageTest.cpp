@@ -40,7 +40,7 @@ TEST(DistanceSeeds, MaskSeedAndFlipAtTheThreshold) {
     };
     for (const ThresholdCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ImagePtr layer(CreateImagePyramid(4, 3, c.pixelType, TapEdgeClamp, false));
+        ImagePtr layer(CreateImagePyramid(4, 3, c.pixelType, TapEdgeMode::TapEdgeClamp, false));
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < 4; ++x) {
                 if (c.pixelType == PixelTypeRgba8) SetTexelRgba8(x, y, layer.get(), 0, 10, 20, 30, c.alpha);
@@ -55,7 +55,7 @@ TEST(DistanceSeeds, MaskSeedAndFlipAtTheThreshold) {
         EXPECT_EQ(mask->pixelType, PixelTypeGray8);
         EXPECT_FALSE(mask->framed);
         EXPECT_EQ(GetTexelU8(1, 1, mask.get(), 0), c.opaque ? 255 : 0);
-        ImagePtr distance(CreateImagePyramid(4 + 18, 3 + 18, PixelTypeGrayFloat, TapEdgeClamp, true));
+        ImagePtr distance(CreateImagePyramid(4 + 18, 3 + 18, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
         SeedDistanceField(layer.get(), distance.get(), 0);
         const float seeded = GetFloat(10, 10, distance.get(), 0);
         if (c.opaque) EXPECT_EQ(seeded, DistanceFar);
@@ -70,7 +70,7 @@ TEST(DistanceSeeds, MaskSeedAndFlipAtTheThreshold) {
 TEST(DistanceSeeds, ReachesNineBeyondTheLayerLeftAndTopAndElevenRightAndBottom) {
     // Alpha 4 x + 7 y (below the threshold everywhere) tells each layer pixel apart.
     ImagePtr layer = MakeAlphaLayer(100, 50, [](int32_t x, int32_t y) { return (x + 2 * y) % 250; });
-    ImagePtr distance(CreateImagePyramid(100 + 18, 50 + 18, PixelTypeGrayFloat, TapEdgeClamp, true));
+    ImagePtr distance(CreateImagePyramid(100 + 18, 50 + 18, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
     ASSERT_TRUE(distance);
     EXPECT_EQ(distance->levelWidth[0], 120);
     EXPECT_EQ(distance->levelHeight[0], 70);
@@ -171,7 +171,7 @@ TEST_F(BlurFilterBatch, SixPassesAlternatingRowsAndColumnsOnBands) {
         SCOPED_TRACE(c.size);
         for (int32_t processors : {1, 4}) {
             PlatformSetProcessorCountOverride(processors);
-            ImagePtr image(CreateImagePyramid(150, 140, PixelTypeGrayFloat, TapEdgeClamp, true));
+            ImagePtr image(CreateImagePyramid(150, 140, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
             for (int32_t y = 0; y < 142; ++y)
                 for (int32_t x = 0; x < 152; ++x) SetFloat(x, y, image.get(), 0, 2.5f);
             batches.clear();

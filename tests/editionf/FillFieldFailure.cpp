@@ -15,8 +15,9 @@
 #include "tests/editionf/FFixture.h"
 
 extern "C" void* __real__Z10AllocPlainm(size_t size);
-extern "C" ImagePyramid* __real__Z18CreateImagePyramidiiiib(int32_t width, int32_t height, int32_t pixelType,
-                                                 int32_t tapEdgeMode, bool framed);
+extern "C" ImagePyramid* __real__Z18CreateImagePyramidiii11TapEdgeModeb(int32_t width, int32_t height,
+                                                                       int32_t pixelType, TapEdgeMode tapEdgeMode,
+                                                                       bool framed);
 extern "C" void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
 
 namespace {
@@ -28,13 +29,14 @@ void CountJobs(const JobRecord* record, const WorkerSlot*) {
 }
 }  // namespace
 
-extern "C" ImagePyramid* __wrap__Z18CreateImagePyramidiiiib(int32_t width, int32_t height, int32_t pixelType,
-                                                 int32_t tapEdgeMode, bool framed) {
+extern "C" ImagePyramid* __wrap__Z18CreateImagePyramidiii11TapEdgeModeb(int32_t width, int32_t height,
+                                                                       int32_t pixelType, TapEdgeMode tapEdgeMode,
+                                                                       bool framed) {
     if (pixelType == refuseImageType) {
         refuseImageType = -1;
         return nullptr;
     }
-    return __real__Z18CreateImagePyramidiiiib(width, height, pixelType, tapEdgeMode, framed);
+    return __real__Z18CreateImagePyramidiii11TapEdgeModeb(width, height, pixelType, tapEdgeMode, framed);
 }
 extern "C" void* __wrap__Z10AllocPlainm(size_t size) {
     size_t expected = size;

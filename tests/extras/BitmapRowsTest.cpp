@@ -14,7 +14,7 @@ namespace {
 struct Pyramid {
     ImagePyramid* image;
     Pyramid(int32_t width, int32_t height, int32_t type = PixelTypeRgba8)
-        : image(CreateImagePyramid(width, height, type, TapEdgeClamp, false)) {}
+        : image(CreateImagePyramid(width, height, type, TapEdgeMode::TapEdgeClamp, false)) {}
     ~Pyramid() { DestroyImagePyramid(&image); }
 };
 

@@ -8,7 +8,9 @@
 
 namespace {
 
-ImagePtr Make(int32_t w, int32_t h, int32_t type) { return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeClamp, false)); }
+ImagePtr Make(int32_t w, int32_t h, int32_t type) {
+    return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, false));
+}
 
 struct Four {
     int32_t c[4] = {0, 0, 0, 0};
@@ -102,7 +104,7 @@ TEST(EdgeDetection, GrayLaplacianIntoAnotherImagesAlpha) {
     // A source without pixels reads as 0; a destination without an alpha byte is left alone.
     ImagePyramid bare{};
     ConstructImagePyramid(&bare);
-    InitImagePyramid(&bare, 8, 8, PixelTypeGray8, TapEdgeClamp, false);
+    InitImagePyramid(&bare, 8, 8, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
     FreePyramidTiles(&bare);
     LaplacianGray8ToAlpha(nullptr, &bare, 0, 1, VRect{0, 0, 8, 8}, destination.get());
     EXPECT_EQ(Read(2, 2, destination.get()).c[3], 0);

@@ -10,7 +10,7 @@
 namespace {
 
 ImagePtr Make(int32_t w, int32_t h, int32_t type, bool framed = false) {
-    return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeClamp, framed));
+    return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, framed));
 }
 
 // Every pixel of every level of a gray-8 image gets a value from its position and a seed.
@@ -188,12 +188,12 @@ TEST(ImageRecords, Initialisers) {
     RebuildLanczosTable(nullptr);
     EXPECT_EQ(record.lanczos.weights8[2][0], 1217);
 
-    ASSERT_TRUE(InitImagePyramidByDepth(&record, 9, 4, 1, TapEdgeWrapBoth));
+    ASSERT_TRUE(InitImagePyramidByDepth(&record, 9, 4, 1, TapEdgeMode::TapEdgeWrapBoth));
     EXPECT_EQ(record.pixelType, PixelTypeGray8);
-    EXPECT_EQ(record.tapEdgeMode, TapEdgeWrapBoth);
+    EXPECT_EQ(record.tapEdgeMode, TapEdgeMode::TapEdgeWrapBoth);
     EXPECT_FALSE(record.framed);
     FreePyramidTiles(&record);
-    ASSERT_TRUE(InitImagePyramidPlain(&record, 9, 4, PixelTypeRgba16, TapEdgeClamp));
+    ASSERT_TRUE(InitImagePyramidPlain(&record, 9, 4, PixelTypeRgba16, TapEdgeMode::TapEdgeClamp));
     EXPECT_EQ(record.bytesPerPixel, 8);
     FreePyramidTiles(&record);
     ASSERT_TRUE(CreateFramedFloatPlaneInPlace(&record, 9, 4));
@@ -202,7 +202,7 @@ TEST(ImageRecords, Initialisers) {
     EXPECT_EQ(record.levelWidth[0], 11);
     EXPECT_EQ(GetFloat(10, 5, &record, 0), 0.0f);  // zero-filled
     FreePyramidTiles(&record);
-    EXPECT_FALSE(InitImagePyramidPlain(&record, 0, 4, PixelTypeRgba8, TapEdgeClamp));
+    EXPECT_FALSE(InitImagePyramidPlain(&record, 0, 4, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp));
 }
 
 }  // namespace

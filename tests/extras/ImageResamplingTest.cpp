@@ -182,12 +182,12 @@ TEST_F(TransformResamplingLod, ResamplePlaneIsBilinearUnclampedAndRebuildsByTheC
     ImagePtr dst = MakeLevelImage(16, 16, PixelTypeGrayFloat);
     ResamplePlane(src.get(), dst.get(), GetLevelRect(src.get(), 0), GetLevelRect(dst.get(), 0));
     EXPECT_FLOAT_EQ(GetFloat(7, 9, dst.get(), 0), 3.5f);  // above 1: not clamped
-    EXPECT_EQ(dst->tapEdgeMode, TapEdgeWrapBoth);
+    EXPECT_EQ(dst->tapEdgeMode, TapEdgeMode::TapEdgeWrapBoth);
     EXPECT_FLOAT_EQ(GetFloat(0, 0, dst.get(), 1), 3.5f);
     ImagePtr none = MakeLevelImage(16, 16, PixelTypeGrayFloat);
     ResamplePlane(src.get(), none.get(), GetLevelRect(src.get(), 0), VRect{2, 0, 2, 16});
     EXPECT_TRUE(LevelIsZero(none.get(), 0));
-    EXPECT_EQ(none->tapEdgeMode, TapEdgeWrapBoth);
+    EXPECT_EQ(none->tapEdgeMode, TapEdgeMode::TapEdgeWrapBoth);
 }
 
 TEST_F(TransformResamplingLod, CopyNearestFromImageSpreadsTheWholeSourceOverACoarserLevel) {

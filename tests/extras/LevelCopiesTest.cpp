@@ -99,7 +99,7 @@ TEST_F(ImageCopies, CopyOrResamplePlaneRebuildsByTheCross) {
     FillFloat(src.get(), 0, [](int32_t, int32_t) { return 0.25f; });
     ImagePtr dst = MakeLevelImage(16, 16, PixelTypeGrayFloat);
     CopyOrResamplePlane(src.get(), dst.get());
-    EXPECT_EQ(dst->tapEdgeMode, TapEdgeWrapBoth);
+    EXPECT_EQ(dst->tapEdgeMode, TapEdgeMode::TapEdgeWrapBoth);
     EXPECT_FLOAT_EQ(GetFloat(0, 0, dst.get(), dst->lastLevel), 0.25f);
     // Half the width samples the source's level 1: its levels must be built first.
     ReduceFloatPyramidCross(src.get());

@@ -11,7 +11,7 @@
 #include "engine/pyramid/PixelAccess.h"
 
 inline ImagePtr MakeLevelImage(int32_t width, int32_t height, int32_t type) {
-    return ImagePtr(CreateImagePyramid(width, height, type, TapEdgeClamp, false));
+    return ImagePtr(CreateImagePyramid(width, height, type, TapEdgeMode::TapEdgeClamp, false));
 }
 
 // Every float of a gray float level: f(x, y).

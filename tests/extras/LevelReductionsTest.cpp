@@ -111,7 +111,7 @@ TEST(ReduceFloatPyramidCross, WrapsTheTapsForGoodAndKeepsTheBuildState) {
     FillFloat(image.get(), 0, [](int32_t, int32_t) { return 0.5f; });
     image->buildState = PyramidStateLoaded;
     ReduceFloatPyramidCross(image.get());
-    EXPECT_EQ(image->tapEdgeMode, TapEdgeWrapBoth);
+    EXPECT_EQ(image->tapEdgeMode, TapEdgeMode::TapEdgeWrapBoth);
     EXPECT_EQ(image->buildState, PyramidStateLoaded);
     EXPECT_FLOAT_EQ(GetFloat(0, 0, image.get(), image->lastLevel), 0.5f);
 }

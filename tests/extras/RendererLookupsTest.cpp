@@ -80,7 +80,7 @@ TEST_F(StretchTestCornerTest, CornerDifferencesUnlessTheMapsStretchTooMuch) {
 
 // An 8 x 8 RGBA layer with distinct colours on its first two levels.
 struct TapFixture : ::testing::Test {
-    ImagePtr image{CreateImagePyramid(8, 8, PixelTypeRgba8, TapEdgeClamp, false)};
+    ImagePtr image{CreateImagePyramid(8, 8, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false)};
     void SetUp() override {
         for (int32_t level = 0; level <= 1; ++level)
             for (int32_t y = 0; y < image->levelHeight[level]; ++y)
@@ -126,12 +126,12 @@ TEST_F(TapFixture, TheWrapModeDecidesFirst) {
     const float zeros[4] = {0, 0, 0, 0};
     // Outside the unit square of a transparent-wrap image: transparent black, even for a
     // nearest-texel tap.
-    image->wrapMode = WrapModeTransparent;
+    image->wrapMode = WrapMode::WrapModeTransparent;
     SampleTapBilinear(image.get(), 0, 0.0f, 1.25f, 0.5f, -1.0f, got);
     ExpectColour(got, zeros, "transparent");
     // Above the top of a mirror-fade image the level moves towards the coarsest: the tap
     // samples the truncated level at the resolved position.
-    image->wrapMode = WrapModeMirrorXFadeTop;
+    image->wrapMode = WrapMode::WrapModeMirrorXFadeTop;
     float u = 0.3f;
     float v = -0.2f;
     float lod = 0.0f;

@@ -12,7 +12,9 @@
 
 namespace {
 
-ImagePtr Make(int32_t w, int32_t h, int32_t type) { return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeClamp, false)); }
+ImagePtr Make(int32_t w, int32_t h, int32_t type) {
+    return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, false));
+}
 
 // Row y of a gray-16 image holds value(x) in every row.
 ImagePtr Ramp16(int32_t w, int32_t (*value)(int32_t x)) {
@@ -153,18 +155,18 @@ TEST(SamplerVariants, Nearest) {
     ImagePtr rgba = Make(8, 4, PixelTypeRgba8);
     SetTexelRgba8(5, 3, rgba.get(), 0, 1, 2, 3, 4);
     float colour[4];
-    NearestRgbaResolved(0.7f, 0.9f, rgba.get(), 0, colour, WrapModeClamp);
+    NearestRgbaResolved(0.7f, 0.9f, rgba.get(), 0, colour, WrapMode::WrapModeClamp);
     EXPECT_EQ(colour[0], 1.0f);  // integer channels, not scaled to 1.0
     EXPECT_EQ(colour[3], 4.0f);
-    NearestRgbaResolved(1.7f, 0.9f, rgba.get(), 0, colour, WrapModeClamp);  // clamped to u = 1
+    NearestRgbaResolved(1.7f, 0.9f, rgba.get(), 0, colour, WrapMode::WrapModeClamp);  // clamped to u = 1
     EXPECT_EQ(colour[0], 0.0f);
     colour[0] = 9.0f;
-    NearestRgbaResolved(1.7f, 0.9f, rgba.get(), 0, colour, WrapModeTransparent);
+    NearestRgbaResolved(1.7f, 0.9f, rgba.get(), 0, colour, WrapMode::WrapModeTransparent);
     EXPECT_EQ(colour[0] + colour[1] + colour[2] + colour[3], 0.0f);
 
     ImagePtr rgbaf = Make(8, 4, PixelTypeRgbaFloat);
     SetTexelRgbaFloat(5, 3, rgbaf.get(), 0, 0.5f, 0.25f, 2.0f, 1.0f);
-    NearestRgbaResolved(0.7f, 0.9f, rgbaf.get(), 0, colour, WrapModeClamp);
+    NearestRgbaResolved(0.7f, 0.9f, rgbaf.get(), 0, colour, WrapMode::WrapModeClamp);
     EXPECT_EQ(colour[0], 0.5f);
     EXPECT_EQ(colour[2], 2.0f);
 }
@@ -206,8 +208,8 @@ TEST(SamplerVariants, LanczosKernelByType) {
 
 TEST(SamplerVariants, WrapWithALinearFade) {
     ImagePtr image = Make(64, 64, PixelTypeRgba8);  // lastLevel 6
-    ImagePtr wrapBoth(CreateImagePyramid(64, 64, PixelTypeRgba8, TapEdgeWrapBoth, false));
-    ImagePtr wrapX(CreateImagePyramid(64, 64, PixelTypeRgba8, TapEdgeWrapX, false));
+    ImagePtr wrapBoth(CreateImagePyramid(64, 64, PixelTypeRgba8, TapEdgeMode::TapEdgeWrapBoth, false));
+    ImagePtr wrapX(CreateImagePyramid(64, 64, PixelTypeRgba8, TapEdgeMode::TapEdgeWrapX, false));
     struct Case {
         const ImagePyramid* image;
         int32_t mode;
@@ -232,7 +234,7 @@ TEST(SamplerVariants, WrapWithALinearFade) {
     };
     for (const Case& c : cases) {
         float u = c.u, v = c.v, level = c.level;
-        EXPECT_EQ(ResolveWrapLinearFade(&u, &v, &level, c.mode, c.image), c.result) << c.mode;
+        EXPECT_EQ(ResolveWrapLinearFade(&u, &v, &level, ToWrapMode(c.mode), c.image), c.result) << c.mode;
         EXPECT_FLOAT_EQ(u, c.u2) << "mode " << c.mode << " u " << c.u;
         EXPECT_FLOAT_EQ(v, c.v2) << "mode " << c.mode << " v " << c.v;
         EXPECT_FLOAT_EQ(level, c.level2) << "mode " << c.mode;

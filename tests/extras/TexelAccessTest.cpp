@@ -9,7 +9,9 @@
 
 namespace {
 
-ImagePtr Make(int32_t w, int32_t h, int32_t type) { return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeClamp, false)); }
+ImagePtr Make(int32_t w, int32_t h, int32_t type) {
+    return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, false));
+}
 
 struct Four {
     int32_t c[4] = {-9, -9, -9, -9};

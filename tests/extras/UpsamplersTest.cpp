@@ -11,7 +11,9 @@
 
 namespace {
 
-ImagePtr Make(int32_t w, int32_t h, int32_t type) { return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeClamp, false)); }
+ImagePtr Make(int32_t w, int32_t h, int32_t type) {
+    return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, false));
+}
 
 void FillLevel(ImagePyramid* image, int32_t level, int32_t c1, int32_t c2, int32_t c3, int32_t c4) {
     for (int32_t y = 0; y < image->levelHeight[level]; ++y)

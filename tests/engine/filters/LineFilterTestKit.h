@@ -17,7 +17,7 @@ using Pixel = std::array<double, 4>;
 using Line = std::vector<Pixel>;
 
 inline ImagePtr MakeImage(int32_t width, int32_t height, int32_t type, bool framed = false) {
-    return ImagePtr(CreateImagePyramid(width, height, type, TapEdgeClamp, framed));
+    return ImagePtr(CreateImagePyramid(width, height, type, TapEdgeMode::TapEdgeClamp, framed));
 }
 
 inline void PutPixel(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Pixel& p) {

@@ -22,7 +22,7 @@ void Set(ImagePyramid* image, int32_t x, int32_t y, int32_t value) {
 }
 
 ImagePtr MakeGray(int32_t w, int32_t h, int32_t type, int32_t value = 0) {
-    ImagePtr image(CreateImagePyramid(w, h, type, TapEdgeClamp, false));
+    ImagePtr image(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, false));
     EXPECT_NE(image, nullptr);
     if (image)
         for (int32_t y = 0; y < h; ++y)
@@ -215,7 +215,7 @@ TEST(RankEqualiser, LeavesOtherImagesAlone) {
     Set(gray16.get(), 3, 3, 200);
     for (int32_t type : {PixelTypeRgba8, PixelTypeRgba16, PixelTypeGrayFloat, PixelTypeRgbaFloat, PixelTypeRgb16Signed}) {
         SCOPED_TRACE(type);
-        ImagePtr other(CreateImagePyramid(7, 7, type, TapEdgeClamp, false));
+        ImagePtr other(CreateImagePyramid(7, 7, type, TapEdgeMode::TapEdgeClamp, false));
         ASSERT_NE(other, nullptr);
         for (int32_t y = 0; y < 7; ++y)
             for (int32_t x = 0; x < 7; ++x) SetTexelU8(x, y, other.get(), 0, 0xEE);  // a byte of some pixels

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/fields/FrameOperators.h"
@@ -16,7 +18,7 @@
 namespace {
 
 ImagePtr Create(int32_t w, int32_t h, int32_t type, bool framed = false) {
-    return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeClamp, framed));
+    return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, framed));
 }
 
 // Stored sizes per level; lastLevel is the last index.
@@ -181,8 +183,8 @@ TEST(ImagePyramidGeometry, RecordFieldsOfEachPixelType) {
         EXPECT_EQ(image->bytesPerChannel, c.bytesPerChannel);
         EXPECT_EQ(image->fullScale, c.fullScale);
         EXPECT_EQ(image->invFullScale, static_cast<float>(1.0 / c.fullScale));
-        EXPECT_EQ(image->wrapMode, WrapModeClamp);
-        EXPECT_EQ(image->tapEdgeMode, TapEdgeClamp);
+        EXPECT_EQ(image->wrapMode, WrapMode::WrapModeClamp);
+        EXPECT_EQ(image->tapEdgeMode, TapEdgeMode::TapEdgeClamp);
         EXPECT_EQ(image->buildState, PyramidStateEmpty);
         EXPECT_EQ(image->weightedReduce, 0);
         EXPECT_EQ(image->heapOwned, 1);
@@ -215,6 +217,19 @@ TEST(ImagePyramidGeometry, PixelTypeTable) {
     }
 }
 
+// Raw codes keep their number when listed; any other wrap code becomes WrapModeNone, which
+// resolves nothing as unlisted codes always did, and any other tap-edge code TapEdgeWrapBoth,
+// as which the Lanczos kernels treat it.
+TEST(ImagePyramidGeometry, RawCodesConvertToTheModeTheyActAs) {
+    const std::pair<int32_t, int32_t> wraps[] = {{0, 0},  {1, 1},  {2, 2},         {3, 3},        {4, 4},
+                                                 {5, 5},  {6, 6},  {7, 7},         {8, 0},        {9, 0},
+                                                 {-1, 0}, {-3, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
+    for (const auto& [code, mode] : wraps) EXPECT_EQ(static_cast<int32_t>(ToWrapMode(code)), mode) << code;
+    const std::pair<int32_t, int32_t> tapEdges[] = {{-1, -1}, {0, 0},  {1, 1},         {2, 2},
+                                                    {3, 1},   {-2, 1}, {INT32_MIN, 1}, {INT32_MAX, 1}};
+    for (const auto& [code, mode] : tapEdges) EXPECT_EQ(static_cast<int32_t>(ToTapEdgeMode(code)), mode) << code;
+}
+
 TEST(ImagePyramidLifeCycle, NewImagesAreZeroFilled) {
     for (int32_t type : {0, 1, 2, 3, 4, 5, 7, 9}) {
         ImagePtr image = Create(600, 530, type, type == PixelTypeGrayFloat);
@@ -233,18 +248,19 @@ TEST(ImagePyramidLifeCycle, InvalidSizesAllocateNothing) {
         int32_t w, h;
     } cases[] = {{0, 10}, {10, 0}, {-1, 5}, {5, -7}, {INT32_MAX, 1}};
     for (const Case& c : cases) {
-        EXPECT_EQ(CreateImagePyramid(c.w, c.h, PixelTypeGrayFloat, TapEdgeClamp, true), nullptr) << c.w << "x" << c.h;
+        EXPECT_EQ(CreateImagePyramid(c.w, c.h, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true), nullptr)
+            << c.w << "x" << c.h;
         ImagePyramid image{};
         ConstructImagePyramid(&image);
-        EXPECT_FALSE(InitImagePyramid(&image, c.w, c.h, PixelTypeGrayFloat, TapEdgeClamp, true));
+        EXPECT_FALSE(InitImagePyramid(&image, c.w, c.h, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
         EXPECT_EQ(image.tileTable, nullptr);
         EXPECT_EQ(image.tileCount, 0);
     }
-    EXPECT_FALSE(InitImagePyramid(nullptr, 10, 10, PixelTypeGray8, TapEdgeClamp, false));
+    EXPECT_FALSE(InitImagePyramid(nullptr, 10, 10, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false));
 }
 
 TEST(ImagePyramidLifeCycle, DestroyClearsTheOwnersPointer) {
-    ImagePyramid* image = CreateImagePyramid(700, 20, PixelTypeRgba16, TapEdgeClamp, false);
+    ImagePyramid* image = CreateImagePyramid(700, 20, PixelTypeRgba16, TapEdgeMode::TapEdgeClamp, false);
     ASSERT_NE(image, nullptr);
     DestroyImagePyramid(&image);
     EXPECT_EQ(image, nullptr);
@@ -262,7 +278,7 @@ TEST(ImagePyramidLifeCycle, EmbeddedRecordKeepsItsRecord) {
     ConstructImagePyramid(&holder.image);
     EXPECT_EQ(holder.image.tileTable, nullptr);
     EXPECT_EQ(holder.image.tileCount, 0);
-    ASSERT_TRUE(InitImagePyramid(&holder.image, 600, 300, PixelTypeRgba8, TapEdgeClamp, false));
+    ASSERT_TRUE(InitImagePyramid(&holder.image, 600, 300, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
     EXPECT_EQ(holder.image.heapOwned, 0);
     EXPECT_EQ(holder.image.tileCount, 12);
 
@@ -273,7 +289,7 @@ TEST(ImagePyramidLifeCycle, EmbeddedRecordKeepsItsRecord) {
     EXPECT_EQ(holder.image.tileCount, 0);
     EXPECT_EQ(holder.image.tileTableId, -1);
 
-    ASSERT_TRUE(InitImagePyramid(&holder.image, 30, 20, PixelTypeRgbaFloat, TapEdgeClamp, false));
+    ASSERT_TRUE(InitImagePyramid(&holder.image, 30, 20, PixelTypeRgbaFloat, TapEdgeMode::TapEdgeClamp, false));
     ReleaseImagePyramid(&holder.image);
     ReleaseImagePyramid(&holder.image);
     ReleaseImagePyramid(nullptr);

@@ -36,7 +36,7 @@ uint32_t Hash(int32_t x, int32_t y, int32_t level) {
 // A plane wider and taller than one tile (so that reads cross tile edges), with a value per
 // pixel that differs between neighbours, tiles and levels, on every level.
 ImagePtr MarkedPlane(int32_t pixelType) {
-    ImagePtr image(CreateImagePyramid(1100, 600, pixelType, TapEdgeClamp, true));
+    ImagePtr image(CreateImagePyramid(1100, 600, pixelType, TapEdgeMode::TapEdgeClamp, true));
     if (!image) return image;
     for (int32_t k = 0; k <= image->lastLevel; ++k)
         for (int32_t y = 0; y < image->levelHeight[k]; ++y)
@@ -125,7 +125,7 @@ TEST(LevelReader, PixelsAndRowsAreTheGettersPixels) {
 // Every byte value, and masks of other types, answer as the generic getter's value above one
 // half does.
 TEST(LevelReader, MaskIsSetWhereTheGenericValueIsAboveOneHalf) {
-    ImagePtr bytes(CreateImagePyramid(256, 3, PixelTypeGray8, TapEdgeClamp, false));
+    ImagePtr bytes(CreateImagePyramid(256, 3, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false));
     ASSERT_TRUE(bytes);
     for (int32_t x = 0; x < 256; ++x) SetTexelU8(x, 1, bytes.get(), 0, x);
     const MaskReader byteMask(bytes.get(), 0);

@@ -14,7 +14,7 @@
 namespace {
 
 ImagePtr Create(int32_t w, int32_t h, int32_t type, bool framed = false) {
-    return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeClamp, framed));
+    return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, framed));
 }
 
 uint32_t FloatBits(float value) {

@@ -36,7 +36,7 @@ struct RunnerPyramidBuild : JobBatchFixture {
     }
     void Make(int32_t w, int32_t h, int32_t type) {
         DestroyImagePyramid(&image);
-        image = CreateImagePyramid(w, h, type, TapEdgeClamp, false);
+        image = CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, false);
         ASSERT_NE(image, nullptr);
     }
 };
@@ -152,7 +152,7 @@ TEST_F(RunnerPyramidBuild, EachLevelIsOneBatchOfTiles) {
 
 TEST_F(RunnerPyramidBuild, ImageWithoutPyramidKeepsItsLevels) {
     DestroyImagePyramid(&image);
-    image = CreateImagePyramid(40, 30, PixelTypeRgba8, TapEdgeNoPyramid, false);
+    image = CreateImagePyramid(40, 30, PixelTypeRgba8, TapEdgeMode::TapEdgeNoPyramid, false);
     ASSERT_NE(image, nullptr);
     FillUniform(image, 0, 200);
     FillUniform(image, 1, 7);
@@ -195,7 +195,7 @@ TEST_F(RunnerPyramidBuild, WeightedReduceSamplesTheTapCentres) {
 
 TEST_F(RunnerPyramidBuild, FillLevelWritesTheFrameToo) {
     DestroyImagePyramid(&image);
-    image = CreateImagePyramid(10, 6, PixelTypeGrayFloat, TapEdgeClamp, true);
+    image = CreateImagePyramid(10, 6, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
     ASSERT_NE(image, nullptr);
     FillLevel(image, 0, 2.5f);
     for (int32_t y = 0; y < image->levelHeight[0]; ++y)

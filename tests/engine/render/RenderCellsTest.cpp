@@ -115,8 +115,9 @@ TEST(RenderCells, WrapMidpoints) {
         {0.4f, 0.6f, 1, 0.5f, 0.5f},    // close pairs never wrap
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(WrapMidpoint(c.a, c.b, c.wrap), c.folded, 1e-6) << c.a << " " << c.b << " " << c.wrap;
-        EXPECT_NEAR(WrapMidpointSimple(c.a, c.b, c.wrap), c.simple, 1e-6) << c.a << " " << c.b << " " << c.wrap;
+        const TapEdgeMode wrap = ToTapEdgeMode(c.wrap);
+        EXPECT_NEAR(WrapMidpoint(c.a, c.b, wrap), c.folded, 1e-6) << c.a << " " << c.b << " " << c.wrap;
+        EXPECT_NEAR(WrapMidpointSimple(c.a, c.b, wrap), c.simple, 1e-6) << c.a << " " << c.b << " " << c.wrap;
     }
 }
 

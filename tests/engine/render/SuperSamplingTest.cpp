@@ -8,6 +8,7 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/render/EditionHooks.h"
+#include "tests/common/CodePrinting.h"
 
 using namespace supersampling_test;
 
@@ -215,9 +216,11 @@ TEST_F(PixelFixture, ProbeQualification) {
 // wrap: u whenever they wrap, v only when both axes wrap.
 TEST_F(PixelFixture, ReflectionAcrossAWrappingEdge) {
     struct Case {
-        int32_t tapEdgeMode;
+        TapEdgeMode tapEdgeMode;
         float p3u, p3v;  // P3 estimated from P2 at (0.1, 0.95) around a centre at (0.9, 0.15)
-    } cases[] = {{TapEdgeClamp, 1.7f, -0.65f}, {TapEdgeWrapBoth, 0.7f, 0.35f}, {TapEdgeWrapX, 0.7f, -0.65f}};
+    } cases[] = {{TapEdgeMode::TapEdgeClamp, 1.7f, -0.65f},
+                 {TapEdgeMode::TapEdgeWrapBoth, 0.7f, 0.35f},
+                 {TapEdgeMode::TapEdgeWrapX, 0.7f, -0.65f}};
     const float px = 2.25f, py = 2.75f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tapEdgeMode);
@@ -231,7 +234,7 @@ TEST_F(PixelFixture, ReflectionAcrossAWrappingEdge) {
         MapCorner(px, py, RegionMapping{1, 0, 0, image}, tile.Context(), &centre, tile.Record());
         const NeighbourSources n =
             NeighbourDifferences(px, py, RegionMapping{1, 0, 0, image}, tile.Context(), image, tile.Record(), &centre);
-        image->tapEdgeMode = TapEdgeClamp;
+        image->tapEdgeMode = TapEdgeMode::TapEdgeClamp;
         // P4 qualifies, so P1 is P4's reflection and P3 P2's.
         EXPECT_NEAR(n.p3u, c.p3u, 1e-6f);
         EXPECT_NEAR(n.p3v, c.p3v, 1e-6f);
@@ -249,10 +252,10 @@ TEST(SuperSampling, WrapDelta) {
         {0.2f, 1, 0.2f, 0.2f},               {-0.7f, -1, -0.7f + 1.0f, -0.7f},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(WrapDelta(c.d, c.wrap), c.delta) << c.d << " " << c.wrap;
-        EXPECT_EQ(WrapDeltaIfOne(c.d, c.wrap), c.deltaIfOne) << c.d << " " << c.wrap;
+        EXPECT_EQ(WrapDelta(c.d, ToTapEdgeMode(c.wrap)), c.delta) << c.d << " " << c.wrap;
+        EXPECT_EQ(WrapDeltaIfOne(c.d, ToTapEdgeMode(c.wrap)), c.deltaIfOne) << c.d << " " << c.wrap;
     }
-    EXPECT_NEAR(WrapDelta(0.7f, 1), -0.3f, 1e-7f);
+    EXPECT_NEAR(WrapDelta(0.7f, TapEdgeMode::TapEdgeWrapBoth), -0.3f, 1e-7f);
 }
 
 // The identity mapping's Jacobian is one pixel of the image per pixel, times the sampling

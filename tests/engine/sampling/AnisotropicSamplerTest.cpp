@@ -202,7 +202,7 @@ TEST(AnisotropicSampler, TapModes) {
 
 TEST(AnisotropicSampler, TransparentWrapGivesTransparentBlack) {
     ImagePtr image = Landscape(100);
-    image->wrapMode = WrapModeTransparent;
+    image->wrapMode = WrapMode::WrapModeTransparent;
     const float stretched[4] = {0.05f, 0.01f, 0, 0.01f};
     SamplerState state;
     InitSamplerState(&state);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/sampling/LanczosTable.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/engine/sampling/SamplingFixtures.h"
 
 namespace {
@@ -367,12 +368,12 @@ TEST(LanczosSampler, AtPixelUsesTheCallersLevelForTheTexelSize) {
 // Positions no caller makes (left of the first pixel, not finite, far away) still read
 // inside the level.
 TEST(LanczosSampler, WildPositionsStayInsideTheLevel) {
-    ImagePtr image = MakeImage(600, 20, PixelTypeRgba16, TapEdgeWrapBoth);
+    ImagePtr image = MakeImage(600, 20, PixelTypeRgba16, TapEdgeMode::TapEdgeWrapBoth);
     ASSERT_TRUE(image);
     FillAllLevels(image.get(), 1000, 2000, 3000, 32768);
     const float wild[] = {-0.7f, -5.0f, -1e9f, 1e9f, 3e38f, std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
-    for (int32_t mode : {TapEdgeClamp, TapEdgeWrapBoth, TapEdgeWrapX}) {
+    for (TapEdgeMode mode : {TapEdgeMode::TapEdgeClamp, TapEdgeMode::TapEdgeWrapBoth, TapEdgeMode::TapEdgeWrapX}) {
         image->tapEdgeMode = mode;
         for (float x : wild) {
             float colour[4];
@@ -410,7 +411,7 @@ TEST(LanczosSampler, WrappingTapEdges) {
     LanczosTable table;
     BuildLanczosTable(&table);
     struct WrapCase {
-        int32_t mode;
+        TapEdgeMode mode;
         float x, y;
         int32_t expectedWeightX;  // weight of the taps that read the marked column
         int32_t expectedWeightY;  // weight of the taps that read the marked row
@@ -419,10 +420,11 @@ TEST(LanczosSampler, WrappingTapEdges) {
     const int32_t left2 = table.weights8[4][64];
     const int32_t left1 = table.weights8[3][64];
     const WrapCase cases[] = {
-        {TapEdgeWrapBoth, 0.0f, 0.0f, left1, left1},  // column -1 wraps to 7, row -1 to 7
-        {TapEdgeWrapX, 0.0f, 0.0f, left1, 0},         // rows are clamped to row 0
-        {TapEdgeClamp, 0.0f, 0.0f, 0, 0},
-        {TapEdgeWrapBoth, 1.0f, 4.0f, left2, 0},      // column -1 wraps to 7; rows inside
+        {TapEdgeMode::TapEdgeWrapBoth, 0.0f, 0.0f, left1, left1},  // column -1 wraps to 7, row -1 to 7
+        {TapEdgeMode::TapEdgeWrapX, 0.0f, 0.0f, left1, 0},         // rows are clamped to row 0
+        {TapEdgeMode::TapEdgeClamp, 0.0f, 0.0f, 0, 0},
+        {TapEdgeMode::TapEdgeWrapBoth, 1.0f, 4.0f, left2, 0},      // column -1 wraps to 7; rows inside
+        {ToTapEdgeMode(5), 0.0f, 0.0f, left1, left1},              // an unlisted code wraps both ways
     };
     for (const WrapCase& c : cases) {
         ImagePtr image = MakeImage(8, 8, PixelTypeRgba8, c.mode);
@@ -447,32 +449,32 @@ TEST(ResolveWrap, ModesAndFlags) {
     ASSERT_TRUE(image);
     ASSERT_EQ(image->lastLevel, 6);
     struct WrapCase {
-        int32_t mode;
+        WrapMode mode;
         float u, v, lod;
         int32_t flags;
         float outU, outV, outLod;
     };
     const float fade = 1.0f - std::pow(2.0f, -1.5f);
     const WrapCase cases[] = {
-        {WrapModeClamp, 0.5f, 0.5f, 1.0f, 0, 0.5f, 0.5f, 1.0f},
-        {WrapModeClamp, 1.0f, 0.5f, 1.0f, 0, 1.0f, 0.5f, 1.0f},      // u closed
-        {WrapModeClamp, 0.5f, 1.0f, 1.0f, 4, 0.5f, 1.0f, 1.0f},      // v half-open
-        {WrapModeClamp, -0.2f, 1.7f, 1.0f, 4, 0.0f, 1.0f, 1.0f},
-        {WrapModeNone, -0.2f, 1.7f, 1.0f, 0, -0.2f, 1.7f, 1.0f},
-        {9, -0.2f, 1.7f, 1.0f, 0, -0.2f, 1.7f, 1.0f},
-        {WrapModeTransparent, 1.5f, 0.5f, 1.0f, 6, 1.5f, 0.5f, 1.0f},
-        {WrapModeRepeat, 1.0f, 0.5f, 1.0f, 0, 1.0f, 0.5f, 1.0f},     // u = 1 is inside and stays
-        {WrapModeRepeat, 0.5f, 1.0f, 1.0f, 4, 0.5f, 0.0f, 1.0f},     // v = 1 wraps to 0
-        {WrapModeRepeat, -1.0f, 2.25f, 1.0f, 4, 1.0f, 0.25f, 1.0f},  // a negative whole number maps to 1
-        {WrapModeRepeatNoFold, -0.25f, 0.5f, 1.0f, 4, 0.75f, 0.5f, 1.0f},
-        {WrapModeRepeatXClampY, 1.25f, -3.0f, 1.0f, 4, 0.25f, 0.0f, 1.0f},
-        {WrapModeRepeatFlipBands, 0.125f, 1.25f, 1.0f, 4, 0.375f, 0.75f, 1.0f},  // odd band: flipped
-        {WrapModeRepeatFlipBands, 0.125f, 2.25f, 1.0f, 4, 0.125f, 0.25f, 1.0f},  // even band
-        {WrapModeRepeatFlipBands, 0.125f, -0.75f, 1.0f, 4, 0.375f, 0.75f, 1.0f}, // band -1 is odd
-        {WrapModeMirrorXFadeTop, -0.25f, 0.5f, 1.0f, 4, 0.25f, 0.5f, 1.0f},
-        {WrapModeMirrorXFadeTop, 1.25f, 1.5f, 1.0f, 4, 0.75f, 1.0f, 1.0f},
-        {WrapModeMirrorXFadeTop, 0.5f, -0.5f, 2.0f, 5, 0.5f, 0.0f, 2.0f + fade * 4.0f},
-        {WrapModeMirrorXFadeTop, 0.5f, -3.0f, 2.0f, 5, 0.5f, 0.0f, 2.0f + 0.875f * 4.0f},
+        {WrapMode::WrapModeClamp, 0.5f, 0.5f, 1.0f, 0, 0.5f, 0.5f, 1.0f},
+        {WrapMode::WrapModeClamp, 1.0f, 0.5f, 1.0f, 0, 1.0f, 0.5f, 1.0f},      // u closed
+        {WrapMode::WrapModeClamp, 0.5f, 1.0f, 1.0f, 4, 0.5f, 1.0f, 1.0f},      // v half-open
+        {WrapMode::WrapModeClamp, -0.2f, 1.7f, 1.0f, 4, 0.0f, 1.0f, 1.0f},
+        {WrapMode::WrapModeNone, -0.2f, 1.7f, 1.0f, 0, -0.2f, 1.7f, 1.0f},
+        {ToWrapMode(9), -0.2f, 1.7f, 1.0f, 0, -0.2f, 1.7f, 1.0f},  // an unlisted code resolves nothing
+        {WrapMode::WrapModeTransparent, 1.5f, 0.5f, 1.0f, 6, 1.5f, 0.5f, 1.0f},
+        {WrapMode::WrapModeRepeat, 1.0f, 0.5f, 1.0f, 0, 1.0f, 0.5f, 1.0f},     // u = 1 is inside and stays
+        {WrapMode::WrapModeRepeat, 0.5f, 1.0f, 1.0f, 4, 0.5f, 0.0f, 1.0f},     // v = 1 wraps to 0
+        {WrapMode::WrapModeRepeat, -1.0f, 2.25f, 1.0f, 4, 1.0f, 0.25f, 1.0f},  // a negative whole number maps to 1
+        {WrapMode::WrapModeRepeatNoFold, -0.25f, 0.5f, 1.0f, 4, 0.75f, 0.5f, 1.0f},
+        {WrapMode::WrapModeRepeatXClampY, 1.25f, -3.0f, 1.0f, 4, 0.25f, 0.0f, 1.0f},
+        {WrapMode::WrapModeRepeatFlipBands, 0.125f, 1.25f, 1.0f, 4, 0.375f, 0.75f, 1.0f},  // odd band: flipped
+        {WrapMode::WrapModeRepeatFlipBands, 0.125f, 2.25f, 1.0f, 4, 0.125f, 0.25f, 1.0f},  // even band
+        {WrapMode::WrapModeRepeatFlipBands, 0.125f, -0.75f, 1.0f, 4, 0.375f, 0.75f, 1.0f}, // band -1 is odd
+        {WrapMode::WrapModeMirrorXFadeTop, -0.25f, 0.5f, 1.0f, 4, 0.25f, 0.5f, 1.0f},
+        {WrapMode::WrapModeMirrorXFadeTop, 1.25f, 1.5f, 1.0f, 4, 0.75f, 1.0f, 1.0f},
+        {WrapMode::WrapModeMirrorXFadeTop, 0.5f, -0.5f, 2.0f, 5, 0.5f, 0.0f, 2.0f + fade * 4.0f},
+        {WrapMode::WrapModeMirrorXFadeTop, 0.5f, -3.0f, 2.0f, 5, 0.5f, 0.0f, 2.0f + 0.875f * 4.0f},
     };
     for (const WrapCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.u << "," << c.v);

@@ -7,7 +7,8 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 
-inline ImagePtr MakeImage(int32_t width, int32_t height, int32_t pixelType, int32_t tapEdgeMode = TapEdgeClamp) {
+inline ImagePtr MakeImage(int32_t width, int32_t height, int32_t pixelType,
+                          TapEdgeMode tapEdgeMode = TapEdgeMode::TapEdgeClamp) {
     return ImagePtr(CreateImagePyramid(width, height, pixelType, tapEdgeMode, false));
 }
 
