@@ -59,11 +59,25 @@ void MapSubPixel(int32_t x, int32_t y, SubPixelOffset offset, const PixelJob& pi
     MapPositionForJob(px, py, pixelJob, cell);
 }
 
-void RenderPixel(const PixelJob& pixelJob, int32_t x, int32_t y, int32_t strategy, PixelEvaluation* evaluation) {
+EvaluationStrategy ToEvaluationStrategy(int32_t code) {
+    switch (static_cast<EvaluationStrategy>(code)) {
+        case EvaluationStrategy::EvaluationNone:
+        case EvaluationStrategy::EvaluationQuadCentre:
+        case EvaluationStrategy::EvaluationCornerCells:
+        case EvaluationStrategy::EvaluationAdaptive:
+        case EvaluationStrategy::EvaluationCornerCellsSuper:
+            return static_cast<EvaluationStrategy>(code);
+    }
+    return EvaluationStrategy::EvaluationNone;
+}
+
+void RenderPixel(const PixelJob& pixelJob, int32_t x, int32_t y, EvaluationStrategy strategy,
+                 PixelEvaluation* evaluation) {
     EvaluatePixel(pixelJob, x, y, strategy, evaluation);
 }
 
-void EvaluatePixel(const PixelJob& pixelJob, int32_t x, int32_t y, int32_t strategy, PixelEvaluation* evaluation) {
+void EvaluatePixel(const PixelJob& pixelJob, int32_t x, int32_t y, EvaluationStrategy strategy,
+                   PixelEvaluation* evaluation) {
     RenderContext* context = pixelJob.context;
     ClearColour(evaluation->colour);
     evaluation->flags = 0;
@@ -102,23 +116,24 @@ void EvaluatePixel(const PixelJob& pixelJob, int32_t x, int32_t y, int32_t strat
     SampleSum sum;
     ClearSampleSum(&sum);
     switch (strategy) {
-        case EvaluationAdaptive:
+        case EvaluationStrategy::EvaluationAdaptive:
             EvaluatePixelAdaptive(x, y, pixelJob, evaluation);
             break;
-        case EvaluationCornerCells:
+        case EvaluationStrategy::EvaluationCornerCells:
             SampleFromCornerCells(x, y, setting, evaluation);
             AccumulateSample(&sum, x, y, evaluation->colour, context, &scratch);
             CombineSamples(sum, evaluation->colour);
             break;
-        case EvaluationQuadCentre:
+        case EvaluationStrategy::EvaluationQuadCentre:
             SampleQuadCentre(x, y, setting, evaluation);
             AccumulateSample(&sum, x, y, evaluation->colour, context, &scratch);
             CombineSamples(sum, evaluation->colour);
             break;
-        case EvaluationCornerCellsSuper:
-            SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, pixelJob, SamplerCodeCornerCellsFlagged, evaluation);
+        case EvaluationStrategy::EvaluationCornerCellsSuper:
+            SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, pixelJob, SamplerCode::SamplerCodeCornerCellsFlagged,
+                             evaluation);
             break;
-        default:
+        case EvaluationStrategy::EvaluationNone:
             break;  // transparent black
     }
 }
@@ -170,7 +185,7 @@ void RenderMixedPixel(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvalu
     const int32_t cls = evaluation->cornerClass;
     if (cls >= CornerClassAcross && cls <= CornerClassBottomRight && RenderEdgePixel(x, y, pixelJob, evaluation))
         return;
-    SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, pixelJob, SamplerCodeMixedPixel, evaluation);
+    SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, pixelJob, SamplerCode::SamplerCodeMixedPixel, evaluation);
 }
 
 SubPixelOffset Lerp2(double t, SubPixelOffset a, SubPixelOffset b) {
@@ -307,14 +322,14 @@ bool RenderEdgePixel(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvalua
     float c1[4];
     float c2[4];
     if (c2First) {
-        SuperSamplePixel(x, y, at2, pixelJob, SamplerCodeEdgeSample, evaluation);
+        SuperSamplePixel(x, y, at2, pixelJob, SamplerCode::SamplerCodeEdgeSample, evaluation);
         CopyColour(evaluation->colour, c2);
-        SuperSamplePixel(x, y, at1, pixelJob, SamplerCodeEdgeSample, evaluation);
+        SuperSamplePixel(x, y, at1, pixelJob, SamplerCode::SamplerCodeEdgeSample, evaluation);
         CopyColour(evaluation->colour, c1);
     } else {
-        SuperSamplePixel(x, y, at1, pixelJob, SamplerCodeEdgeSample, evaluation);
+        SuperSamplePixel(x, y, at1, pixelJob, SamplerCode::SamplerCodeEdgeSample, evaluation);
         CopyColour(evaluation->colour, c1);
-        SuperSamplePixel(x, y, at2, pixelJob, SamplerCodeEdgeSample, evaluation);
+        SuperSamplePixel(x, y, at2, pixelJob, SamplerCode::SamplerCodeEdgeSample, evaluation);
         CopyColour(evaluation->colour, c2);
     }
     MixColoursByAlpha(c1, c2, static_cast<float>(share), evaluation->colour);

@@ -24,12 +24,17 @@ struct RenderContext;
 constexpr float RenderBlur = 0.3f;
 
 // How EvaluatePixel takes a pixel. The renderer always uses the adaptive strategy.
-enum EvaluationStrategy : int32_t {
+enum class EvaluationStrategy : int32_t {
+    EvaluationNone = 0,             // no sample: transparent black; what every unlisted code does
     EvaluationQuadCentre = 1,       // one nearest-texel sample at the centre of the corners' sources
     EvaluationCornerCells = 2,      // one sample through the edition's corner sampling
     EvaluationAdaptive = 3,         // the renderer's: corner sampling, edges, supersampling
     EvaluationCornerCellsSuper = 5, // the supersampler with the edition's corner sampling
 };
+
+// A raw code as the strategy it acts as: a listed code keeps its number, any other takes no
+// sample (EvaluationNone).
+EvaluationStrategy ToEvaluationStrategy(int32_t code);
 
 // Which corner pairs of a pixel differ.
 enum : int32_t {
@@ -105,8 +110,10 @@ struct SampleSum {
 };
 
 // The renderer's entry: EvaluatePixel.
-void RenderPixel(const PixelJob& pixelJob, int32_t x, int32_t y, int32_t strategy, PixelEvaluation* evaluation);
-void EvaluatePixel(const PixelJob& pixelJob, int32_t x, int32_t y, int32_t strategy, PixelEvaluation* evaluation);
+void RenderPixel(const PixelJob& pixelJob, int32_t x, int32_t y, EvaluationStrategy strategy,
+                 PixelEvaluation* evaluation);
+void EvaluatePixel(const PixelJob& pixelJob, int32_t x, int32_t y, EvaluationStrategy strategy,
+                   PixelEvaluation* evaluation);
 void EvaluatePixelAdaptive(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation);
 int32_t ClassifyCornerKeys(const PixelEvaluation* evaluation);
 void RenderMixedPixel(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation);

@@ -41,7 +41,17 @@ void ClearJacobianCache(struct JacobianCache* cache) {
     for (auto& entry : cache->entries) entry = {JacobianCacheEmptyKey, Jacobian{{0.0f, 0.0f, 0.0f, 0.0f}}};
 }
 
-void SetSamplePattern(SamplePattern* pattern, int32_t flags, int32_t code) {
+SamplerCode ToSamplerCode(int32_t code) {
+    if (code >= -3 && code <= 3) return static_cast<SamplerCode>(code);
+    return SamplerCode::SamplerCodeQuadCentreGrid;
+}
+
+bool SamplerCodeTakesOneSample(SamplerCode code) {
+    return code == SamplerCode::SamplerCodeCornerCellsFlagged || code == SamplerCode::SamplerCodeEdgeSample ||
+           code == SamplerCode::SamplerCodeCornerCells || code == SamplerCode::SamplerCodeQuadCentre;
+}
+
+void SetSamplePattern(SamplePattern* pattern, int32_t flags, SamplerCode code) {
     int32_t halfX = 0;
     int32_t halfY = 0;
     switch (flags) {
@@ -57,7 +67,7 @@ void SetSamplePattern(SamplePattern* pattern, int32_t flags, int32_t code) {
         default:
             break;
     }
-    if (code == SamplerCodeGrid2x2) {
+    if (code == SamplerCode::SamplerCodeGrid2x2) {
         SetPatternRange(&pattern->x0, &pattern->x1, &pattern->spanX, &pattern->invSpanX, -1, 0);
         SetPatternRange(&pattern->y0, &pattern->y1, &pattern->spanY, &pattern->invSpanY, -1, 0);
     } else {
@@ -68,14 +78,12 @@ void SetSamplePattern(SamplePattern* pattern, int32_t flags, int32_t code) {
     pattern->jy = pattern->y0;
 }
 
-void SuperSamplePixel(int32_t x, int32_t y, SubPixelOffset base, const PixelJob& pixelJob, int32_t code,
+void SuperSamplePixel(int32_t x, int32_t y, SubPixelOffset base, const PixelJob& pixelJob, SamplerCode code,
                       PixelEvaluation* evaluation) {
     RenderContext* context = pixelJob.context;
     for (float& c : evaluation->colour) c = 0.0f;
     // An edge sample and the corner samplings take one sample whatever the pixel's flags.
-    if (code == SamplerCodeCornerCellsFlagged || code == SamplerCodeEdgeSample || code == SamplerCodeCornerCells ||
-        code == 2)
-        evaluation->flags = 0;
+    if (SamplerCodeTakesOneSample(code)) evaluation->flags = 0;
 
     SamplePattern pattern;
     SetSamplePattern(&pattern, evaluation->flags, code);
@@ -85,22 +93,23 @@ void SuperSamplePixel(int32_t x, int32_t y, SubPixelOffset base, const PixelJob&
     SampleSum sum;
     ClearSampleSum(&sum);
     RenderCell scratch{};
-    const int32_t cornerFlag = code == SamplerCodeCornerCellsFlagged ? 1 : 0;
+    const int32_t cornerFlag = code == SamplerCode::SamplerCodeCornerCellsFlagged ? 1 : 0;
     const SampleSetting setting{pixelJob.source, context,        0, pixelJob.blur, &scratch, cornerFlag,
                                 pixelJob.job,    pixelJob.source};
     for (pattern.jy = pattern.y0; pattern.jy <= pattern.y1; ++pattern.jy) {
         for (pattern.jx = pattern.x0; pattern.jx <= pattern.x1; ++pattern.jx) {
             switch (code) {
-                case SamplerCodeCornerCellsFlagged:
-                case SamplerCodeCornerCells:
+                case SamplerCode::SamplerCodeCornerCellsFlagged:
+                case SamplerCode::SamplerCodeCornerCells:
                     SampleFromCornerCells(x, y, setting, evaluation);
                     break;
-                case SamplerCodeGrid2x2:
-                case SamplerCodeEdgeSample:
-                case SamplerCodeMixedPixel:
+                case SamplerCode::SamplerCodeGrid2x2:
+                case SamplerCode::SamplerCodeEdgeSample:
+                case SamplerCode::SamplerCodeMixedPixel:
                     SampleWithJacobian(x, y, setting, base, &pattern, evaluation, &cache);
                     break;
-                default:
+                case SamplerCode::SamplerCodeQuadCentre:
+                case SamplerCode::SamplerCodeQuadCentreGrid:
                     SampleQuadCentre(x, y, setting, evaluation);
                     break;
             }
@@ -269,5 +278,5 @@ void EvaluatePixelAdaptiveSuperSampled(int32_t x, int32_t y, const PixelJob& pix
         RenderMixedPixel(x, y, pixelJob, evaluation);
         return;
     }
-    SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, pixelJob, SamplerCodeGrid2x2, evaluation);
+    SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, pixelJob, SamplerCode::SamplerCodeGrid2x2, evaluation);
 }

@@ -18,14 +18,21 @@ struct RegionMapping;
 enum class TapEdgeMode : int32_t;  // engine/pyramid/ImagePyramid.h
 
 // Which sampler SuperSamplePixel uses.
-enum SamplerCode : int32_t {
+enum class SamplerCode : int32_t {
     SamplerCodeCornerCellsFlagged = -3,  // the edition's corner sampling, corner flag 1
     SamplerCodeGrid2x2 = -2,             // footprint samples on a 2 x 2 grid; keeps the flags
     SamplerCodeEdgeSample = -1,          // one footprint sample at the base offset
     SamplerCodeMixedPixel = 0,           // footprint samples chosen by the flags; keeps the flags
     SamplerCodeCornerCells = 1,          // the edition's corner sampling, corner flag 0
-    // Codes below -3, and 2 or more: the nearest texel at the centre of the corners' sources.
+    SamplerCodeQuadCentre = 2,           // one nearest texel at the centre of the corners' sources
+    SamplerCodeQuadCentreGrid = 3,       // those texels on the grid the flags choose; keeps the flags
 };
+
+// A raw code as the sampler it acts as: codes -3 to 3 keep their number, every other code takes
+// the nearest texels on the flags' grid (SamplerCodeQuadCentreGrid).
+SamplerCode ToSamplerCode(int32_t code);
+// True for the codes that clear the pixel's flags first, and so take a single sample.
+bool SamplerCodeTakesOneSample(SamplerCode code);
 
 // The sub-sample grid of one pixel: columns x0..x1 and rows y0..y1, both inclusive, spread
 // over one pixel around the base offset.
@@ -69,12 +76,12 @@ void ClearJacobianCache(struct JacobianCache* cache);
 // Fills the evaluation's colour from samples of pixel (x, y) around the base offset: the pixel
 // centre (0.5, 0.5) for supersampling, a corner or edge midpoint for an edge sample. Codes -3,
 // -1, 1 and 2 clear the evaluation's flags first, so they take a single sample.
-void SuperSamplePixel(int32_t x, int32_t y, SubPixelOffset base, const PixelJob& pixelJob, int32_t code,
+void SuperSamplePixel(int32_t x, int32_t y, SubPixelOffset base, const PixelJob& pixelJob, SamplerCode code,
                       PixelEvaluation* evaluation);
 
 // The grid for a pixel's flags: 1 sample for none, 41 across the pixel along x for 1, along y
 // for 2, 7 x 7 for both; 2 x 2 for sampler code -2 whatever the flags.
-void SetSamplePattern(SamplePattern* pattern, int32_t flags, int32_t code);
+void SetSamplePattern(SamplePattern* pattern, int32_t flags, SamplerCode code);
 
 // The pattern's current sub-sample into the evaluation's colour: mapped on its own, sampled
 // with the footprint of its region's Jacobian. The setting's scratch cell receives the mapped

@@ -56,7 +56,7 @@ void RenderTilePixels(JobRecord* job) {
     for (int32_t y = tile.top; y < tile.bottom; ++y) {
         for (int32_t x = tile.left; x < tile.right; ++x) {
             PixelEvaluation evaluation{};
-            RenderPixel(pixelJob, x, y, EvaluationAdaptive, &evaluation);
+            RenderPixel(pixelJob, x, y, EvaluationStrategy::EvaluationAdaptive, &evaluation);
             if (RenderCell* cell = CellAt(context, x, y)) {
                 for (int i = 0; i < 4; ++i) cell->colour[i] = evaluation.colour[i];
             }

@@ -8,6 +8,7 @@
 #include "engine/fields/FrameOperators.h"
 #include "engine/jobs/TilePlan.h"
 #include "engine/pyramid/ImagePyramid.h"
+#include "engine/render/SuperSampling.h"
 
 inline std::ostream& operator<<(std::ostream& os, JobKind kind) { return os << static_cast<int32_t>(kind); }
 inline std::ostream& operator<<(std::ostream& os, TilePlanMode mode) { return os << static_cast<int32_t>(mode); }
@@ -16,3 +17,7 @@ inline std::ostream& operator<<(std::ostream& os, ReduceKind kind) { return os <
 inline std::ostream& operator<<(std::ostream& os, BlendMode mode) { return os << static_cast<int32_t>(mode); }
 inline std::ostream& operator<<(std::ostream& os, WrapMode mode) { return os << static_cast<int32_t>(mode); }
 inline std::ostream& operator<<(std::ostream& os, TapEdgeMode mode) { return os << static_cast<int32_t>(mode); }
+inline std::ostream& operator<<(std::ostream& os, SamplerCode code) { return os << static_cast<int32_t>(code); }
+inline std::ostream& operator<<(std::ostream& os, EvaluationStrategy strategy) {
+    return os << static_cast<int32_t>(strategy);
+}

@@ -226,11 +226,13 @@ TEST(TestPattern, ColoursOfPositions) {
 
 TEST(PixelEvaluationEntries, ResetClearsWhatTheSupersamplerClears) {
     struct Row {
-        int32_t code;
+        SamplerCode code;
         int32_t flags, fullFlags;
     };
-    const Row rows[] = {{SamplerCodeMixedPixel, 3, 0}, {SamplerCodeGrid2x2, 3, 0},  {SamplerCodeEdgeSample, 0, 0},
-                        {SamplerCodeCornerCells, 0, 0}, {SamplerCodeCornerCellsFlagged, 0, 0}, {2, 0, 0}, {7, 3, 0}};
+    const Row rows[] = {{SamplerCode::SamplerCodeMixedPixel, 3, 0},         {SamplerCode::SamplerCodeGrid2x2, 3, 0},
+                        {SamplerCode::SamplerCodeEdgeSample, 0, 0},         {SamplerCode::SamplerCodeCornerCells, 0, 0},
+                        {SamplerCode::SamplerCodeCornerCellsFlagged, 0, 0}, {SamplerCode::SamplerCodeQuadCentre, 0, 0},
+                        {SamplerCode::SamplerCodeQuadCentreGrid, 3, 0},     {ToSamplerCode(7), 3, 0}};
     for (const Row& r : rows) {
         PixelEvaluation e{};
         e.flags = 3;
@@ -273,20 +275,22 @@ TEST_F(EntryFixture, EntriesGiveTheEnginesOwnResults) {
     MapCornerGrid(job.Context(), job.record);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 7}, std::pair{39, 29}, std::pair{17, 3}}) {
         PixelEvaluation engine{}, entry{};
-        EvaluatePixel(PixelJob{RenderBlur, job.Context(), image, job.record}, x, y, EvaluationAdaptive, &engine);
+        const PixelJob pixelJob{RenderBlur, job.Context(), image, job.record};
+        EvaluatePixel(pixelJob, x, y, EvaluationStrategy::EvaluationAdaptive, &engine);
         float out[4] = {};
-        EvaluatePixelInto(out, PixelJob{RenderBlur, job.Context(), image, job.record}, x, y, EvaluationAdaptive,
-                          &entry);
+        EvaluatePixelInto(out, pixelJob, x, y, EvaluationStrategy::EvaluationAdaptive, &entry);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(out[i], engine.colour[i]);
             EXPECT_EQ(entry.colour[i], engine.colour[i]);
         }
         // The adaptive entry on an evaluation that holds the pixel's corners.
         PixelEvaluation adaptive{};
-        EvaluatePixel(PixelJob{RenderBlur, job.Context(), image, job.record}, x, y, 0, &adaptive);
+        EvaluatePixel(pixelJob, x, y, EvaluationStrategy::EvaluationNone, &adaptive);
         EvaluatePixelAdaptiveEntry(x, y, PixelJob{RenderBlur, job.Context(), image, job.record}, &adaptive);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(adaptive.colour[i], engine.colour[i]);
-        for (int32_t code : {SamplerCodeMixedPixel, SamplerCodeEdgeSample, SamplerCodeCornerCells}) {
+        const SamplerCode codes[] = {SamplerCode::SamplerCodeMixedPixel, SamplerCode::SamplerCodeEdgeSample,
+                                     SamplerCode::SamplerCodeCornerCells};
+        for (SamplerCode code : codes) {
             PixelEvaluation a{}, b{};
             a.flags = b.flags = 3;
             SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, PixelJob{RenderBlur, job.Context(), image, job.record},

@@ -1,13 +1,16 @@
 // Pixel evaluation: corner classes, the boundary search, edge pixels mixed by coverage, and
 // the fallback to supersampling, on regions laid out with the identity edition's mapping.
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "RenderFixtures.h"
 #include "engine/render/PixelEvaluation.h"
 #include "engine/render/SuperSampling.h"
 #include "engine/render/TileRenderJob.h"
+#include "tests/common/CodePrinting.h"
 
 using namespace render_test;
 
@@ -59,7 +62,8 @@ struct EvaluationFixture : ::testing::Test {
         MapCornerGrid(job.Context(), job.record);
         mapped.clear();
     }
-    PixelEvaluation Evaluate(int32_t x = 3, int32_t y = 3, int32_t strategy = EvaluationAdaptive) {
+    PixelEvaluation Evaluate(int32_t x = 3, int32_t y = 3,
+                             EvaluationStrategy strategy = EvaluationStrategy::EvaluationAdaptive) {
         MapGrid();
         PixelEvaluation e{};
         EvaluatePixel(PixelJob{RenderBlur, job.Context(), image, job.record}, x, y, strategy, &e);
@@ -70,7 +74,7 @@ struct EvaluationFixture : ::testing::Test {
         PixelEvaluation e{};
         e.flags = flags;
         SuperSamplePixel(3, 3, SubPixelOffset{0.5, 0.5}, PixelJob{RenderBlur, job.Context(), image, job.record},
-                         SamplerCodeMixedPixel, &e);
+                         SamplerCode::SamplerCodeMixedPixel, &e);
         return std::vector<float>(e.colour, e.colour + 4);
     }
 };
@@ -207,13 +211,28 @@ TEST_F(EvaluationFixture, EveryEdgeSampleIsAdjustedBeforeWeighting) {
 
 TEST_F(EvaluationFixture, Strategies) {
     struct Case {
-        int32_t strategy;
+        EvaluationStrategy strategy;
         float r;
-    } cases[] = {{EvaluationQuadCentre, 1}, {EvaluationCornerCells, 1}, {EvaluationAdaptive, 1},
-                 {EvaluationCornerCellsSuper, 1}, {0, 0}, {4, 0}};
+    } cases[] = {{EvaluationStrategy::EvaluationQuadCentre, 1},
+                 {EvaluationStrategy::EvaluationCornerCells, 1},
+                 {EvaluationStrategy::EvaluationAdaptive, 1},
+                 {EvaluationStrategy::EvaluationCornerCellsSuper, 1},
+                 {EvaluationStrategy::EvaluationNone, 0},
+                 {ToEvaluationStrategy(4), 0},
+                 {ToEvaluationStrategy(-1), 0}};
     for (const Case& c : cases) {
         PixelEvaluation e = Evaluate(3, 3, c.strategy);
         ExpectColour(e.colour, c.r, 0, 0, c.r);
+    }
+}
+
+// Listed strategies keep their number; any other code takes no sample, as unlisted strategies
+// always did.
+TEST(PixelEvaluation, RawStrategiesConvertToTheStrategyTheyActAs) {
+    const std::pair<int32_t, int32_t> codes[] = {{0, 0}, {1, 1},  {2, 2},  {3, 3},         {5, 5},
+                                                 {4, 0}, {6, 0},  {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
+    for (const auto& [code, strategy] : codes) {
+        EXPECT_EQ(static_cast<int32_t>(ToEvaluationStrategy(code)), strategy) << code;
     }
 }
 
@@ -263,10 +282,13 @@ TEST(PixelEvaluation, MixColoursByAlpha) {
 TEST_F(EvaluationFixture, EdgeSamplesClearTheFlagsAndMixedSamplesKeepThem) {
     MapGrid();
     struct Case {
-        int32_t code;
+        SamplerCode code;
         int32_t flags;
-    } cases[] = {{SamplerCodeEdgeSample, 0}, {SamplerCodeMixedPixel, 3}, {SamplerCodeGrid2x2, 3},
-                 {SamplerCodeCornerCells, 0}, {SamplerCodeCornerCellsFlagged, 0}};
+    } cases[] = {{SamplerCode::SamplerCodeEdgeSample, 0},
+                 {SamplerCode::SamplerCodeMixedPixel, 3},
+                 {SamplerCode::SamplerCodeGrid2x2, 3},
+                 {SamplerCode::SamplerCodeCornerCells, 0},
+                 {SamplerCode::SamplerCodeCornerCellsFlagged, 0}};
     for (const Case& c : cases) {
         PixelEvaluation e{};
         e.flags = 3;

@@ -1,8 +1,10 @@
 // The supersampler's parts: sample grids and where their sub-samples lie, the neighbour probes
 // a footprint is estimated from, the per-pixel Jacobian cache, the samplers chosen by code.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "SuperSamplingFixtures.h"
 #include "engine/pyramid/ImagePyramid.h"
@@ -29,7 +31,7 @@ struct PixelFixture : ::testing::Test {
 
     ~PixelFixture() override { DestroyImagePyramid(&image); }
 
-    PixelEvaluation SuperSample(int32_t flags, int32_t code, SubPixelOffset base = {0.5, 0.5}) {
+    PixelEvaluation SuperSample(int32_t flags, SamplerCode code, SubPixelOffset base = {0.5, 0.5}) {
         PixelEvaluation e{};
         e.flags = flags;
         SuperSamplePixel(3, 3, base, PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, code, &e);
@@ -37,19 +39,29 @@ struct PixelFixture : ::testing::Test {
     }
 };
 
+// Codes -3 to 3 keep their number; every other code takes the nearest texels on the flags' grid,
+// as codes above 2 and below -3 always did.
+TEST(SuperSampling, RawSamplerCodesConvertToTheSamplerTheyActAs) {
+    const std::pair<int32_t, int32_t> codes[] = {{-3, -3}, {-2, -2}, {-1, -1},        {0, 0},       {1, 1},
+                                                 {2, 2},   {3, 3},   {4, 3},          {7, 3},       {-4, 3},
+                                                 {-9, 3},  {INT32_MIN, 3}, {INT32_MAX, 3}};
+    for (const auto& [code, sampler] : codes) EXPECT_EQ(static_cast<int32_t>(ToSamplerCode(code)), sampler) << code;
+}
+
 TEST(SuperSampling, SamplePatterns) {
     struct Case {
-        int32_t flags, code;
+        int32_t flags;
+        SamplerCode code;
         int32_t x0, x1, y0, y1;
         float invSpanX, invSpanY;
     } cases[] = {
-        {0, SamplerCodeMixedPixel, 0, 0, 0, 0, 0, 0},
-        {1, SamplerCodeMixedPixel, -20, 20, 0, 0, 1.0f / 40, 0},
-        {2, SamplerCodeMixedPixel, 0, 0, -20, 20, 0, 1.0f / 40},
-        {3, SamplerCodeMixedPixel, -3, 3, -3, 3, 1.0f / 6, 1.0f / 6},
-        {0, SamplerCodeGrid2x2, -1, 0, -1, 0, 1, 1},
-        {3, SamplerCodeGrid2x2, -1, 0, -1, 0, 1, 1},
-        {1, SamplerCodeEdgeSample, -20, 20, 0, 0, 1.0f / 40, 0},  // the pattern follows the flags it is given
+        {0, SamplerCode::SamplerCodeMixedPixel, 0, 0, 0, 0, 0, 0},
+        {1, SamplerCode::SamplerCodeMixedPixel, -20, 20, 0, 0, 1.0f / 40, 0},
+        {2, SamplerCode::SamplerCodeMixedPixel, 0, 0, -20, 20, 0, 1.0f / 40},
+        {3, SamplerCode::SamplerCodeMixedPixel, -3, 3, -3, 3, 1.0f / 6, 1.0f / 6},
+        {0, SamplerCode::SamplerCodeGrid2x2, -1, 0, -1, 0, 1, 1},
+        {3, SamplerCode::SamplerCodeGrid2x2, -1, 0, -1, 0, 1, 1},
+        {1, SamplerCode::SamplerCodeEdgeSample, -20, 20, 0, 0, 1.0f / 40, 0},  // the pattern follows the flags given
     };
     for (const Case& c : cases) {
         SamplePattern p;
@@ -73,19 +85,21 @@ TEST(SuperSampling, SamplePatterns) {
 TEST_F(PixelFixture, SubPositionsOfEachGrid) {
     struct Case {
         const char* name;
-        int32_t flags, code;
+        int32_t flags;
+        SamplerCode code;
         SubPixelOffset base;
         std::vector<Position> subPositions;
     };
     std::vector<Case> cases;
     {
-        Case across{"flags 1: 41 along the middle row", 1, SamplerCodeMixedPixel, {0.5, 0.5}, {}};
-        Case down{"flags 2: 41 down the middle column", 2, SamplerCodeMixedPixel, {0.5, 0.5}, {}};
+        Case across{"flags 1: 41 along the middle row", 1, SamplerCode::SamplerCodeMixedPixel, {0.5, 0.5}, {}};
+        Case down{"flags 2: 41 down the middle column", 2, SamplerCode::SamplerCodeMixedPixel, {0.5, 0.5}, {}};
         for (int k = 0; k <= 40; ++k) {
             across.subPositions.emplace_back(2.0f + k / 40.0f, 2.5f);
             down.subPositions.emplace_back(2.5f, 2.0f + k / 40.0f);
         }
-        Case grid{"flags 3: 7 x 7 from corner to corner, rows outer", 3, SamplerCodeMixedPixel, {0.5, 0.5}, {}};
+        Case grid{
+            "flags 3: 7 x 7 from corner to corner, rows outer", 3, SamplerCode::SamplerCodeMixedPixel, {0.5, 0.5}, {}};
         for (int j = 0; j <= 6; ++j)
             for (int i = 0; i <= 6; ++i) grid.subPositions.emplace_back(2.0f + i / 6.0f, 2.0f + j / 6.0f);
         cases.push_back(across);
@@ -93,14 +107,19 @@ TEST_F(PixelFixture, SubPositionsOfEachGrid) {
         cases.push_back(grid);
     }
     // An edge sample takes one sample at its offset whatever the pixel's flags were.
-    cases.push_back({"edge sample at TL", 3, SamplerCodeEdgeSample, {0, 0}, {{2.0f, 2.0f}}});
-    cases.push_back({"edge sample at BR", 3, SamplerCodeEdgeSample, {1, 1}, {{3.0f, 3.0f}}});
-    cases.push_back({"edge sample at the top midpoint", 1, SamplerCodeEdgeSample, {0.5, 0}, {{2.5f, 2.0f}}});
-    cases.push_back({"edge sample at the right midpoint", 2, SamplerCodeEdgeSample, {1, 0.5}, {{3.0f, 2.5f}}});
-    cases.push_back({"no flags: the centre", 0, SamplerCodeMixedPixel, {0.5, 0.5}, {{2.5f, 2.5f}}});
+    cases.push_back({"edge sample at TL", 3, SamplerCode::SamplerCodeEdgeSample, {0, 0}, {{2.0f, 2.0f}}});
+    cases.push_back({"edge sample at BR", 3, SamplerCode::SamplerCodeEdgeSample, {1, 1}, {{3.0f, 3.0f}}});
+    cases.push_back(
+        {"edge sample at the top midpoint", 1, SamplerCode::SamplerCodeEdgeSample, {0.5, 0}, {{2.5f, 2.0f}}});
+    cases.push_back(
+        {"edge sample at the right midpoint", 2, SamplerCode::SamplerCodeEdgeSample, {1, 0.5}, {{3.0f, 2.5f}}});
+    cases.push_back({"no flags: the centre", 0, SamplerCode::SamplerCodeMixedPixel, {0.5, 0.5}, {{2.5f, 2.5f}}});
     // The 2 x 2 grid lies on the centres of the pixel and its upper and left neighbours.
-    cases.push_back({"2 x 2 grid", 0, SamplerCodeGrid2x2, {0.5, 0.5}, {{1.5f, 1.5f}, {2.5f, 1.5f}, {1.5f, 2.5f},
-                                                                        {2.5f, 2.5f}}});
+    cases.push_back({"2 x 2 grid",
+                     0,
+                     SamplerCode::SamplerCodeGrid2x2,
+                     {0.5, 0.5},
+                     {{1.5f, 1.5f}, {2.5f, 1.5f}, {1.5f, 2.5f}, {2.5f, 2.5f}}});
 
     tile.MapGrid();
     for (const Case& c : cases) {
@@ -294,7 +313,7 @@ TEST_F(PixelFixture, JacobianCacheKeepsFourRegions) {
     auto band = [](float x) { return std::min(4, std::max(0, int(std::floor((x - 2.0f) * 5.0f)))); };
     tile.layout = [&](float x, float, RenderCell* cell) { cell->kind = 100 + 7 * band(x); };
     tile.MapGrid();
-    SuperSample(1, SamplerCodeMixedPixel);
+    SuperSample(1, SamplerCode::SamplerCodeMixedPixel);
 
     // Sub-samples lie on the middle row; everything else is a probe of the sub-sample before.
     std::vector<int> probesAfter;
@@ -326,20 +345,22 @@ TEST_F(PixelFixture, JacobianCacheKeepsFourRegions) {
 // flags. Only the footprint sampler maps positions of its own.
 TEST_F(PixelFixture, SamplerCodes) {
     struct Case {
-        int32_t flags, code;
+        int32_t flags;
+        SamplerCode code;
         int32_t flagsAfter, samples;
         size_t mappings;
     } cases[] = {
-        {3, SamplerCodeMixedPixel, 3, 49, 49 + 3},
-        {1, SamplerCodeMixedPixel, 1, 41, 41 + 3},
-        {2, SamplerCodeMixedPixel, 2, 41, 41 + 3},
-        {3, SamplerCodeEdgeSample, 0, 1, 1 + 3},
-        {3, SamplerCodeGrid2x2, 3, 4, 4 + 3},
-        {3, SamplerCodeCornerCellsFlagged, 0, 1, 0},
-        {3, SamplerCodeCornerCells, 0, 1, 0},
-        {3, 2, 0, 1, 0},    // the nearest texel at the corners' centre
-        {3, 7, 3, 49, 0},   // so are codes above 2 and below -3, which keep the flags
-        {3, -4, 3, 49, 0},
+        {3, SamplerCode::SamplerCodeMixedPixel, 3, 49, 49 + 3},
+        {1, SamplerCode::SamplerCodeMixedPixel, 1, 41, 41 + 3},
+        {2, SamplerCode::SamplerCodeMixedPixel, 2, 41, 41 + 3},
+        {3, SamplerCode::SamplerCodeEdgeSample, 0, 1, 1 + 3},
+        {3, SamplerCode::SamplerCodeGrid2x2, 3, 4, 4 + 3},
+        {3, SamplerCode::SamplerCodeCornerCellsFlagged, 0, 1, 0},
+        {3, SamplerCode::SamplerCodeCornerCells, 0, 1, 0},
+        {3, SamplerCode::SamplerCodeQuadCentre, 0, 1, 0},       // the nearest texel at the corners' centre
+        {3, SamplerCode::SamplerCodeQuadCentreGrid, 3, 49, 0},  // the same on the flags' grid
+        {3, ToSamplerCode(7), 3, 49, 0},                        // as are codes above 2 and below -3
+        {3, ToSamplerCode(-4), 3, 49, 0},
     };
     tile.MapGrid();
     for (const Case& c : cases) {
@@ -354,9 +375,9 @@ TEST_F(PixelFixture, SamplerCodes) {
         ExpectColourNear(e.colour, Red, 1e-5f);
     }
     // The corner samplings pass their flag on to the sampler state.
-    SuperSample(0, SamplerCodeCornerCellsFlagged);
+    SuperSample(0, SamplerCode::SamplerCodeCornerCellsFlagged);
     EXPECT_EQ(tile.Context()->samplerState.cornerFlag, 1);
-    SuperSample(0, SamplerCodeCornerCells);
+    SuperSample(0, SamplerCode::SamplerCodeCornerCells);
     EXPECT_EQ(tile.Context()->samplerState.cornerFlag, 0);
 }
 
@@ -367,7 +388,7 @@ TEST_F(PixelFixture, MarkerSubPositionsTakeTheBackgroundColour) {
         if (x >= 2.5f) cell->kind = CellKindMarker;
     };
     tile.MapGrid();
-    const PixelEvaluation e = SuperSample(1, SamplerCodeMixedPixel);
+    const PixelEvaluation e = SuperSample(1, SamplerCode::SamplerCodeMixedPixel);
     // 20 sub-samples left of the middle are red, 21 are magenta.
     float want[4];
     for (int i = 0; i < 4; ++i) want[i] = (20 * Red[i] + 21 * Magenta[i]) / 41;
@@ -387,12 +408,13 @@ TEST(SuperSampling, QuadCentreTakesTheNearestTexel) {
     });
     MappedTile tile{image, 8, 8};
     tile.MapGrid();
-    for (int32_t strategy : {int32_t(EvaluationQuadCentre), int32_t(EvaluationCornerCells)}) {
+    for (EvaluationStrategy strategy :
+         {EvaluationStrategy::EvaluationQuadCentre, EvaluationStrategy::EvaluationCornerCells}) {
         PixelEvaluation e{};
         EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 5, 4, strategy, &e);
         float texel[4];
         GetPixelRGBA(5, 4, image, 0, texel);
-        if (strategy == EvaluationQuadCentre)
+        if (strategy == EvaluationStrategy::EvaluationQuadCentre)
             ExpectColourNear(e.colour, texel, 0.0f);
         else
             EXPECT_GT(std::fabs(e.colour[0] - texel[0]), 0.05f);  // the Lanczos sample is filtered
@@ -400,7 +422,8 @@ TEST(SuperSampling, QuadCentreTakesTheNearestTexel) {
     // A marker cell at the pixel's lower-right corner gives the background colour.
     tile.job.Cell(5, 4)->kind = CellKindMarker;
     PixelEvaluation e{};
-    SuperSamplePixel(5, 4, {0.5, 0.5}, PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 2, &e);
+    SuperSamplePixel(5, 4, {0.5, 0.5}, PixelJob{RenderBlur, tile.Context(), image, tile.Record()},
+                     SamplerCode::SamplerCodeQuadCentre, &e);
     ExpectColourNear(e.colour, Magenta, 0.0f);
     DestroyImagePyramid(&image);
 }
@@ -410,7 +433,8 @@ TEST(SuperSampling, QuadCentreTakesTheNearestTexel) {
 TEST_F(PixelFixture, AdaptiveSuperSampledVariant) {
     tile.MapGrid();
     PixelEvaluation e{};
-    EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 3, 3, 0, &e);  // corners only
+    EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 3, 3, EvaluationStrategy::EvaluationNone,
+                  &e);  // corners only
     tile.mapped.clear();
     EvaluatePixelAdaptiveSuperSampled(3, 3, PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, &e);
     ExpectColourNear(e.colour, Red, 1e-5f);
@@ -423,9 +447,10 @@ TEST_F(PixelFixture, AdaptiveSuperSampledVariant) {
     };
     tile.MapGrid();
     PixelEvaluation adaptive{};
-    EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 3, 3, EvaluationAdaptive, &adaptive);
+    const PixelJob pixelJob{RenderBlur, tile.Context(), image, tile.Record()};
+    EvaluatePixel(pixelJob, 3, 3, EvaluationStrategy::EvaluationAdaptive, &adaptive);
     PixelEvaluation variant{};
-    EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, 3, 3, 0, &variant);
+    EvaluatePixel(pixelJob, 3, 3, EvaluationStrategy::EvaluationNone, &variant);
     EvaluatePixelAdaptiveSuperSampled(3, 3, PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, &variant);
     EXPECT_EQ(variant.cornerClass, CornerClassDown);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(variant.colour[i], adaptive.colour[i]);

@@ -71,7 +71,8 @@ struct SyntheticFixture : ::testing::Test {
     PixelEvaluation Evaluate(int32_t x, int32_t y) {
         tile.MapGrid();
         PixelEvaluation e{};
-        EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, x, y, EvaluationAdaptive, &e);
+        EvaluatePixel(PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, x, y,
+                      EvaluationStrategy::EvaluationAdaptive, &e);
         return e;
     }
 
