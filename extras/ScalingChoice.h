@@ -6,8 +6,9 @@
 #include <cstdint>
 
 // The decoder's interpolation modes, as the system's imaging component numbers them. The
-// high-quality cubic mode has no name in every copy of the system headers.
-enum ScalingInterpolation : int32_t {
+// high-quality cubic mode has no name in every copy of the system headers. Only the choice
+// below makes them; the decoder hands them to the system as its own mode.
+enum class ScalingInterpolation : int32_t {
     ScalingLinear = 1,
     ScalingHighQualityCubic = 4,
 };
@@ -16,7 +17,7 @@ enum ScalingInterpolation : int32_t {
 constexpr uint32_t CubicShrinkMajorVersion = 10;
 
 struct ScalingChoice {
-    int32_t interpolation;  // a ScalingInterpolation
+    ScalingInterpolation interpolation;
     uint32_t width;         // the size the system scales to
     uint32_t height;
     bool ownResize;         // the caller shrinks the result itself, to the wanted size

@@ -84,7 +84,7 @@ struct ScalingCase {
     uint32_t width, height;  // wanted, of a 100 x 50 source
     uint32_t major;
     bool ownResizeAllowed;
-    int32_t interpolation;
+    ScalingInterpolation interpolation;
     uint32_t scaledWidth, scaledHeight;
     bool ownResize;
     int queries;
@@ -93,24 +93,24 @@ struct ScalingCase {
 TEST(ChooseScaling, EnlargesLinearlyAndShrinksByTheSystemsVersion) {
     const ScalingCase cases[] = {
         // Enlarging or keeping the size: linear on any version, which is not even asked.
-        {200, 100, 6, true, ScalingLinear, 200, 100, false, 0},
-        {200, 100, 10, true, ScalingLinear, 200, 100, false, 0},
-        {100, 50, 6, true, ScalingLinear, 100, 50, false, 0},
-        {0, 0, 6, true, ScalingLinear, 100, 50, false, 0},   // 0: the source's own size
-        {0, 7, 6, true, ScalingLinear, 100, 50, false, 0},
-        {150, 60, 0, true, ScalingLinear, 150, 60, false, 0},
+        {200, 100, 6, true, ScalingInterpolation::ScalingLinear, 200, 100, false, 0},
+        {200, 100, 10, true, ScalingInterpolation::ScalingLinear, 200, 100, false, 0},
+        {100, 50, 6, true, ScalingInterpolation::ScalingLinear, 100, 50, false, 0},
+        {0, 0, 6, true, ScalingInterpolation::ScalingLinear, 100, 50, false, 0},   // 0: the source's own size
+        {0, 7, 6, true, ScalingInterpolation::ScalingLinear, 100, 50, false, 0},
+        {150, 60, 0, true, ScalingInterpolation::ScalingLinear, 150, 60, false, 0},
         // Shrinking: cubic from version 10 on.
-        {50, 25, 10, true, ScalingHighQualityCubic, 50, 25, false, 1},
-        {50, 25, 10, false, ScalingHighQualityCubic, 50, 25, false, 1},
-        {50, 25, 11, true, ScalingHighQualityCubic, 50, 25, false, 1},
+        {50, 25, 10, true, ScalingInterpolation::ScalingHighQualityCubic, 50, 25, false, 1},
+        {50, 25, 10, false, ScalingInterpolation::ScalingHighQualityCubic, 50, 25, false, 1},
+        {50, 25, 11, true, ScalingInterpolation::ScalingHighQualityCubic, 50, 25, false, 1},
         // Below 10 the caller shrinks itself when it may; the system keeps the source's size.
-        {50, 25, 6, true, ScalingLinear, 100, 50, true, 1},
-        {50, 25, 9, true, ScalingLinear, 100, 50, true, 1},
-        {50, 25, 0, true, ScalingLinear, 100, 50, true, 1},  // a version that could not be had
-        {50, 25, 6, false, ScalingLinear, 50, 25, false, 1},
+        {50, 25, 6, true, ScalingInterpolation::ScalingLinear, 100, 50, true, 1},
+        {50, 25, 9, true, ScalingInterpolation::ScalingLinear, 100, 50, true, 1},
+        {50, 25, 0, true, ScalingInterpolation::ScalingLinear, 100, 50, true, 1},  // a version that could not be had
+        {50, 25, 6, false, ScalingInterpolation::ScalingLinear, 50, 25, false, 1},
         // Shrinking along one side is shrinking.
-        {200, 25, 6, true, ScalingLinear, 100, 50, true, 1},
-        {99, 50, 10, true, ScalingHighQualityCubic, 99, 50, false, 1},
+        {200, 25, 6, true, ScalingInterpolation::ScalingLinear, 100, 50, true, 1},
+        {99, 50, 10, true, ScalingInterpolation::ScalingHighQualityCubic, 99, 50, false, 1},
     };
     for (const ScalingCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", version " << c.major
