@@ -9,15 +9,6 @@
 #include "platform/MemoryRoutines.h"
 #include "platform/Platform.h"
 
-namespace {
-
-bool UsesOneWorker(TilePlanMode planMode) {
-    return planMode == TilePlanMode::TilePlanRowsSingle || planMode == TilePlanMode::TilePlanNone ||
-           planMode == TilePlanMode::TilePlanRowBandsSingle;
-}
-
-}  // namespace
-
 void RunJobsSerial(JobKind kind, const JobParams& params, TilePlanMode planMode, const JobHost& host) {
     JobBatch& batch = jobBatch;
     host.batchStarting(host.context);

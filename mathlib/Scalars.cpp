@@ -124,9 +124,7 @@ float IndexFraction(int32_t i, int32_t n) {
 
 bool IsSingleWorkerPlanMode(int32_t code) {
     TilePlanMode mode;
-    if (!ToTilePlanMode(code, mode)) return false;
-    return mode == TilePlanMode::TilePlanRowsSingle || mode == TilePlanMode::TilePlanNone ||
-           mode == TilePlanMode::TilePlanRowBandsSingle;
+    return ToTilePlanMode(code, mode) && UsesOneWorker(mode);
 }
 
 double SmoothStep(double e0, double e1, double x) {

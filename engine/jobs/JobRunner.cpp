@@ -21,11 +21,6 @@ void CancelBatchForFailure() {
     jobBatch.host->reportFailure(jobBatch.host->context);
 }
 
-bool UsesOneWorker(TilePlanMode planMode) {
-    return planMode == TilePlanMode::TilePlanRowsSingle || planMode == TilePlanMode::TilePlanNone ||
-           planMode == TilePlanMode::TilePlanRowBandsSingle;
-}
-
 // Gives each slot its pair of events. A slot whose events cannot both be made is dropped, so
 // the batch runs on fewer slots; with none left it cannot run at all.
 void CreateSlotEvents() {

@@ -34,6 +34,11 @@ bool ToTilePlanMode(int32_t code, TilePlanMode& mode) {
     return true;
 }
 
+bool UsesOneWorker(TilePlanMode mode) {
+    return mode == TilePlanMode::TilePlanRowsSingle || mode == TilePlanMode::TilePlanNone ||
+           mode == TilePlanMode::TilePlanRowBandsSingle;
+}
+
 void InitJobParams(JobParams* params, void* argument) {
     *params = JobParams{};
     params->image = nullptr;

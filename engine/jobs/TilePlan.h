@@ -42,6 +42,11 @@ enum class JobKind : int32_t {
 bool ToJobKind(int32_t code, JobKind& kind);
 bool ToTilePlanMode(int32_t code, TilePlanMode& mode);
 
+// Whether a batch planned in this mode runs on a single worker (rows or bands of rows that
+// must go in order, or a job count kept from the template); the parallel and the serial
+// runner both ask it.
+bool UsesOneWorker(TilePlanMode mode);
+
 constexpr int32_t TilePlanTileSize = 128;
 constexpr int32_t TilePlanBandSize = 64;
 

@@ -181,4 +181,15 @@ TEST(RunnerCodes, RawCodesConvertOnlyWhenKnown) {
     }
 }
 
+// Rows one at a time, bands of rows one at a time and a kept job count run on one worker.
+TEST(RunnerCodes, SingleWorkerPlanModes) {
+    const std::pair<TilePlanMode, bool> modes[] = {
+        {TilePlanMode::TilePlanTiles, false},      {TilePlanMode::TilePlanRowsSingle, true},
+        {TilePlanMode::TilePlanNone, true},        {TilePlanMode::TilePlanRows, false},
+        {TilePlanMode::TilePlanColumns, false},    {TilePlanMode::TilePlanRowBands, false},
+        {TilePlanMode::TilePlanColumnBands, false}, {TilePlanMode::TilePlanRowBandsSingle, true},
+    };
+    for (const auto& [mode, single] : modes) EXPECT_EQ(UsesOneWorker(mode), single) << mode;
+}
+
 }  // namespace
