@@ -141,12 +141,12 @@ void HueTint(float* r, float* g, float* b, float hue, float t, float scale) {
 
 void LabToRgbUnit(const float lab[3], float rgb[3]) {
     Store(LabToRgb(TruncSaturated(lab[0] * 32768.0f), TruncSaturated(lab[1] * 32768.0f),
-                   TruncSaturated(lab[2] * 32768.0f), LabScale15),
+                   TruncSaturated(lab[2] * 32768.0f), LabScale::LabScale15),
           rgb);
 }
 
 void RgbToLabUnit(const float rgb[3], float lab[3]) {
     Store(RgbToLab(TruncSaturated(rgb[0] * 32768.0f), TruncSaturated(rgb[1] * 32768.0f),
-                   TruncSaturated(rgb[2] * 32768.0f), LabScale15),
+                   TruncSaturated(rgb[2] * 32768.0f), LabScale::LabScale15),
           lab);
 }

@@ -172,6 +172,6 @@ void CopyNearestFromImage(const ImagePyramid* src, int32_t srcLevel, ImagePyrami
             SetTexelChannels(x, y, dst, dstLevel, c[0], c[1], c[2], c[3]);
         }
     }
-    dst->buildState = PyramidStateLoaded;
+    dst->buildState = PyramidState::PyramidStateLoaded;
     if (rebuild) BuildPyramid(dst, ShellJobHost());
 }

@@ -51,7 +51,7 @@ void ReduceRgb16Pyramid(ImagePyramid* image) {
             ReduceRgb16Level(image, level, &whole);
         }
     }
-    image->buildState = PyramidStateBuilt;
+    image->buildState = PyramidState::PyramidStateBuilt;
 }
 
 void ReduceFloatLevelCross(ImagePyramid* image, int32_t level) {
@@ -81,5 +81,5 @@ void ReduceLevelRange(ImagePyramid* image, VRect /*rect*/, int32_t from, int32_t
     const int32_t start = std::min(std::max(from, 0), image->lastLevel - 1);
     const int32_t end = std::min(std::max(to, start + 1), image->lastLevel);
     for (int32_t level = start; level < end; ++level) RunLevelReduceJobAlt(image, level);
-    image->buildState = PyramidStateRangeReduced;
+    image->buildState = PyramidState::PyramidStateRangeReduced;
 }

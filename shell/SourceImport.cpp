@@ -123,7 +123,7 @@ bool LoadSourceTiles(ImagePyramid* image) {
         }
         ImportBlock(image, tile);
     }
-    image->buildState = PyramidStateLoaded;
+    image->buildState = PyramidState::PyramidStateLoaded;
     RestoreHostState(saved);
     return true;
 }

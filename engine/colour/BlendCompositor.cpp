@@ -160,8 +160,8 @@ void WeightedMix(const int32_t a[3], const int32_t b[3], float w, int32_t r[3]) 
 enum LabCombine { LabMultiply, LabScreen, LabPin, LabPinByBase };
 
 void LabMode(const int32_t a[3], const int32_t b[3], LabCombine how, int32_t r[3]) {
-    const LutTriple la = RgbToLab(a[0], a[1], a[2], LabScale15);
-    const LutTriple lb = RgbToLab(b[0], b[1], b[2], LabScale15);
+    const LutTriple la = RgbToLab(a[0], a[1], a[2], LabScale::LabScale15);
+    const LutTriple lb = RgbToLab(b[0], b[1], b[2], LabScale::LabScale15);
     int32_t lab[3];
     switch (how) {
         case LabMultiply:
@@ -179,7 +179,7 @@ void LabMode(const int32_t a[3], const int32_t b[3], LabCombine how, int32_t r[3
             for (int i = 0; i < 3; ++i) lab[i] = PinLight(lb.v[i], la.v[i]);
             break;
     }
-    const LutTriple rgb = LabToRgb(lab[0], lab[1], lab[2], LabScale15);
+    const LutTriple rgb = LabToRgb(lab[0], lab[1], lab[2], LabScale::LabScale15);
     for (int i = 0; i < 3; ++i) r[i] = rgb.v[i];
 }
 

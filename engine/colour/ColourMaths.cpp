@@ -185,9 +185,9 @@ namespace {
 
 LutTriple LabLookup(int32_t c0, int32_t c1, int32_t c2, const uint8_t* table, LabScale scale) {
     // Outside the scale the cell index and the weights would leave the lattice.
-    const int32_t full = scale == LabScale15 ? 32768 : 255;
+    const int32_t full = scale == LabScale::LabScale15 ? 32768 : 255;
     const int32_t in[3] = {Clamp(c0, 0, full), Clamp(c1, 0, full), Clamp(c2, 0, full)};
-    return LutTetrahedral(in, table, scale == LabScale15 ? LabStep15 : LabStep8);
+    return LutTetrahedral(in, table, scale == LabScale::LabScale15 ? LabStep15 : LabStep8);
 }
 
 }  // namespace

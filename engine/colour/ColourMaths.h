@@ -65,7 +65,7 @@ float HalfRatio(float x, float y);
 
 // Two scales: 8-bit (L 0..255 for L* 0..100, a and b 0..255 with 128 neutral; rgb 0..255) and
 // 15-bit (the 8-bit values times about 128.5: L 0..32760, neutral a and b 16444; rgb 0..32768).
-enum LabScale : int32_t {
+enum class LabScale : int32_t {
     LabScale8 = 0,
     LabScale15 = 1,
 };

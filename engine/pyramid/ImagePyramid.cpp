@@ -264,7 +264,7 @@ bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, int32_
     image->totalBytes = total * image->bytesPerPixel;
     image->wrapMode = WrapMode::WrapModeClamp;
     image->weightedReduce = 0;
-    image->buildState = PyramidStateEmpty;
+    image->buildState = PyramidState::PyramidStateEmpty;
     image->invFullScale = static_cast<float>(1.0 / static_cast<double>(PixelFullScale(pixelType)));
     image->fullScale = PixelFullScale(pixelType);
     image->heapOwned = 0;

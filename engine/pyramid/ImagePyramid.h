@@ -47,7 +47,7 @@ enum class TapEdgeMode : int32_t {
 WrapMode ToWrapMode(int32_t code);
 TapEdgeMode ToTapEdgeMode(int32_t code);
 
-enum PyramidState : int32_t {
+enum class PyramidState : int32_t {
     PyramidStateEmpty = 0,
     PyramidStateLoaded = 1,        // level 0 holds the layer
     PyramidStateBuilt = 2,         // every coarser level is reduced
@@ -93,7 +93,7 @@ struct ImagePyramid {
     float levelScaleY[PyramidMaxLevels];
     TapEdgeMode tapEdgeMode;
     WrapMode wrapMode;
-    int32_t buildState;
+    PyramidState buildState;
     float aspectX;
     float aspectY;
     float invFullScale;

@@ -12,7 +12,7 @@ void BuildPyramid(ImagePyramid* image, const JobHost& host) {
     // Each batch returns only when its level is complete, so every level is reduced from a
     // finished one. A cancel is the runner's matter: the later batches cancel themselves.
     for (int32_t level = 0; level < image->lastLevel; ++level) RunLevelReduceJob(image, level, host);
-    image->buildState = PyramidStateBuilt;
+    image->buildState = PyramidState::PyramidStateBuilt;
 }
 
 bool RunReductionJobKind(JobKind kind, const JobParams& params, const VRect& rect) {

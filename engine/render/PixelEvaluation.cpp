@@ -165,26 +165,27 @@ void EvaluatePixelAdaptive(int32_t x, int32_t y, const PixelJob& pixelJob, Pixel
     CombineSamples(sum, evaluation->colour);
 }
 
-int32_t ClassifyCornerKeys(const PixelEvaluation* evaluation) {
+CornerClass ClassifyCornerKeys(const PixelEvaluation* evaluation) {
     const int32_t tl = evaluation->keyTL;
     const int32_t tr = evaluation->keyTR;
     const int32_t bl = evaluation->keyBL;
     const int32_t br = evaluation->keyBR;
-    if (tl == tr && tr == bl && bl == br) return CornerClassUniform;
-    if (tl == tr && bl == br) return CornerClassAcross;  // tl != bl follows
-    if (tl == bl && tr == br) return CornerClassDown;
-    if (tr == bl && bl == br) return CornerClassTopLeft;
-    if (tl == bl && bl == br) return CornerClassTopRight;
-    if (tl == tr && tr == br) return CornerClassBottomLeft;
-    if (tl == tr && tr == bl) return CornerClassBottomRight;
-    return CornerClassIrregular;
+    if (tl == tr && tr == bl && bl == br) return CornerClass::CornerClassUniform;
+    if (tl == tr && bl == br) return CornerClass::CornerClassAcross;  // tl != bl follows
+    if (tl == bl && tr == br) return CornerClass::CornerClassDown;
+    if (tr == bl && bl == br) return CornerClass::CornerClassTopLeft;
+    if (tl == bl && bl == br) return CornerClass::CornerClassTopRight;
+    if (tl == tr && tr == br) return CornerClass::CornerClassBottomLeft;
+    if (tl == tr && tr == bl) return CornerClass::CornerClassBottomRight;
+    return CornerClass::CornerClassIrregular;
 }
 
 void RenderMixedPixel(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation) {
     evaluation->cornerClass = ClassifyCornerKeys(evaluation);
-    const int32_t cls = evaluation->cornerClass;
-    if (cls >= CornerClassAcross && cls <= CornerClassBottomRight && RenderEdgePixel(x, y, pixelJob, evaluation))
-        return;
+    // Every class but the uniform and the irregular one has one straight boundary.
+    const CornerClass cls = evaluation->cornerClass;
+    const bool oneBoundary = cls != CornerClass::CornerClassUniform && cls != CornerClass::CornerClassIrregular;
+    if (oneBoundary && RenderEdgePixel(x, y, pixelJob, evaluation)) return;
     SuperSamplePixel(x, y, SubPixelOffset{0.5, 0.5}, pixelJob, SamplerCode::SamplerCodeMixedPixel, evaluation);
 }
 
@@ -250,39 +251,39 @@ bool RenderEdgePixel(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvalua
     SubPixelOffset at1{}, at2{};
     bool c2First = false;
     switch (evaluation->cornerClass) {
-        case CornerClassAcross:
+        case CornerClass::CornerClassAcross:
             searches[0] = {{0.5, 0.0}, {0.5, 1.0}, tl, bl};
             searchCount = 1;
             at1 = {0.5, 0.0};
             at2 = {0.5, 1.0};
             break;
-        case CornerClassDown:
+        case CornerClass::CornerClassDown:
             searches[0] = {{0.0, 0.5}, {1.0, 0.5}, tl, tr};
             searchCount = 1;
             at1 = {0.0, 0.5};
             at2 = {1.0, 0.5};
             break;
-        case CornerClassTopLeft:
+        case CornerClass::CornerClassTopLeft:
             searches[0] = {cornerTL, cornerTR, tl, tr};
             searches[1] = {cornerTL, cornerBL, tl, bl};
             at1 = cornerBR;
             at2 = cornerTL;
             c2First = true;
             break;
-        case CornerClassTopRight:
+        case CornerClass::CornerClassTopRight:
             searches[0] = {cornerTL, cornerTR, tl, tr};
             searches[1] = {cornerTR, cornerBR, tr, br};
             at1 = cornerBL;
             at2 = cornerTR;
             c2First = true;
             break;
-        case CornerClassBottomLeft:
+        case CornerClass::CornerClassBottomLeft:
             searches[0] = {cornerBL, cornerBR, bl, br};
             searches[1] = {cornerTL, cornerBL, tl, bl};
             at1 = cornerTR;
             at2 = cornerBL;
             break;
-        case CornerClassBottomRight:
+        case CornerClass::CornerClassBottomRight:
             searches[0] = {cornerBL, cornerBR, bl, br};
             searches[1] = {cornerTR, cornerBR, tr, br};
             at1 = cornerTL;
@@ -301,17 +302,17 @@ bool RenderEdgePixel(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvalua
 
     double share = 0.0;
     switch (evaluation->cornerClass) {
-        case CornerClassAcross:
-        case CornerClassDown:
+        case CornerClass::CornerClassAcross:
+        case CornerClass::CornerClassDown:
             share = 1.0 - static_cast<double>(t[0]);
             break;
-        case CornerClassTopLeft:
+        case CornerClass::CornerClassTopLeft:
             share = static_cast<double>(t[0]) * t[1] / 2.0;
             break;
-        case CornerClassTopRight:
+        case CornerClass::CornerClassTopRight:
             share = (1.0 - static_cast<double>(t[0])) * t[1] / 2.0;
             break;
-        case CornerClassBottomLeft:
+        case CornerClass::CornerClassBottomLeft:
             share = static_cast<double>(t[0]) * (1.0 - static_cast<double>(t[1])) / 2.0;
             break;
         default:  // CornerClassBottomRight

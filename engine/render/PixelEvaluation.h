@@ -43,7 +43,7 @@ enum : int32_t {
 };
 
 // The pattern of a pixel's corner keys.
-enum CornerClass : int32_t {
+enum class CornerClass : int32_t {
     CornerClassUniform = 0,       // all four equal
     CornerClassAcross = 1,        // a boundary from left to right: top pair vs bottom pair
     CornerClassDown = 2,          // a boundary from top to bottom: left pair vs right pair
@@ -57,7 +57,7 @@ enum CornerClass : int32_t {
 // The working record of one pixel; the result is left in colour.
 struct PixelEvaluation {
     int32_t flags;        // PixelFlag bits; 3 when the centre's region differs from the corners'
-    int32_t cornerClass;
+    CornerClass cornerClass;
     int32_t keyBR, keyBL, keyTR, keyTL;
     int32_t kindBR, kindBL, kindTR, kindTL;
     int32_t stateBR, stateBL, stateTR, stateTL;
@@ -115,7 +115,7 @@ void RenderPixel(const PixelJob& pixelJob, int32_t x, int32_t y, EvaluationStrat
 void EvaluatePixel(const PixelJob& pixelJob, int32_t x, int32_t y, EvaluationStrategy strategy,
                    PixelEvaluation* evaluation);
 void EvaluatePixelAdaptive(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation);
-int32_t ClassifyCornerKeys(const PixelEvaluation* evaluation);
+CornerClass ClassifyCornerKeys(const PixelEvaluation* evaluation);
 void RenderMixedPixel(int32_t x, int32_t y, const PixelJob& pixelJob, PixelEvaluation* evaluation);
 // The two-sample rendering of a pixel cut by one straight boundary (classes 1 to 6); false
 // when a boundary search fails, before any sample is taken.

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "engine/colour/BlendCompositor.h"
+#include "engine/colour/ColourMaths.h"
 #include "engine/fields/FrameOperators.h"
 #include "engine/jobs/TilePlan.h"
 #include "engine/pyramid/ImagePyramid.h"
@@ -21,3 +22,6 @@ inline std::ostream& operator<<(std::ostream& os, SamplerCode code) { return os 
 inline std::ostream& operator<<(std::ostream& os, EvaluationStrategy strategy) {
     return os << static_cast<int32_t>(strategy);
 }
+inline std::ostream& operator<<(std::ostream& os, CornerClass cls) { return os << static_cast<int32_t>(cls); }
+inline std::ostream& operator<<(std::ostream& os, PyramidState state) { return os << static_cast<int32_t>(state); }
+inline std::ostream& operator<<(std::ostream& os, LabScale scale) { return os << static_cast<int32_t>(scale); }

@@ -66,7 +66,7 @@ TEST(Bgrx32ToPyramid, TakesRedGreenBlueFromBytesTwoOneZeroAndMakesEveryPixelOpaq
         }
     }
     // The coarser levels are built from the opaque level 0, by a batch outside any host call.
-    EXPECT_EQ(p.image->buildState, PyramidStateBuilt);
+    EXPECT_EQ(p.image->buildState, PyramidState::PyramidStateBuilt);
     ASSERT_GE(p.image->lastLevel, 1);
     for (int32_t y = 0; y < p.image->levelHeight[1]; ++y) {
         for (int32_t x = 0; x < p.image->levelWidth[1]; ++x) {
@@ -90,12 +90,12 @@ TEST(Bgrx32ToPyramid, LeavesImagesItCannotFillAsTheyAre) {
     const std::vector<uint8_t> rows = Bgrx(4, 4);
     Pyramid rgba(4, 4);
     Bgrx32ToPyramid(nullptr, rgba.image);  // no rows
-    EXPECT_EQ(rgba.image->buildState, PyramidStateEmpty);
+    EXPECT_EQ(rgba.image->buildState, PyramidState::PyramidStateEmpty);
     EXPECT_EQ(Texels(rgba.image), std::vector<uint32_t>(Texels(rgba.image).size(), 0u));
 
     Pyramid wide(4, 4, PixelTypeRgba16);  // another pixel type: its bytes are not 8-bit RGBA
     Bgrx32ToPyramid(rows.data(), wide.image);
-    EXPECT_EQ(wide.image->buildState, PyramidStateEmpty);
+    EXPECT_EQ(wide.image->buildState, PyramidState::PyramidStateEmpty);
     for (int32_t y = 0; y < 4; ++y) {
         for (int32_t x = 0; x < 4; ++x) {
             int32_t r, g, b, a;

@@ -189,9 +189,9 @@ TEST(LabUnit, ScaledThroughTheFifteenBitLookup) {
         RgbToLabUnit(in, lab);
         LabToRgbUnit(in, rgb);
         const LutTriple toLab = RgbToLab(static_cast<int32_t>(in[0] * 32768.0f), static_cast<int32_t>(in[1] * 32768.0f),
-                                         static_cast<int32_t>(in[2] * 32768.0f), LabScale15);
+                                         static_cast<int32_t>(in[2] * 32768.0f), LabScale::LabScale15);
         const LutTriple toRgb = LabToRgb(static_cast<int32_t>(in[0] * 32768.0f), static_cast<int32_t>(in[1] * 32768.0f),
-                                         static_cast<int32_t>(in[2] * 32768.0f), LabScale15);
+                                         static_cast<int32_t>(in[2] * 32768.0f), LabScale::LabScale15);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(lab[i], static_cast<float>(toLab.v[i]) * 3.0517578e-5f);
             EXPECT_EQ(rgb[i], static_cast<float>(toRgb.v[i]) * 3.0517578e-5f);

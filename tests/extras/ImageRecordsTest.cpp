@@ -136,16 +136,16 @@ TEST(ImageRecords, SwapPixelsExchangesPixelsAndKeepsGeometry) {
 TEST(ImageRecords, CopyPixelsNeedsTheSameGeometryAndTotal) {
     ImagePtr a = Make(600, 530, PixelTypeGray8), b = Make(600, 530, PixelTypeGray8);
     Paint(a.get(), 5);
-    a->buildState = PyramidStateBuilt;
+    a->buildState = PyramidState::PyramidStateBuilt;
     CopyPixelsSameGeometry(a.get(), b.get());
     EXPECT_TRUE(Painted(b.get(), 5));
-    EXPECT_EQ(b->buildState, PyramidStateBuilt);
+    EXPECT_EQ(b->buildState, PyramidState::PyramidStateBuilt);
 
     ImagePtr c = Make(600, 530, PixelTypeGray8);
     c->totalBytes += 1;  // totals differ: nothing is copied
     CopyPixelsSameGeometry(a.get(), c.get());
     EXPECT_EQ(GetTexelU8(3, 3, c.get(), 0), 0);
-    EXPECT_EQ(c->buildState, PyramidStateEmpty);
+    EXPECT_EQ(c->buildState, PyramidState::PyramidStateEmpty);
 
     ImagePtr d = Make(600, 530, PixelTypeGray16);
     CopyPixelsSameGeometry(a.get(), d.get());

@@ -86,7 +86,7 @@ TEST_F(WholeImageResampling, ClampsByTheDestinationsKind) {
                 for (int k = 0; k < 4; ++k) EXPECT_NEAR(colour[k], c.out[k], 2.0f / 255) << x << ", " << y << " channel " << k;
             }
         }
-        EXPECT_EQ(dst->buildState, PyramidStateBuilt);
+        EXPECT_EQ(dst->buildState, PyramidState::PyramidStateBuilt);
     }
 }
 
@@ -203,13 +203,13 @@ TEST_F(TransformResamplingLod, CopyNearestFromImageSpreadsTheWholeSourceOverACoa
     EXPECT_EQ(g, 6 * 30);
     GetTexelRgba8(0, 0, dst.get(), 1, &r, &g, &b, &a);
     EXPECT_EQ(r, 0);
-    EXPECT_EQ(dst->buildState, PyramidStateLoaded);
+    EXPECT_EQ(dst->buildState, PyramidState::PyramidStateLoaded);
     EXPECT_TRUE(LevelIsZero(dst.get(), 0));
 
     // Level 0 with a rebuild: a copy of the source and its pyramid.
     CopyNearestFromImage(src.get(), 0, dst.get(), 0, true);
     EXPECT_EQ(LevelBytes(dst.get(), 0), LevelBytes(src.get(), 0));
-    EXPECT_EQ(dst->buildState, PyramidStateBuilt);
+    EXPECT_EQ(dst->buildState, PyramidState::PyramidStateBuilt);
 }
 
 }  // namespace

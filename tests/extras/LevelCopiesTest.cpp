@@ -91,7 +91,7 @@ TEST_F(ImageCopies, CopyOrResampleImageCopiesAndRebuildsOrResamples) {
     ImagePtr half = MakeLevelImage(16, 8, PixelTypeRgba8);
     CopyOrResampleImage(src.get(), half.get());
     EXPECT_FALSE(LevelIsZero(half.get(), 0));
-    EXPECT_EQ(half->buildState, PyramidStateBuilt);
+    EXPECT_EQ(half->buildState, PyramidState::PyramidStateBuilt);
 }
 
 TEST_F(ImageCopies, CopyOrResamplePlaneRebuildsByTheCross) {

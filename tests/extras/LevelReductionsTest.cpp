@@ -75,7 +75,7 @@ TEST(ReduceRgb16Pyramid, ReducesEveryLevelAndMarksTheImageBuilt) {
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x) SetTexelRgb16(x, y, image.get(), 0, 10, -10, 5);
     ReduceRgb16Pyramid(image.get());
-    EXPECT_EQ(image->buildState, PyramidStateBuilt);
+    EXPECT_EQ(image->buildState, PyramidState::PyramidStateBuilt);
     for (int32_t level = 1; level <= image->lastLevel; ++level) {
         int32_t a = 0, b = 0, c = 0;
         GetTexelRgb16(0, 0, image.get(), level, &a, &b, &c);
@@ -86,7 +86,7 @@ TEST(ReduceRgb16Pyramid, ReducesEveryLevelAndMarksTheImageBuilt) {
     }
     ImagePtr gray = MakeLevelImage(8, 8, PixelTypeGray8);
     ReduceRgb16Pyramid(gray.get());
-    EXPECT_EQ(gray->buildState, PyramidStateBuilt);
+    EXPECT_EQ(gray->buildState, PyramidState::PyramidStateBuilt);
 }
 
 TEST(ReduceFloatLevelCross, KeepsAConstantAndWeighsTheCross) {
@@ -109,10 +109,10 @@ TEST(ReduceFloatPyramidCross, WrapsTheTapsForGoodAndKeepsTheBuildState) {
     ImagePtr image = MakeLevelImage(16, 16, PixelTypeGrayFloat);
     ASSERT_NE(image, nullptr);
     FillFloat(image.get(), 0, [](int32_t, int32_t) { return 0.5f; });
-    image->buildState = PyramidStateLoaded;
+    image->buildState = PyramidState::PyramidStateLoaded;
     ReduceFloatPyramidCross(image.get());
     EXPECT_EQ(image->tapEdgeMode, TapEdgeMode::TapEdgeWrapBoth);
-    EXPECT_EQ(image->buildState, PyramidStateLoaded);
+    EXPECT_EQ(image->buildState, PyramidState::PyramidStateLoaded);
     EXPECT_FLOAT_EQ(GetFloat(0, 0, image.get(), image->lastLevel), 0.5f);
 }
 
@@ -135,7 +135,7 @@ TEST_F(LevelRangeReduction, FromZeroToZeroReducesLevelZeroOnly) {
     EXPECT_EQ(LevelBytes(f.image.get(), 1), LevelBytes(f.reference.get(), 1));
     EXPECT_FALSE(LevelIsZero(f.image.get(), 1));
     EXPECT_TRUE(LevelIsZero(f.image.get(), 2));
-    EXPECT_EQ(f.image->buildState, PyramidStateRangeReduced);
+    EXPECT_EQ(f.image->buildState, PyramidState::PyramidStateRangeReduced);
 }
 
 TEST_F(LevelRangeReduction, AWideRangeIsTheWholeBuild) {
@@ -144,14 +144,14 @@ TEST_F(LevelRangeReduction, AWideRangeIsTheWholeBuild) {
     BuildPyramid(f.reference.get(), ShellJobHost());
     for (int32_t level = 1; level <= f.image->lastLevel; ++level)
         EXPECT_EQ(LevelBytes(f.image.get(), level), LevelBytes(f.reference.get(), level)) << "level " << level;
-    EXPECT_EQ(f.image->buildState, PyramidStateRangeReduced);
+    EXPECT_EQ(f.image->buildState, PyramidState::PyramidStateRangeReduced);
 }
 
 TEST_F(LevelRangeReduction, FromTheCoarsestLevelDoesNothing) {
     RangeFixture f;
-    f.image->buildState = PyramidStateLoaded;
+    f.image->buildState = PyramidState::PyramidStateLoaded;
     ReduceLevelRange(f.image.get(), VRect{0, 0, 0, 0}, f.image->lastLevel, f.image->lastLevel + 3);
-    EXPECT_EQ(f.image->buildState, PyramidStateLoaded);
+    EXPECT_EQ(f.image->buildState, PyramidState::PyramidStateLoaded);
     for (int32_t level = 1; level <= f.image->lastLevel; ++level) EXPECT_TRUE(LevelIsZero(f.image.get(), level));
 }
 

@@ -141,7 +141,7 @@ TEST_F(ImportFixture, A600By300LayerIsTwoRequestsOfFullTileWidth) {
     EXPECT_EQ(HostMaskRect(), mask);
 
     const ImagePyramid* image = Source();
-    EXPECT_EQ(image->buildState, PyramidStateBuilt);
+    EXPECT_EQ(image->buildState, PyramidState::PyramidStateBuilt);
     EXPECT_EQ(parameters->sourceLoaded, 1);
     EXPECT_EQ(data->maskWanted, 1);
     ExpectLevel0FromDocument(image, doc, 0, 0, false, true);
@@ -232,7 +232,7 @@ TEST_F(ImportFixture, ModeOfNoSourceDepthImportsNothing) {
     EXPECT_EQ(result, noErr);
     EXPECT_EQ(Requests().size(), 1u);
     EXPECT_EQ(GetTexelU32(5, 5, Source(), 0), 0u);
-    EXPECT_EQ(Source()->buildState, PyramidStateBuilt);
+    EXPECT_EQ(Source()->buildState, PyramidState::PyramidStateBuilt);
 }
 
 TEST_F(ImportFixture, HostErrorStopsTheImportAtItsTile) {
@@ -244,7 +244,7 @@ TEST_F(ImportFixture, HostErrorStopsTheImportAtItsTile) {
     EXPECT_EQ(failedStep, StepCodeHostReadFailed);
     EXPECT_EQ(Requests().size(), 2u);
     EXPECT_EQ(parameters->sourceLoaded, 0);
-    EXPECT_EQ(Source()->buildState, PyramidStateEmpty);
+    EXPECT_EQ(Source()->buildState, PyramidState::PyramidStateEmpty);
     // The failing request stays with the host.
     EXPECT_EQ(HostInRect(), (VRect{0, 512, 512, 1024}));
 }
@@ -323,7 +323,7 @@ struct StartFixture : ::testing::Test {
             if (step != "BuildFillField" || checked) return;
             checked = true;
             const ImagePyramid* image = &pluginData->sourceImage;
-            ASSERT_EQ(image->buildState, PyramidStateBuilt);
+            ASSERT_EQ(image->buildState, PyramidState::PyramidStateBuilt);
             ASSERT_EQ(image->levelWidth[0], document.width);
             ASSERT_EQ(image->levelHeight[0], document.height);
             ExpectLevel0FromDocument(image, document, 0, 0, !document.rgb, true);

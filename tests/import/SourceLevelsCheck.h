@@ -34,7 +34,9 @@ inline PluginData* ModuleData(intptr_t dataSlot) {
 // level built; else what differs.
 inline std::string SourceMismatch(const ImagePyramid& image, const HostDocument& doc) {
     if (!image.tileTable) return "the source image has no pixels";
-    if (image.buildState != PyramidStateBuilt) return "build state " + std::to_string(image.buildState);
+    if (image.buildState != PyramidState::PyramidStateBuilt) {
+        return "build state " + std::to_string(static_cast<int32_t>(image.buildState));
+    }
     if (image.levelWidth[0] != doc.width || image.levelHeight[0] != doc.height) return "level 0 is not the layer's size";
     for (int32_t y = 0; y < doc.height; ++y) {
         for (int32_t x = 0; x < doc.width; ++x) {

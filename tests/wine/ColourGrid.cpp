@@ -79,7 +79,7 @@ void PrintLabGrid() {
         const char* name;
         LabScale scale;
         int32_t full;
-    } scales[] = {{"8", LabScale8, 255}, {"15", LabScale15, 32768}};
+    } scales[] = {{"8", LabScale::LabScale8, 255}, {"15", LabScale::LabScale15, 32768}};
     for (const auto& s : scales) {
         for (int32_t i0 = 0; i0 <= 12; ++i0) {
             for (int32_t i1 = 0; i1 <= 12; ++i1) {

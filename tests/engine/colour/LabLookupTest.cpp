@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/colour/ColourMaths.h"
+#include "tests/common/CodePrinting.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ TEST(LabLookup, NodesComeBackExactlyAtThe8BitScale) {
             for (int32_t i0 = 0; i0 < 16; ++i0) {
                 const Bytes3 lab = NodeBytes(RgbToLabTable, {i0, i1, i2});
                 const Bytes3 rgb = NodeBytes(LabToRgbTable, {i0, i1, i2});
-                const LutTriple toLab = RgbToLab(17 * i0, 17 * i1, 17 * i2, LabScale8);
-                const LutTriple toRgb = LabToRgb(17 * i0, 17 * i1, 17 * i2, LabScale8);
+                const LutTriple toLab = RgbToLab(17 * i0, 17 * i1, 17 * i2, LabScale::LabScale8);
+                const LutTriple toRgb = LabToRgb(17 * i0, 17 * i1, 17 * i2, LabScale::LabScale8);
                 ASSERT_TRUE(toLab.v[0] == lab.v0 && toLab.v[1] == lab.v1 && toLab.v[2] == lab.v2)
                     << i0 << ", " << i1 << ", " << i2;
                 ASSERT_TRUE(toRgb.v[0] == rgb.v0 && toRgb.v[1] == rgb.v1 && toRgb.v[2] == rgb.v2)
@@ -113,18 +114,18 @@ TEST(LabLookup, InterpolatesInsideTheCell) {
         Bytes3 lab, rgb;  // RgbToLab(in), LabToRgb(in)
     };
     const Row rows[] = {
-        {{18, 90, 160}, LabScale8, {109, 117, 84}, {0, 27, 0}},        // fractions 1, 5, 7
-        {{160, 90, 18}, LabScale8, {138, 153, 180}, {0, 159, 255}},    // 7, 5, 1
-        {{90, 18, 160}, LabScale8, {84, 177, 69}, {0, 94, 12}},        // 5, 1, 7
-        {{90, 160, 18}, LabScale8, {162, 88, 183}, {2, 48, 255}},      // 5, 7, 1
-        {{18, 160, 90}, LabScale8, {156, 71, 147}, {25, 1, 58}},       // 1, 7, 5
-        {{160, 18, 90}, LabScale8, {111, 187, 126}, {0, 183, 210}},    // 7, 1, 5
-        {{100, 100, 60}, LabScale8, {125, 123, 150}, {0, 88, 197}},    // 15, 15, 9
-        {{255, 128, 0}, LabScale8, {188, 167, 201}, {14, 254, 255}},   // top of the red axis
-        {{1000, 20000, 32000}, LabScale15, {21173, 13401, 9897}, {6074, 0, 0}},
-        {{32000, 16384, 5000}, LabScale15, {23982, 21421, 24528}, {15817, 31988, 32760}},
-        {{32768, 0, 16384}, LabScale15, {19977, 26914, 16893}, {0, 32760, 31025}},
-        {{12345, 23456, 30000}, LabScale15, {24171, 13689, 12548}, {18715, 877, 0}},
+        {{18, 90, 160}, LabScale::LabScale8, {109, 117, 84}, {0, 27, 0}},        // fractions 1, 5, 7
+        {{160, 90, 18}, LabScale::LabScale8, {138, 153, 180}, {0, 159, 255}},    // 7, 5, 1
+        {{90, 18, 160}, LabScale::LabScale8, {84, 177, 69}, {0, 94, 12}},        // 5, 1, 7
+        {{90, 160, 18}, LabScale::LabScale8, {162, 88, 183}, {2, 48, 255}},      // 5, 7, 1
+        {{18, 160, 90}, LabScale::LabScale8, {156, 71, 147}, {25, 1, 58}},       // 1, 7, 5
+        {{160, 18, 90}, LabScale::LabScale8, {111, 187, 126}, {0, 183, 210}},    // 7, 1, 5
+        {{100, 100, 60}, LabScale::LabScale8, {125, 123, 150}, {0, 88, 197}},    // 15, 15, 9
+        {{255, 128, 0}, LabScale::LabScale8, {188, 167, 201}, {14, 254, 255}},   // top of the red axis
+        {{1000, 20000, 32000}, LabScale::LabScale15, {21173, 13401, 9897}, {6074, 0, 0}},
+        {{32000, 16384, 5000}, LabScale::LabScale15, {23982, 21421, 24528}, {15817, 31988, 32760}},
+        {{32768, 0, 16384}, LabScale::LabScale15, {19977, 26914, 16893}, {0, 32760, 31025}},
+        {{12345, 23456, 30000}, LabScale::LabScale15, {24171, 13689, 12548}, {18715, 877, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.in[0] << ", " << row.in[1] << ", " << row.in[2]);
@@ -135,8 +136,8 @@ TEST(LabLookup, InterpolatesInsideTheCell) {
 
 TEST(LabLookup, FifteenBitScale) {
     // 32768 falls into cell 14 with fraction 2184: node 15 with the whole weight, times 2184 / 17.
-    ExpectTriple(RgbToLab(32768, 32768, 32768, LabScale15), 32760, 16444, 16444);
-    ExpectTriple(RgbToLab(0, 0, 0, LabScale15), 0, 16444, 16444);
+    ExpectTriple(RgbToLab(32768, 32768, 32768, LabScale::LabScale15), 32760, 16444, 16444);
+    ExpectTriple(RgbToLab(0, 0, 0, LabScale::LabScale15), 0, 16444, 16444);
     // Every corner of the cube: the corner node's bytes times 2184 / 17.
     for (int32_t corner = 0; corner < 8; ++corner) {
         const Node n = {corner & 1 ? 15 : 0, corner & 2 ? 15 : 0, corner & 4 ? 15 : 0};
@@ -144,9 +145,9 @@ TEST(LabLookup, FifteenBitScale) {
         const Bytes3 rgb = NodeBytes(LabToRgbTable, n);
         const int32_t in[3] = {n.i0 ? 32768 : 0, n.i1 ? 32768 : 0, n.i2 ? 32768 : 0};
         SCOPED_TRACE(corner);
-        ExpectTriple(RgbToLab(in[0], in[1], in[2], LabScale15), lab.v0 * 2184 / 17, lab.v1 * 2184 / 17,
+        ExpectTriple(RgbToLab(in[0], in[1], in[2], LabScale::LabScale15), lab.v0 * 2184 / 17, lab.v1 * 2184 / 17,
                      lab.v2 * 2184 / 17);
-        ExpectTriple(LabToRgb(in[0], in[1], in[2], LabScale15), rgb.v0 * 2184 / 17, rgb.v1 * 2184 / 17,
+        ExpectTriple(LabToRgb(in[0], in[1], in[2], LabScale::LabScale15), rgb.v0 * 2184 / 17, rgb.v1 * 2184 / 17,
                      rgb.v2 * 2184 / 17);
     }
     // The step is the float nearest 32768 * 17 / 255, just above it.
@@ -156,8 +157,8 @@ TEST(LabLookup, FifteenBitScale) {
 
 TEST(LabLookup, GreyFromTheGreyAxisAlone) {
     // 128 = 7 * 17 + 9: (8 * 147 + 9 * 163) / 17.
-    ExpectTriple(RgbToLab(128, 128, 128, LabScale8), 155, 128, 128);
-    ExpectTriple(RgbToLab(200, 200, 200, LabScale8), 214, 128, 128);
+    ExpectTriple(RgbToLab(128, 128, 128, LabScale::LabScale8), 155, 128, 128);
+    ExpectTriple(RgbToLab(200, 200, 200, LabScale::LabScale8), 214, 128, 128);
 }
 
 TEST(LabLookup, GreyRoundTripsAtThe8BitScale) {
@@ -169,8 +170,8 @@ TEST(LabLookup, GreyRoundTripsAtThe8BitScale) {
         {0, {7, 0, 7}}, {128, {127, 127, 128}}, {200, {197, 198, 198}}, {255, {240, 251, 245}},
     };
     for (const Row& row : rows) {
-        const LutTriple lab = RgbToLab(row.grey, row.grey, row.grey, LabScale8);
-        ExpectTriple(LabToRgb(lab.v[0], lab.v[1], lab.v[2], LabScale8), row.back.v0, row.back.v1, row.back.v2);
+        const LutTriple lab = RgbToLab(row.grey, row.grey, row.grey, LabScale::LabScale8);
+        ExpectTriple(LabToRgb(lab.v[0], lab.v[1], lab.v[2], LabScale::LabScale8), row.back.v0, row.back.v1, row.back.v2);
     }
 }
 
@@ -182,14 +183,15 @@ TEST(LabLookup, InputsClampedToTheScale) {
         LabScale scale;
     };
     const Row rows[] = {
-        {-1, 0, LabScale8},         {256, 255, LabScale8},        {40000, 255, LabScale8},
-        {INT32_MIN, 0, LabScale8},  {INT32_MAX, 255, LabScale8},  {-1, 0, LabScale15},
-        {32769, 32768, LabScale15}, {40000, 32768, LabScale15},   {INT32_MIN, 0, LabScale15},
-        {INT32_MAX, 32768, LabScale15},
+        {-1, 0, LabScale::LabScale8},          {256, 255, LabScale::LabScale8},
+        {40000, 255, LabScale::LabScale8},     {INT32_MIN, 0, LabScale::LabScale8},
+        {INT32_MAX, 255, LabScale::LabScale8}, {-1, 0, LabScale::LabScale15},
+        {32769, 32768, LabScale::LabScale15},  {40000, 32768, LabScale::LabScale15},
+        {INT32_MIN, 0, LabScale::LabScale15},  {INT32_MAX, 32768, LabScale::LabScale15},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.in << " at scale " << row.scale);
-        const int32_t mid = row.scale == LabScale15 ? 12345 : 100;
+        const int32_t mid = row.scale == LabScale::LabScale15 ? 12345 : 100;
         for (int32_t axis = 0; axis < 3; ++axis) {
             int32_t in[3] = {mid, mid, mid};
             int32_t clamped[3] = {mid, mid, mid};

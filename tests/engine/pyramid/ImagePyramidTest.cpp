@@ -185,7 +185,7 @@ TEST(ImagePyramidGeometry, RecordFieldsOfEachPixelType) {
         EXPECT_EQ(image->invFullScale, static_cast<float>(1.0 / c.fullScale));
         EXPECT_EQ(image->wrapMode, WrapMode::WrapModeClamp);
         EXPECT_EQ(image->tapEdgeMode, TapEdgeMode::TapEdgeClamp);
-        EXPECT_EQ(image->buildState, PyramidStateEmpty);
+        EXPECT_EQ(image->buildState, PyramidState::PyramidStateEmpty);
         EXPECT_EQ(image->weightedReduce, 0);
         EXPECT_EQ(image->heapOwned, 1);
         EXPECT_EQ(image->framed, c.framed ? 1 : 0);

@@ -67,7 +67,7 @@ TEST_F(RunnerPyramidBuild, UniformLevelsReduceByPixelType) {
         Make(9, 7, c.type);
         FillUniform(image, 0, c.value);
         BuildPyramid(image, ShellJobHost());
-        EXPECT_EQ(image->buildState, PyramidStateBuilt);
+        EXPECT_EQ(image->buildState, PyramidState::PyramidStateBuilt);
         for (int32_t y = 0; y < image->levelHeight[1]; ++y) {
             for (int32_t x = 0; x < image->levelWidth[1]; ++x) {
                 for (double v : Channels(image, x, y, 1)) {
@@ -157,7 +157,7 @@ TEST_F(RunnerPyramidBuild, ImageWithoutPyramidKeepsItsLevels) {
     FillUniform(image, 0, 200);
     FillUniform(image, 1, 7);
     BuildPyramid(image, ShellJobHost());
-    EXPECT_EQ(image->buildState, PyramidStateEmpty);
+    EXPECT_EQ(image->buildState, PyramidState::PyramidStateEmpty);
     EXPECT_EQ(Channels(image, 3, 3, 1), (std::vector<double>{7, 7, 7, 7}));
     EXPECT_EQ(abortCalls, 0);
 }
@@ -190,7 +190,7 @@ TEST_F(RunnerPyramidBuild, WeightedReduceSamplesTheTapCentres) {
     EXPECT_NEAR(reduced[1], 0.5, 1e-6);
     EXPECT_NEAR(reduced[2], 2.0, 1e-5);
     EXPECT_EQ(reduced[3], 1.0);
-    EXPECT_EQ(image->buildState, PyramidStateBuilt);
+    EXPECT_EQ(image->buildState, PyramidState::PyramidStateBuilt);
 }
 
 TEST_F(RunnerPyramidBuild, FillLevelWritesTheFrameToo) {

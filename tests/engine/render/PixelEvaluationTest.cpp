@@ -106,7 +106,7 @@ TEST(PixelEvaluation, ClassifyCornerKeys) {
     for (const Case& c : cases) {
         PixelEvaluation e{};
         e.keyTL = c.tl, e.keyTR = c.tr, e.keyBL = c.bl, e.keyBR = c.br;
-        EXPECT_EQ(ClassifyCornerKeys(&e), c.cls) << c.tl << c.tr << c.bl << c.br;
+        EXPECT_EQ(static_cast<int32_t>(ClassifyCornerKeys(&e)), c.cls) << c.tl << c.tr << c.bl << c.br;
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(EvaluationFixture, EdgePixelsMixTwoSamplesByCoverage) {
         SCOPED_TRACE(c.name);
         regionAt = c.region;
         PixelEvaluation e = Evaluate();
-        EXPECT_EQ(e.cornerClass, c.cls);
+        EXPECT_EQ(static_cast<int32_t>(e.cornerClass), c.cls);
         EXPECT_EQ(e.flags, 0);  // cleared by the edge samples
         ExpectColour(e.colour, 1 - c.shareOfB, 0, c.shareOfB, 1);
         // Then each sample maps its position and the neighbours its footprint is estimated from.
@@ -171,7 +171,7 @@ TEST_F(EvaluationFixture, ThirdRegionOnTheBoundaryFallsBackToSupersampling) {
         return y - 2 >= 0.5f ? B : A;
     };
     PixelEvaluation e = Evaluate();
-    EXPECT_EQ(e.cornerClass, 1);
+    EXPECT_EQ(e.cornerClass, CornerClass::CornerClassAcross);
     EXPECT_EQ(e.flags, 2);  // kept for the supersampler's pattern
     EXPECT_EQ(std::vector<float>(e.colour, e.colour + 4), SuperSampled(2));
 }
@@ -180,14 +180,14 @@ TEST_F(EvaluationFixture, IslandInsideThePixelIsFoundAtItsCentre) {
     regionAt = [](float x, float y) { return std::fabs(x - 2.5f) < 0.2f && std::fabs(y - 2.5f) < 0.2f ? B : A; };
     PixelEvaluation e = Evaluate();
     EXPECT_EQ(e.flags, 3);
-    EXPECT_EQ(e.cornerClass, 0);
+    EXPECT_EQ(e.cornerClass, CornerClass::CornerClassUniform);
     EXPECT_EQ(std::vector<float>(e.colour, e.colour + 4), SuperSampled(3));
 }
 
 TEST_F(EvaluationFixture, DiagonalCornersAreSupersampled) {
     regionAt = [](float x, float y) { return (x < 2.5f) == (y < 2.5f) ? B : A; };
     PixelEvaluation e = Evaluate();
-    EXPECT_EQ(e.cornerClass, 7);
+    EXPECT_EQ(e.cornerClass, CornerClass::CornerClassIrregular);
     EXPECT_EQ(e.flags, 3);
     EXPECT_EQ(std::vector<float>(e.colour, e.colour + 4), SuperSampled(3));
 }

@@ -452,7 +452,7 @@ TEST_F(PixelFixture, AdaptiveSuperSampledVariant) {
     PixelEvaluation variant{};
     EvaluatePixel(pixelJob, 3, 3, EvaluationStrategy::EvaluationNone, &variant);
     EvaluatePixelAdaptiveSuperSampled(3, 3, PixelJob{RenderBlur, tile.Context(), image, tile.Record()}, &variant);
-    EXPECT_EQ(variant.cornerClass, CornerClassDown);
+    EXPECT_EQ(variant.cornerClass, CornerClass::CornerClassDown);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(variant.colour[i], adaptive.colour[i]);
 }
 

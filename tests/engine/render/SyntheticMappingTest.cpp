@@ -99,7 +99,7 @@ float GridPosition(int32_t pixel, int32_t j) {
 TEST_F(SyntheticFixture, ThreeRegionsAreSupersampledWithTheirFootprints) {
     regionAt = [](float x, float y) { return x < 2.5f ? Sheared : y < 2.5f ? IntoRed : IntoBlue; };
     const PixelEvaluation e = Evaluate(3, 3);
-    EXPECT_EQ(e.cornerClass, CornerClassIrregular);
+    EXPECT_EQ(e.cornerClass, CornerClass::CornerClassIrregular);
     EXPECT_EQ(e.flags, 3);
 
     auto expected = [&](const float* shearJacobian, float out[4]) {
@@ -141,7 +141,7 @@ TEST_F(SyntheticFixture, ThreeRegionsAreSupersampledWithTheirFootprints) {
 TEST_F(SyntheticFixture, EdgePixelSamplesCarryTheirFootprints) {
     regionAt = [](float x, float) { return x < 2.3f ? Sheared : IntoRed; };
     const PixelEvaluation e = Evaluate(3, 3);
-    EXPECT_EQ(e.cornerClass, CornerClassDown);
+    EXPECT_EQ(e.cornerClass, CornerClass::CornerClassDown);
 
     SamplerState state;
     InitSamplerState(&state);
