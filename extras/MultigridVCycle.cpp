@@ -70,36 +70,40 @@ void CorrectFromCoarse(ImagePyramid* u, int32_t level) {
 
 }  // namespace
 
-void VCycle(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
-            int32_t level, const ImagePyramid* m, const ImagePyramid* v) {
+void VCycle(const MultigridProblem& problem, int32_t level) {
+    ImagePyramid* u = problem.u;
     if (!HasLevel(u, level)) return;
-    RelaxLevel(u, borderMode, p, q, guideBorderMode, level, SmoothingSweeps, SmoothingSweeps, m, v);
+    RelaxLevel(problem, level, SmoothingSweeps, SmoothingSweeps);
     const int32_t coarse = level + 1;
     if (coarse <= u->lastLevel) {  // the coarsest level has nothing below it to correct from
-        RestrictResiduals(u, p, q, level);
+        RestrictResiduals(u, problem.p, problem.q, level);
         if (coarse < u->lastLevel) {
-            VCycle(u, borderMode, p, q, guideBorderMode, coarse, m, v);
+            VCycle(problem, coarse);
         } else {
-            RelaxLevel(u, borderMode, p, q, guideBorderMode, coarse, 1, CoarsestMaxSweeps, m, v);
+            RelaxLevel(problem, coarse, 1, CoarsestMaxSweeps);
         }
         CorrectFromCoarse(u, level);
     }
-    RelaxLevel(u, borderMode, p, q, guideBorderMode, level, SmoothingSweeps, SmoothingSweeps, m, v);
+    RelaxLevel(problem, level, SmoothingSweeps, SmoothingSweeps);
 }
 
-void VCycleOrSolve(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
-                   int32_t level, int32_t maxSweeps, const ImagePyramid* m, const ImagePyramid* v) {
-    if (!HasLevel(u, level)) return;
-    if (level < u->lastLevel) {
-        VCycle(u, borderMode, p, q, guideBorderMode, level, m, v);
+void VCycleOrSolve(const MultigridProblem& problem, int32_t level, int32_t maxSweeps) {
+    if (!HasLevel(problem.u, level)) return;
+    if (level < problem.u->lastLevel) {
+        VCycle(problem, level);
     } else {
-        RelaxLevel(u, borderMode, p, q, guideBorderMode, level, 1, maxSweeps, m, v);
+        RelaxLevel(problem, level, 1, maxSweeps);
     }
 }
 
-void SolveMultigridVCycles(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
-                           BorderMode guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool fromFinest,
-                           bool weighted) {
+void SolveMultigridVCycles(const MultigridProblem& problem, bool fromFinest, bool weighted) {
+    ImagePyramid* u = problem.u;
+    ImagePyramid* p = problem.p;
+    ImagePyramid* q = problem.q;
+    ImagePyramid* m = problem.m;
+    ImagePyramid* v = problem.v;
+    const BorderMode borderMode = problem.borderMode;
+    const BorderMode guideBorderMode = problem.guideBorderMode;
     if (!HasLevel(u, 0)) return;
     BuildScaledLevels(u, 0, ReduceKind::ReduceKindMean, borderMode);
     BuildScaledLevels(p, 0, ReduceKind::ReduceKindDifferences, guideBorderMode);
@@ -112,7 +116,7 @@ void SolveMultigridVCycles(ImagePyramid* u, BorderMode borderMode, ImagePyramid*
     }
     const int32_t start = (fromFinest || u->lastLevel - 1 < 0) ? 0 : u->lastLevel - 1;
     for (int32_t level = start; level >= 0; --level) {
-        VCycle(u, borderMode, p, q, guideBorderMode, level, m, v);
+        VCycle(problem, level);
         if (level > 0) ProlongLevel(u, level - 1, borderMode);
         if (level - 1 > 0) {
             // The guides of the next finer level are reduced afresh from the level under it.

@@ -13,23 +13,20 @@
 #include <cstdint>
 
 #include "engine/fields/FrameOperators.h"
+#include "engine/fields/MultigridSolver.h"
 #include "engine/pyramid/ImagePyramid.h"
 
 // Relaxes the level (3 sweeps), restricts the residuals into P and Q of the level below and
 // clears U there, solves that level (recursively, or with 1 to 500 sweeps at the coarsest),
 // subtracts the interpolated correction at the pixels with x + y odd, and relaxes again. On
 // the coarsest level it only relaxes. Absent guides read 0 and take no residuals.
-void VCycle(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
-            int32_t level, const ImagePyramid* m, const ImagePyramid* v);
+void VCycle(const MultigridProblem& problem, int32_t level);
 // VCycle above the coarsest level; at it, a relaxation with at most maxSweeps sweeps.
-void VCycleOrSolve(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
-                   int32_t level, int32_t maxSweeps, const ImagePyramid* m, const ImagePyramid* v);
+void VCycleOrSolve(const MultigridProblem& problem, int32_t level, int32_t maxSweeps);
 // Builds every level of the five planes, then runs a V-cycle from level 0 only (fromFinest)
 // or from the level below the coarsest down to level 0, prolonging U and rebuilding the
 // guides' next finer level between cycles.
-void SolveMultigridVCycles(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
-                           BorderMode guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool fromFinest,
-                           bool weighted);
+void SolveMultigridVCycles(const MultigridProblem& problem, bool fromFinest, bool weighted);
 
 // The forward differences of U at (x, y) less the wanted ones.
 void GradientResidual(int32_t x, int32_t y, const ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q,

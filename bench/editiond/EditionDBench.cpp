@@ -57,11 +57,9 @@ void BM_AnalysisSteps(benchmark::State& state) {
         steps.Lap("2_ring_s");
         FillLevel(fx, 0, 0.0f);
         FillLevel(fy, 0, 0.0f);
-        SolveMultigrid(fx, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, f, x,
-                       true, FillSolveSweeps);
+        SolveMultigrid(LaplaceProblem(fx, f, x), true, FillSolveSweeps);
         steps.Lap("3_solve_x_s");
-        SolveMultigrid(fy, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, f, y,
-                       true, FillSolveSweeps);
+        SolveMultigrid(LaplaceProblem(fy, f, y), true, FillSolveSweeps);
         steps.Lap("4_solve_y_s");
         NormalizeDirectionField(fx, fy);
         steps.Lap("5_normalise_s");

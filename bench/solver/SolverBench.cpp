@@ -55,8 +55,7 @@ void BM_SolveMultigrid(benchmark::State& state) {
         }
     }
     for (auto _ : state) {
-        SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
-                       m.get(), v.get(), true, 30);
+        SolveMultigrid(LaplaceProblem(u.get(), m.get(), v.get()), true, 30);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * int64_t{Size} * Size);

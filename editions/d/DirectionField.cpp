@@ -227,10 +227,10 @@ void BuildFillField(ImagePyramid* source) {
     FillLevel(parameterBlock->fillFieldY, 0, 0.0f);
     // The two solves share the sweeps' working memory.
     SolveBuffers buffers;
-    SolveMultigrid(parameterBlock->fillFieldX, BorderMode::BorderModeReplicate, nullptr, nullptr,
-                   BorderMode::BorderModeReplicate, known.get(), gradX.get(), true, FillSolveSweeps, &buffers);
-    SolveMultigrid(parameterBlock->fillFieldY, BorderMode::BorderModeReplicate, nullptr, nullptr,
-                   BorderMode::BorderModeReplicate, known.get(), gradY.get(), true, FillSolveSweeps, &buffers);
+    SolveMultigrid(LaplaceProblem(parameterBlock->fillFieldX, known.get(), gradX.get()), true, FillSolveSweeps,
+                   &buffers);
+    SolveMultigrid(LaplaceProblem(parameterBlock->fillFieldY, known.get(), gradY.get()), true, FillSolveSweeps,
+                   &buffers);
     FreeSolveBuffers(&buffers);
     NormalizeDirectionField(parameterBlock->fillFieldX, parameterBlock->fillFieldY);
 }

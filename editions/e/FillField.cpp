@@ -75,8 +75,7 @@ void BuildFillField(ImagePyramid* source) {
     SolveBuffers scratch;
     p.levels = BuildLevelConstraints(p.opacity, p.ridges);
     if (!p.levels) return AbandonFillField(&p);
-    SolveMultigrid(p.distance, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
-                   p.ridges, p.levels, true, FillSolveSweeps, &scratch);
+    SolveMultigrid(LaplaceProblem(p.distance, p.ridges, p.levels), true, FillSolveSweeps, &scratch);
 
     // Walks from the opaque edge up to the transparent ridges, kept apart until their planes
     // are wanted. Planes no longer read are cleared and taken again rather than freed and made
@@ -103,8 +102,7 @@ void BuildFillField(ImagePyramid* source) {
     p.seedX = p.distance;
     p.ridges = p.distance = nullptr;
     PlaceRidgeShifts(walks, 0, p.seedX);
-    SolveMultigrid(p.shiftX, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
-                   p.seeds, p.seedX, true, FillSolveSweeps, &scratch);
+    SolveMultigrid(LaplaceProblem(p.shiftX, p.seeds, p.seedX), true, FillSolveSweeps, &scratch);
     DropCoarseLevels(p.shiftX);
     ClearFramedPlane(p.seedX);
     p.seedY = p.seedX;
@@ -116,8 +114,7 @@ void BuildFillField(ImagePyramid* source) {
         FreeSolveBuffers(&scratch);
         return AbandonFillField(&p);
     }
-    SolveMultigrid(p.shiftY, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
-                   p.seeds, p.seedY, true, FillSolveSweeps, &scratch);
+    SolveMultigrid(LaplaceProblem(p.shiftY, p.seeds, p.seedY), true, FillSolveSweeps, &scratch);
     FreeSolveBuffers(&scratch);
     DropCoarseLevels(p.shiftY);
 

@@ -292,9 +292,15 @@ bool SweepSumRead(int32_t i, int32_t minSweeps, int32_t maxSweeps) {
     return i > minSweeps || (i == minSweeps && i + 1 < maxSweeps);
 }
 
-void RelaxLevelWith(SweepWork* work, ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
-                    BorderMode guideBorderMode, int32_t level, int32_t minSweeps, int32_t maxSweeps,
-                    const ImagePyramid* m, const ImagePyramid* v) {
+void RelaxLevelWith(SweepWork* work, const MultigridProblem& problem, int32_t level, int32_t minSweeps,
+                    int32_t maxSweeps) {
+    ImagePyramid* u = problem.u;
+    ImagePyramid* p = problem.p;
+    ImagePyramid* q = problem.q;
+    const ImagePyramid* m = problem.m;
+    const ImagePyramid* v = problem.v;
+    const BorderMode borderMode = problem.borderMode;
+    const BorderMode guideBorderMode = problem.guideBorderMode;
     if (!HasLevel(u, level)) return;
     FillFrameAtLevel(borderMode, u, level);
     if (p) FillFrameAtLevel(guideBorderMode, p, level);
@@ -374,11 +380,10 @@ float GuidedSweep(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q,
     return result;
 }
 
-void RelaxLevel(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
-                int32_t level, int32_t minSweeps, int32_t maxSweeps, const ImagePyramid* m, const ImagePyramid* v) {
+void RelaxLevel(const MultigridProblem& problem, int32_t level, int32_t minSweeps, int32_t maxSweeps) {
     SweepWork work;
     InitSweepWork(&work);
-    RelaxLevelWith(&work, u, borderMode, p, q, guideBorderMode, level, minSweeps, maxSweeps, m, v);
+    RelaxLevelWith(&work, problem, level, minSweeps, maxSweeps);
     EndSweepWork(&work);
 }
 
@@ -389,18 +394,19 @@ void FreeSolveBuffers(SolveBuffers* buffers) {
     buffers->changesSize = 0;
 }
 
-void SolveMultigrid(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
-                    BorderMode guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps) {
-    SolveMultigrid(u, borderMode, p, q, guideBorderMode, m, v, weighted, maxSweeps, nullptr);
+void SolveMultigrid(const MultigridProblem& problem, bool weighted, int32_t maxSweeps) {
+    SolveMultigrid(problem, weighted, maxSweeps, nullptr);
 }
 
-void SolveMultigrid(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
-                    BorderMode guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps,
-                    SolveBuffers* buffers) {
+void SolveMultigrid(const MultigridProblem& problem, bool weighted, int32_t maxSweeps, SolveBuffers* buffers) {
+    ImagePyramid* u = problem.u;
+    ImagePyramid* m = problem.m;
+    ImagePyramid* v = problem.v;
+    const BorderMode borderMode = problem.borderMode;
     if (!u || !u->tileTable) return;
     BuildScaledLevels(u, 0, ReduceKind::ReduceKindMean, borderMode);
-    if (p) BuildScaledLevels(p, 0, ReduceKind::ReduceKindDifferences, guideBorderMode);
-    if (q) BuildScaledLevels(q, 0, ReduceKind::ReduceKindDifferences, guideBorderMode);
+    if (problem.p) BuildScaledLevels(problem.p, 0, ReduceKind::ReduceKindDifferences, problem.guideBorderMode);
+    if (problem.q) BuildScaledLevels(problem.q, 0, ReduceKind::ReduceKindDifferences, problem.guideBorderMode);
     if (weighted) {
         BuildWeightedLevels(m, v, 0, BorderMode::BorderModeCornersOnly);
     } else {
@@ -414,7 +420,7 @@ void SolveMultigrid(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, Ima
     // No correction cycles: each level's result is only the start of the next finer one.
     for (int32_t level = std::max(u->lastLevel - 1, 0); level >= 0; --level) {
         const int32_t minSweeps = level == 0 ? MultigridMinSweepsFinest : MultigridMinSweepsCoarse;
-        RelaxLevelWith(&work, u, borderMode, p, q, guideBorderMode, level, minSweeps, maxSweeps, m, v);
+        RelaxLevelWith(&work, problem, level, minSweeps, maxSweeps);
         if (level > 0) ProlongLevel(u, level - 1, borderMode);
     }
     EndSweepWork(&work);

@@ -12,12 +12,33 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/fields/FrameOperators.h"
+
 struct ImagePyramid;
-enum class BorderMode : int32_t;
 
 constexpr float MultigridTolerance = 0.0005f;    // relative change of a sweep that stops a coarse level
 constexpr int32_t MultigridMinSweepsFinest = 30;
 constexpr int32_t MultigridMinSweepsCoarse = 5;
+
+// What a solve works on, handed through every level of it: the plane U solved for and the rule
+// that fills its frame; the guide planes P and Q and the rule for theirs (without P, the
+// Laplace equation; an absent guide reads 0); and the held pixels, mask M and values V (both
+// needed; absent, nothing is held). A solve builds the coarser levels of all five; relaxing a
+// level only reads the guides, M and V.
+struct MultigridProblem {
+    ImagePyramid* u;
+    BorderMode borderMode;
+    ImagePyramid* p;
+    ImagePyramid* q;
+    BorderMode guideBorderMode;
+    ImagePyramid* m;
+    ImagePyramid* v;
+};
+
+// The Laplace equation on U, sides replicated, holding V where M is set: the editions' solves.
+inline MultigridProblem LaplaceProblem(ImagePyramid* u, ImagePyramid* m, ImagePyramid* v) {
+    return MultigridProblem{u, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, m, v};
+}
 
 // U := V * M + (1 - M) * U on every pixel of the level, frame included.
 void ApplyFixedValues(ImagePyramid* u, int32_t level, const ImagePyramid* m, const ImagePyramid* v);
@@ -35,15 +56,13 @@ float GuidedSweep(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q,
 
 // Frames the level (and the guides), imposes the constraint, then sweeps at most maxSweeps
 // times, stopping once the sweeps after minSweeps no longer change much.
-void RelaxLevel(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q, BorderMode guideBorderMode,
-                int32_t level, int32_t minSweeps, int32_t maxSweeps, const ImagePyramid* m, const ImagePyramid* v);
+void RelaxLevel(const MultigridProblem& problem, int32_t level, int32_t minSweeps, int32_t maxSweeps);
 
 // Restricts U (and the guides and the constraint) to every level, then relaxes from the level
 // below the coarsest down to level 0, each relaxed level prolonged as the start of the next
 // finer one. The coarsest level only seeds the next; with a maximum of 30 sweeps, level 0
 // gets exactly 30 and every other relaxed level 7 to 30.
-void SolveMultigrid(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
-                    BorderMode guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps);
+void SolveMultigrid(const MultigridProblem& problem, bool weighted, int32_t maxSweeps);
 
 // Working memory of the sweeps (the mask as bytes, the changes of a sweep whose sum is read),
 // which solves on planes of one size can share instead of each making its own: the first
@@ -55,7 +74,5 @@ struct SolveBuffers {
     size_t heldSize = 0;
     size_t changesSize = 0;
 };
-void SolveMultigrid(ImagePyramid* u, BorderMode borderMode, ImagePyramid* p, ImagePyramid* q,
-                    BorderMode guideBorderMode, ImagePyramid* m, ImagePyramid* v, bool weighted, int32_t maxSweeps,
-                    SolveBuffers* buffers);
+void SolveMultigrid(const MultigridProblem& problem, bool weighted, int32_t maxSweeps, SolveBuffers* buffers);
 void FreeSolveBuffers(SolveBuffers* buffers);

@@ -37,6 +37,9 @@ struct GuidedProblem {
     }
     ImagePyramid* M() const { return held ? m.get() : nullptr; }
     ImagePyramid* V() const { return held ? v.get() : nullptr; }
+    MultigridProblem Problem() const {
+        return {u.get(), BorderMode::BorderModeReplicate, p.get(), q.get(), BorderMode::BorderModeReplicate, M(), V()};
+    }
 
     // What the guided sweep drives to 0: the sum over the inner pixels of the squared
     // divergence of (grad U - (P, Q)), the frame taken as the sweep sees it.
@@ -64,8 +67,7 @@ struct GuidedProblem {
         if (held) BuildWeightedLevels(m.get(), v.get(), 0, BorderMode::BorderModeCornersOnly);
     }
     void Cycle(int32_t level = 0) {
-        VCycle(u.get(), BorderMode::BorderModeReplicate, p.get(), q.get(), BorderMode::BorderModeReplicate, level, M(),
-               V());
+        VCycle(Problem(), level);
     }
 };
 
@@ -125,8 +127,7 @@ TEST(MultigridVCycle, SweepLevelChoosesTheSweepByGuide) {
 
 TEST(MultigridVCycle, FromFinestIsOneCycleOnLevelZeroWithoutProlongation) {
     GuidedProblem solved;
-    SolveMultigridVCycles(solved.u.get(), BorderMode::BorderModeReplicate, solved.p.get(), solved.q.get(),
-                          BorderMode::BorderModeReplicate, solved.m.get(), solved.v.get(), true, true);
+    SolveMultigridVCycles(solved.Problem(), true, true);
     GuidedProblem cycled;
     cycled.BuildLevels();
     cycled.Cycle();
@@ -166,8 +167,7 @@ TEST(MultigridVCycle, CycleOnTheCoarsestLevelOnlyRelaxes) {
     GuidedProblem relaxed;
     relaxed.BuildLevels();
     for (int32_t i = 0; i < 2; ++i) {
-        RelaxLevel(relaxed.u.get(), BorderMode::BorderModeReplicate, relaxed.p.get(), relaxed.q.get(),
-                   BorderMode::BorderModeReplicate, last, 3, 3, relaxed.m.get(), relaxed.v.get());
+        RelaxLevel(relaxed.Problem(), last, 3, 3);
     }
     EXPECT_EQ(LevelBits(cycled.u.get(), last), LevelBits(relaxed.u.get(), last));
     EXPECT_EQ(LevelBits(cycled.u.get(), 0), LevelBits(relaxed.u.get(), 0));
@@ -182,15 +182,13 @@ TEST(MultigridVCycle, VCycleOrSolveRelaxesOnlyTheCoarsestLevel) {
     for (const auto& row : rows) {
         GuidedProblem chosen;
         chosen.BuildLevels();
-        VCycleOrSolve(chosen.u.get(), BorderMode::BorderModeReplicate, chosen.p.get(), chosen.q.get(),
-                      BorderMode::BorderModeReplicate, row.level, 40, chosen.m.get(), chosen.v.get());
+        VCycleOrSolve(chosen.Problem(), row.level, 40);
         GuidedProblem expected;
         expected.BuildLevels();
         if (row.cycles) {
             expected.Cycle(row.level);
         } else {
-            RelaxLevel(expected.u.get(), BorderMode::BorderModeReplicate, expected.p.get(), expected.q.get(),
-                       BorderMode::BorderModeReplicate, row.level, 1, 40, expected.m.get(), expected.v.get());
+            RelaxLevel(expected.Problem(), row.level, 1, 40);
         }
         for (int32_t level = 0; level <= last; ++level) {
             EXPECT_EQ(LevelBits(chosen.u.get(), level), LevelBits(expected.u.get(), level))
@@ -205,16 +203,14 @@ TEST(MultigridVCycle, CycleWithoutGuidesKeepsAConstantPlane) {
     ImagePtr u = MakeFramed(20, 12);
     FillLevel(u.get(), 0, [](int32_t, int32_t) { return 0.375f; });
     BuildScaledLevels(u.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
-    VCycle(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, 0, nullptr,
-           nullptr);
+    VCycle(LaplaceProblem(u.get(), nullptr, nullptr), 0);
     for (float value : ReadLevel(u.get(), 0)) ASSERT_EQ(value, 0.375f);
 }
 
 TEST(MultigridVCycle, SolverFromTheCoarseLevelsKeepsTheHeldPixelAndStaysFinite) {
     for (const bool weighted : {true, false}) {
         GuidedProblem problem;
-        SolveMultigridVCycles(problem.u.get(), BorderMode::BorderModeReplicate, problem.p.get(), problem.q.get(),
-                              BorderMode::BorderModeReplicate, problem.m.get(), problem.v.get(), false, weighted);
+        SolveMultigridVCycles(problem.Problem(), false, weighted);
         for (float value : ReadLevel(problem.u.get(), 0)) ASSERT_TRUE(std::isfinite(value)) << weighted;
         EXPECT_EQ(GetFloat(GuidedProblem::HeldX, GuidedProblem::HeldY, problem.u.get(), 0),
                   GuidedProblem::Bump(GuidedProblem::HeldX, GuidedProblem::HeldY))

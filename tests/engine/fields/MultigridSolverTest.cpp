@@ -205,8 +205,7 @@ TEST(MultigridSolver, RelaxLevelSweepCount) {
         }
         const std::vector<float> start(static_cast<size_t>((w + 2) * (h + 2)), 0.0f);
         ImagePtr u = MakeFramed(w, h);
-        RelaxLevel(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, 0,
-                   c.minSweeps, c.maxSweeps, m.get(), v.get());
+        RelaxLevel(LaplaceProblem(u.get(), m.get(), v.get()), 0, c.minSweeps, c.maxSweeps);
         EXPECT_EQ(LevelBits(u.get(), 0), SweptByHand(start, w, h, m.get(), v.get(), c.sweeps));
         EXPECT_NE(LevelBits(u.get(), 0), SweptByHand(start, w, h, m.get(), v.get(), c.sweeps + 1));
     }
@@ -248,8 +247,7 @@ TEST(MultigridSolver, TinySolve) {
             SetFloat(static_cast<int32_t>(h[0]), static_cast<int32_t>(h[1]), m.get(), 0, 1.0f);
             SetFloat(static_cast<int32_t>(h[0]), static_cast<int32_t>(h[1]), v.get(), 0, h[2]);
         }
-        SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
-                       m.get(), v.get(), true, maxSweeps);
+        SolveMultigrid(LaplaceProblem(u.get(), m.get(), v.get()), true, maxSweeps);
         EXPECT_EQ(LevelBits(u.get(), 0), expected);
     }
 }
@@ -265,8 +263,7 @@ TEST(MultigridSolver, EverythingHeld) {
         FillLevel(m.get(), 0, [](int32_t, int32_t) { return 1.0f; });
         FillLevel(v.get(), 0, [](int32_t x, int32_t y) { return 0.1f * static_cast<float>(x) + 0.37f * static_cast<float>(y); });
         const std::vector<float> ramp = ReadLevel(v.get(), 0);
-        SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
-                       m.get(), v.get(), weighted, 30);
+        SolveMultigrid(LaplaceProblem(u.get(), m.get(), v.get()), weighted, 30);
         ImagePtr expected = MakeFramed(7, 5);
         WriteLevel(expected.get(), 0, ramp);
         FillFrameAtLevel(BorderMode::BorderModeReplicate, expected.get(), 0);
@@ -281,8 +278,7 @@ TEST(MultigridSolver, StartValues) {
     ImagePtr small = MakeFramed(2, 2);
     ASSERT_EQ(small->lastLevel, 1);
     FillLevel(small.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>(x + 3 * y); });
-    SolveMultigrid(small.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
-                   nullptr, nullptr, true, 0);
+    SolveMultigrid(LaplaceProblem(small.get(), nullptr, nullptr), true, 0);
     EXPECT_EQ(GetFloat(1, 1, small.get(), 0), 4.0f);
     EXPECT_EQ(GetFloat(2, 2, small.get(), 0), 8.0f);
 
@@ -290,16 +286,14 @@ TEST(MultigridSolver, StartValues) {
     ImagePtr v = MakeFramed(2, 2);
     SetFloat(1, 2, m.get(), 0, 0.5f);
     SetFloat(1, 2, v.get(), 0, 4.0f);
-    SolveMultigrid(small.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
-                   m.get(), v.get(), true, 0);
+    SolveMultigrid(LaplaceProblem(small.get(), m.get(), v.get()), true, 0);
     EXPECT_EQ(GetFloat(1, 2, small.get(), 0), 4.75f);  // 7, then 2 + 3.5, then 2 + 2.75
 
     ImagePtr deep = MakeFramed(8, 8);
     FixtureRandom random(3);
     FillLevel(deep.get(), 0, [&](int32_t, int32_t) { return random.Uniform(0.0f, 1.0f); });
     const std::vector<float> start = ReadLevel(deep.get(), 0);
-    SolveMultigrid(deep.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate,
-                   nullptr, nullptr, true, 0);
+    SolveMultigrid(LaplaceProblem(deep.get(), nullptr, nullptr), true, 0);
     EXPECT_EQ(GetFloat(2, 2, deep.get(), 0), GetFloat(1, 1, deep.get(), 1));
     EXPECT_EQ(GetFloat(4, 2, deep.get(), 0), GetFloat(2, 1, deep.get(), 1));
     EXPECT_NE(ReadLevel(deep.get(), 0), start);
@@ -308,13 +302,11 @@ TEST(MultigridSolver, StartValues) {
 TEST(MultigridSolver, WithoutConstraintAConstantStays) {
     ImagePtr u = MakeFramed(13, 9);
     FillLevel(u.get(), 0, [](int32_t, int32_t) { return 1.0f; });
-    SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, nullptr,
-                   nullptr, false, 30);
+    SolveMultigrid(LaplaceProblem(u.get(), nullptr, nullptr), false, 30);
     for (int32_t level = 0; level <= u->lastLevel; ++level) {
         for (float value : ReadLevel(u.get(), level)) EXPECT_EQ(value, 1.0f) << level;
     }
-    SolveMultigrid(nullptr, BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, nullptr,
-                   nullptr, true, 30);
+    SolveMultigrid(LaplaceProblem(nullptr, nullptr, nullptr), true, 30);
 }
 
 // A 33 x 33 solve against the same discrete problem solved directly (over-relaxed
@@ -368,8 +360,7 @@ TEST(MultigridSolver, AgainstDirectSolve) {
         return largest;
     };
 
-    SolveMultigrid(u.get(), BorderMode::BorderModeReplicate, nullptr, nullptr, BorderMode::BorderModeReplicate, m.get(),
-                   v.get(), true, 30);
+    SolveMultigrid(LaplaceProblem(u.get(), m.get(), v.get()), true, 30);
     // Level 0 stops after exactly 30 sweeps from the prolonged coarse solution rather than at
     // convergence; on this plane that leaves a smooth error of about 0.05 on a range of 1.5
     // (30 sweeps from a zero start would leave about 0.8).
