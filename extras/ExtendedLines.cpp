@@ -5,8 +5,13 @@
 #include "engine/filters/LineFilters.h"
 #include "engine/pyramid/ImagePyramid.h"
 
-void LineIOExtended(ImagePyramid* image, int32_t level, int32_t line, int32_t from, int32_t to, void* buffer,
-                    bool write, bool column) {
+void LineIOExtended(const LineSegment& segment, void* buffer, bool write) {
+    ImagePyramid* image = segment.image;
+    const int32_t level = segment.level;
+    const int32_t line = segment.line;
+    const int32_t from = segment.start;
+    const int32_t to = segment.end;
+    const bool column = segment.column;
     if (image == nullptr || buffer == nullptr || level < 0 || level > image->lastLevel) return;
     const int64_t length = column ? image->levelHeight[level] : image->levelWidth[level];
     if (length < 1 || to <= from) return;
@@ -19,15 +24,15 @@ void LineIOExtended(ImagePyramid* image, int32_t level, int32_t line, int32_t fr
     // pixel and the buffer is never touched beyond its own entries.
     const int64_t leading = std::min(count, std::max<int64_t>(0, -int64_t{from}));
     for (int64_t k = 0; k < leading; ++k)
-        LineIO(image, level, line, 0, 1, entries + k * bytes, write, column);
+        LineIO(LineSegment{image, level, line, 0, 1, column}, entries + k * bytes, write);
 
     const int64_t inside = std::max<int64_t>(from, 0);  // first position on the line
     const int64_t trailingStart = std::max<int64_t>(0, length - from);
     for (int64_t k = trailingStart; k < count; ++k)
-        LineIO(image, level, line, last, last + 1, entries + k * bytes, write, column);
+        LineIO(LineSegment{image, level, line, last, last + 1, column}, entries + k * bytes, write);
 
     const int64_t end = std::min<int64_t>(to, length);
     if (inside < end)
-        LineIO(image, level, line, static_cast<int32_t>(inside), static_cast<int32_t>(end),
-               entries + (inside - from) * bytes, write, column);
+        LineIO(LineSegment{image, level, line, static_cast<int32_t>(inside), static_cast<int32_t>(end), column},
+               entries + (inside - from) * bytes, write);
 }

@@ -14,23 +14,6 @@
 
 namespace {
 
-// The part of [start, end) of a row (column) that lies in the level, as its first pixel and
-// length; false when nothing is there: no image, storage, level or line, or an empty segment.
-bool ClipSegment(const ImagePyramid* image, int32_t level, int32_t line, int32_t start, int32_t end, bool column,
-                 int32_t* first, int32_t* count) {
-    if (!image || !image->tileTable || level < 0 || level > image->lastLevel || level >= PyramidMaxLevels)
-        return false;
-    const int32_t length = column ? image->levelHeight[level] : image->levelWidth[level];
-    const int32_t lines = column ? image->levelWidth[level] : image->levelHeight[level];
-    if (line < 0 || line >= lines) return false;
-    const int32_t s = std::max(start, 0);
-    const int32_t e = std::min(end, length);
-    if (e <= s) return false;
-    *first = s;
-    *count = e - s;
-    return true;
-}
-
 bool RadiiFilter(int32_t radiusBefore, int32_t radiusAfter) {
     return radiusBefore >= 0 && radiusAfter >= 0 && (radiusBefore > 0 || radiusAfter > 0);
 }
@@ -70,15 +53,18 @@ int32_t TileLineBytes(int32_t pixelType) {
     }
 }
 
-void KernelFilterLine(ImagePyramid* image, int32_t line, KernelFilterState* state, int32_t start, int32_t end,
-                      int32_t level, bool column) {
+void KernelFilterLine(const LineSegment& segment, KernelFilterState* state) {
     // Before a kernel is built the weights mean nothing and their sum is 0.
     if (!state || !state->line.lineBuffer) return;
     const int32_t r = state->kernelRadius;
     if (r < 1 || r > KernelMaxRadius || state->weightSum <= 0) return;
     int32_t first = 0;
     int32_t count = 0;
-    if (!ClipSegment(image, level, line, start, end, column, &first, &count)) return;
+    if (!ClipSegment(segment, &first, &count)) return;
+    ImagePyramid* image = segment.image;
+    const int32_t level = segment.level;
+    const int32_t line = segment.line;
+    const bool column = segment.column;
     if (int64_t{count} * 4 * static_cast<int64_t>(sizeof(uint16_t)) > state->line.lineBufferSize) return;
 
     auto* out = static_cast<uint16_t*>(state->line.lineBuffer);
@@ -131,9 +117,9 @@ void BoxBlurSerial(ImagePyramid* image, int32_t radius, VRect rect, int32_t leve
     if (area.bottom <= area.top || area.right <= area.left || r < 1) return;
     AllocLineBuffer(image, state);
     for (int32_t y = area.top; y < area.bottom; ++y)
-        FilterLine(image, y, &state->line, area.left, area.right, level, r, r, false);
+        FilterLine(LineSegment{image, level, y, area.left, area.right, false}, &state->line, r, r);
     for (int32_t x = area.left; x < area.right; ++x)
-        FilterLine(image, x, &state->line, area.top, area.bottom, level, r, r, true);
+        FilterLine(LineSegment{image, level, x, area.top, area.bottom, true}, &state->line, r, r);
     FreeAndClear(&state->line.lineBuffer);
     state->line.lineBufferSize = 0;
 }
@@ -147,25 +133,25 @@ void BoxBlurSplit(ImagePyramid* image, int32_t radius, VRect rect, int32_t level
 void FilterRowOf(ImagePyramid* image, int32_t y, KernelFilterState* state, int32_t x0, int32_t x1, int32_t level,
                  int32_t radiusBefore, int32_t radiusAfter) {
     if (!state) return;
-    FilterLine(image, y, &state->line, x0, x1, level, radiusBefore, radiusAfter, false);
+    FilterLine(LineSegment{image, level, y, x0, x1, false}, &state->line, radiusBefore, radiusAfter);
 }
 
 void FilterColumnOf(ImagePyramid* image, int32_t x, KernelFilterState* state, int32_t y0, int32_t y1, int32_t level,
                     int32_t radiusBefore, int32_t radiusAfter) {
     if (!state) return;
-    FilterLine(image, x, &state->line, y0, y1, level, radiusBefore, radiusAfter, true);
+    FilterLine(LineSegment{image, level, x, y0, y1, true}, &state->line, radiusBefore, radiusAfter);
 }
 
 void FilterRowByState(ImagePyramid* image, int32_t y, KernelFilterState* state, int32_t x0, int32_t x1,
                       int32_t level) {
     if (!state) return;
-    FilterLine(image, y, &state->line, x0, x1, level, state->kernelRadius, state->kernelRadius, false);
+    FilterLine(LineSegment{image, level, y, x0, x1, false}, &state->line, state->kernelRadius, state->kernelRadius);
 }
 
 void FilterColumnByState(ImagePyramid* image, int32_t x, KernelFilterState* state, int32_t y0, int32_t y1,
                          int32_t level) {
     if (!state) return;
-    FilterLine(image, x, &state->line, y0, y1, level, state->kernelRadius, state->kernelRadius, true);
+    FilterLine(LineSegment{image, level, x, y0, y1, true}, &state->line, state->kernelRadius, state->kernelRadius);
 }
 
 void InitKernelState(ImagePyramid* image, int32_t radius, KernelFilterState* state, uint8_t build,
@@ -203,12 +189,12 @@ void InitKernelStateBuilt(ImagePyramid* image, int32_t radius, KernelFilterState
 
 void KernelFilterRow(ImagePyramid* image, int32_t y, KernelFilterState* state, int32_t x0, int32_t x1,
                      int32_t level) {
-    KernelFilterLine(image, y, state, x0, x1, level, false);
+    KernelFilterLine(LineSegment{image, level, y, x0, x1, false}, state);
 }
 
 void KernelFilterColumn(ImagePyramid* image, int32_t x, KernelFilterState* state, int32_t y0, int32_t y1,
                         int32_t level) {
-    KernelFilterLine(image, x, state, y0, y1, level, true);
+    KernelFilterLine(LineSegment{image, level, x, y0, y1, true}, state);
 }
 
 void BoxFilterLineGray16Old(const uint16_t* in, const void* /*unused1*/, const void* /*unused2*/,
@@ -238,7 +224,7 @@ void BoxFilterColumnGray8Direct(ImagePyramid* image, int32_t x, KernelFilterStat
     if (!image || image->pixelType != PixelTypeGray8) return;
     int32_t first = 0;
     int32_t count = 0;
-    if (!ClipSegment(image, level, x, y0, y1, true, &first, &count)) return;
+    if (!ClipSegment(LineSegment{image, level, x, y0, y1, true}, &first, &count)) return;
     if (count > state->line.lineBufferSize) return;
     const int64_t n = int64_t{radiusBefore} + radiusAfter + 1;
     if (state->line.tableWindow != n || state->line.shift2 != -1) BoxDivisorTable8(&state->line, n);
@@ -269,7 +255,7 @@ void BoxFilterColumnFloatDirect(ImagePyramid* image, int32_t x, KernelFilterStat
     if (!image || image->pixelType != PixelTypeGrayFloat) return;
     int32_t first = 0;
     int32_t count = 0;
-    if (!ClipSegment(image, level, x, y0, y1, true, &first, &count)) return;
+    if (!ClipSegment(LineSegment{image, level, x, y0, y1, true}, &first, &count)) return;
     if (static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(float)) > state->line.lineBufferSize) return;
     const int64_t n = int64_t{radiusBefore} + radiusAfter + 1;
     const float k = static_cast<float>(1.0 / static_cast<double>(n));

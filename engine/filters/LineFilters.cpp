@@ -24,24 +24,6 @@ size_t LineEntryBytes(int32_t pixelType) {
     }
 }
 
-// The part of [start, end) of a row or column that lies in the level, as its first pixel and
-// length; false when there is nothing to move: no image or storage, no such level or line, an
-// empty segment.
-bool ClipSegment(const ImagePyramid* image, int32_t level, int32_t line, int32_t start, int32_t end, bool column,
-                 int32_t* first, int32_t* count) {
-    if (!image || !image->tileTable) return false;
-    if (level < 0 || level > image->lastLevel || level >= PyramidMaxLevels) return false;
-    const int32_t length = column ? image->levelHeight[level] : image->levelWidth[level];
-    const int32_t lines = column ? image->levelWidth[level] : image->levelHeight[level];
-    if (line < 0 || line >= lines) return false;
-    const int32_t s = std::max(start, 0);
-    const int32_t e = std::min(end, length);
-    if (e <= s) return false;
-    *first = s;
-    *count = e - s;
-    return true;
-}
-
 // True when the radii give an output line: both non-negative and not both 0.
 bool RadiiFilter(int32_t radiusBefore, int32_t radiusAfter) {
     return radiusBefore >= 0 && radiusAfter >= 0 && (radiusBefore > 0 || radiusAfter > 0);
@@ -147,25 +129,42 @@ void FreeLineBuffer(LineFilterState* state) {
     state->lineBufferSize = 0;
 }
 
+bool ClipSegment(const LineSegment& segment, int32_t* first, int32_t* count) {
+    const ImagePyramid* image = segment.image;
+    const int32_t level = segment.level;
+    if (!image || !image->tileTable) return false;
+    if (level < 0 || level > image->lastLevel || level >= PyramidMaxLevels) return false;
+    const int32_t length = segment.column ? image->levelHeight[level] : image->levelWidth[level];
+    const int32_t lines = segment.column ? image->levelWidth[level] : image->levelHeight[level];
+    if (segment.line < 0 || segment.line >= lines) return false;
+    const int32_t s = std::max(segment.start, 0);
+    const int32_t e = std::min(segment.end, length);
+    if (e <= s) return false;
+    *first = s;
+    *count = e - s;
+    return true;
+}
+
 void FilterRow(ImagePyramid* image, int32_t y, LineFilterState* state, int32_t x0, int32_t x1, int32_t level,
                int32_t radiusBefore, int32_t radiusAfter) {
     if (radiusBefore < 1 && radiusAfter < 1) return;
-    FilterLine(image, y, state, x0, x1, level, radiusBefore, radiusAfter, false);
+    FilterLine(LineSegment{image, level, y, x0, x1, false}, state, radiusBefore, radiusAfter);
 }
 
 void FilterColumn(ImagePyramid* image, int32_t x, LineFilterState* state, int32_t y0, int32_t y1, int32_t level,
                   int32_t radiusBefore, int32_t radiusAfter) {
     if (radiusBefore < 1 && radiusAfter < 1) return;
-    FilterLine(image, x, state, y0, y1, level, radiusBefore, radiusAfter, true);
+    FilterLine(LineSegment{image, level, x, y0, y1, true}, state, radiusBefore, radiusAfter);
 }
 
-void FilterLine(ImagePyramid* image, int32_t line, LineFilterState* state, int32_t start, int32_t end, int32_t level,
-                int32_t radiusBefore, int32_t radiusAfter, bool column) {
+void FilterLine(const LineSegment& segment, LineFilterState* state, int32_t radiusBefore, int32_t radiusAfter) {
     if (!state || !state->lineBuffer) return;
     // A segment reaching beyond the level is filtered as its inner part.
     int32_t first = 0;
     int32_t count = 0;
-    if (!ClipSegment(image, level, line, start, end, column, &first, &count)) return;
+    if (!ClipSegment(segment, &first, &count)) return;
+    ImagePyramid* image = segment.image;
+    const LineSegment inner{image, segment.level, segment.line, first, first + count, segment.column};
     const size_t bytes = LineEntryBytes(image->pixelType);
     if (bytes == 0) return;
     // The input takes entries 0 to count - 1, the output starts count + 1 entries in.
@@ -174,7 +173,7 @@ void FilterLine(ImagePyramid* image, int32_t line, LineFilterState* state, int32
 
     auto* in = static_cast<uint8_t*>(state->lineBuffer);
     uint8_t* out = in + (static_cast<size_t>(count) + 1) * bytes;
-    LineIO(image, level, line, first, first + count, in, false, column);
+    LineIO(inner, in, false);
     bool filtered = false;
     switch (image->pixelType) {
         case PixelTypeGray8:
@@ -200,21 +199,23 @@ void FilterLine(ImagePyramid* image, int32_t line, LineFilterState* state, int32
             break;
     }
     if (!filtered) return;  // nothing was produced: the line stays as it is
-    LineIO(image, level, line, first, first + count, out, true, column);
+    LineIO(inner, out, true);
 }
 
-void LineIO(ImagePyramid* image, int32_t level, int32_t line, int32_t start, int32_t end, void* buffer, bool write,
-            bool column) {
+void LineIO(const LineSegment& segment, void* buffer, bool write) {
+    ImagePyramid* image = segment.image;
+    const int32_t level = segment.level;
+    const int32_t line = segment.line;
     if (!buffer) return;
     const size_t bytes = image ? LineEntryBytes(image->pixelType) : 0;
     if (bytes == 0) return;
     int32_t first = 0;
     int32_t count = 0;
-    if (!ClipSegment(image, level, line, start, end, column, &first, &count)) return;
+    if (!ClipSegment(segment, &first, &count)) return;
     using pixel_access_detail::TexelAddress;
     auto* entry = static_cast<uint8_t*>(buffer);
     const int32_t end2 = first + count;
-    if (column) {
+    if (segment.column) {
         for (int32_t y = first; y < end2; ++y, entry += bytes) {
             uint8_t* texel = TexelAddress(image, line, y, level, bytes);
             if (write)
@@ -355,13 +356,14 @@ void GaussianLine(const JobParams& params, int32_t line, bool column, LineFilter
     const int32_t end = column ? params.region.bottom : params.region.right;
     int32_t first = 0;
     int32_t count = 0;
-    if (!ClipSegment(image, params.filterLevel, line, start, end, column, &first, &count)) return;
+    if (!ClipSegment(LineSegment{image, params.filterLevel, line, start, end, column}, &first, &count)) return;
     const size_t bytes = LineEntryBytes(image->pixelType);
     if (bytes == 0 || static_cast<int64_t>(count) * static_cast<int64_t>(bytes) > state->lineBufferSize) return;
-    LineIO(image, params.filterLevel, line, first, first + count, state->lineBuffer, false, column);
+    const LineSegment inner{image, params.filterLevel, line, first, first + count, column};
+    LineIO(inner, state->lineBuffer, false);
     if (image->pixelType == PixelTypeGrayFloat)
         RecursiveGaussianLine(static_cast<float*>(state->lineBuffer), count, params.sigma);
-    LineIO(image, params.filterLevel, line, first, first + count, state->lineBuffer, true, column);
+    LineIO(inner, state->lineBuffer, true);
 }
 
 GaussianCoefficients RecursiveGaussianCoefficients(float sigma) {

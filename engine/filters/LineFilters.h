@@ -18,6 +18,21 @@ struct JobParams;
 constexpr int32_t LineFilterNoTable = -999;
 constexpr int32_t BoxDivisorTableSize = 511;
 
+// A segment [start, end) of row `line` (column false) or column `line` of a level: what a line
+// filter reads and writes and what LineIO moves, clipped to the level where it is used.
+struct LineSegment {
+    ImagePyramid* image;
+    int32_t level;
+    int32_t line;
+    int32_t start;
+    int32_t end;
+    bool column;
+};
+
+// The part of the segment that lies in the level, as its first pixel and length; false when
+// there is nothing there: no image or storage, no such level or line, an empty segment.
+bool ClipSegment(const LineSegment& segment, int32_t* first, int32_t* count);
+
 // One per running job, from AllocLineBuffer to FreeLineBuffer.
 struct LineFilterState {
     int32_t tableWindow;  // window size the reciprocal tables were built for; LineFilterNoTable: none
@@ -40,19 +55,16 @@ void FilterRow(ImagePyramid* image, int32_t y, LineFilterState* state, int32_t x
 // The same for the segment [y0, y1) of column x.
 void FilterColumn(ImagePyramid* image, int32_t x, LineFilterState* state, int32_t y0, int32_t y1, int32_t level,
                   int32_t radiusBefore, int32_t radiusAfter);
-// Box-filters the segment [start, end) of a row or column, clipped to the level. Nothing is
-// read or written without a line buffer, for a line, level or image that does not exist, for
-// a pixel type the filters do not handle, or when the radii give no output (a negative
-// radius, or both 0).
-void FilterLine(ImagePyramid* image, int32_t line, LineFilterState* state, int32_t start, int32_t end, int32_t level,
-                int32_t radiusBefore, int32_t radiusAfter, bool column);
+// Box-filters the segment, clipped to the level. Nothing is read or written without a line
+// buffer, for a line, level or image that does not exist, for a pixel type the filters do not
+// handle, or when the radii give no output (a negative radius, or both 0).
+void FilterLine(const LineSegment& segment, LineFilterState* state, int32_t radiusBefore, int32_t radiusAfter);
 
-// Copies the segment [start, end) of a row or column between the level and a packed buffer,
-// one pixel in its storage layout per entry, entry 0 being the first pixel inside the level.
-// The segment is bounded by the level; nothing moves for a line or level outside the image,
-// an image without storage, or a pixel type the filters do not handle.
-void LineIO(ImagePyramid* image, int32_t level, int32_t line, int32_t start, int32_t end, void* buffer, bool write,
-            bool column);
+// Copies the segment between the level and a packed buffer, one pixel in its storage layout
+// per entry, entry 0 being the first pixel inside the level. The segment is bounded by the
+// level; nothing moves for a line or level outside the image, an image without storage, or a
+// pixel type the filters do not handle.
+void LineIO(const LineSegment& segment, void* buffer, bool write);
 
 // One line of count pixels from `in` to `out`: each output pixel is the mean of the pixels
 // from radiusBefore before it to radiusAfter after it, the window clamped to the line's ends.

@@ -23,7 +23,7 @@ ImagePtr Numbered(int32_t width, int32_t height) {
 std::vector<uint16_t> Read(ImagePyramid* image, int32_t line, int32_t from, int32_t to, bool column) {
     constexpr uint16_t guard = 0xBEEF;
     std::vector<uint16_t> buffer(static_cast<size_t>(to - from) + 4, guard);
-    LineIOExtended(image, 0, line, from, to, buffer.data() + 2, false, column);
+    LineIOExtended({image, 0, line, from, to, column}, buffer.data() + 2, false);
     EXPECT_EQ(buffer[0], guard);
     EXPECT_EQ(buffer[1], guard);
     EXPECT_EQ(buffer[buffer.size() - 2], guard);
@@ -76,18 +76,18 @@ TEST(LineIOExtended, WritesLandOnTheEdgePixelsTheLastOneStaying) {
     // Entries at -2 and -1 land on pixel 0, the one at 0 is pixel 0 itself and is written
     // last; 5 and 6 land on pixel 4 in turn.
     const std::vector<uint16_t> values{1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008};
-    LineIOExtended(image.get(), 0, 2, -2, 7, const_cast<uint16_t*>(values.data()), true, false);
+    LineIOExtended({image.get(), 0, 2, -2, 7, false}, const_cast<uint16_t*>(values.data()), true);
     for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(GetTexelU16(x, 2, image.get(), 0), 1002 + x) << x;
 
     // Wholly left of the column: the three entries go onto pixel 0 in turn.
     const std::vector<uint16_t> left{7, 8, 9};
-    LineIOExtended(image.get(), 0, 4, -6, -3, const_cast<uint16_t*>(left.data()), true, true);
+    LineIOExtended({image.get(), 0, 4, -6, -3, true}, const_cast<uint16_t*>(left.data()), true);
     EXPECT_EQ(GetTexelU16(4, 0, image.get(), 0), 9);
     EXPECT_EQ(GetTexelU16(4, 1, image.get(), 0), 105);
 
     // Wholly right of the row, past its end.
     const std::vector<uint16_t> right{41, 42};
-    LineIOExtended(image.get(), 0, 0, 8, 10, const_cast<uint16_t*>(right.data()), true, false);
+    LineIOExtended({image.get(), 0, 0, 8, 10, false}, const_cast<uint16_t*>(right.data()), true);
     EXPECT_EQ(GetTexelU16(4, 0, image.get(), 0), 42);
     EXPECT_EQ(GetTexelU16(3, 0, image.get(), 0), 4);
 }
@@ -96,7 +96,7 @@ TEST(LineIOExtended, FourByteAndEightBytePixelsMoveWhole) {
     ImagePtr image = MakeImage(3, 2, PixelTypeRgba16);
     for (int32_t x = 0; x < 3; ++x) SetTexelRgba16(x, 1, image.get(), 0, x + 1, 10 * x, 20 * x, 32768);
     std::vector<uint16_t> buffer(4 * 5, 0);
-    LineIOExtended(image.get(), 0, 1, -1, 4, buffer.data(), false, false);
+    LineIOExtended({image.get(), 0, 1, -1, 4, false}, buffer.data(), false);
     const std::vector<uint16_t> expected{1, 0, 0, 32768, 1, 0, 0, 32768, 2, 10, 20, 32768, 3, 20, 40, 32768,
                                          3, 20, 40, 32768};
     EXPECT_EQ(buffer, expected);
@@ -106,13 +106,13 @@ TEST(LineIOExtended, NothingMovesWithoutALineToMove) {
     ImagePtr image = Numbered(4, 3);
     const std::vector<Pixel> before = AllPixels(image.get());
     std::vector<uint16_t> buffer(8, 0xBEEF);
-    LineIOExtended(image.get(), 0, 1, 3, 3, buffer.data(), false, false);                     // empty segment
-    LineIOExtended(image.get(), 0, 1, 3, 1, buffer.data(), true, false);                      // reversed
-    LineIOExtended(image.get(), image->lastLevel + 1, 0, -1, 2, buffer.data(), false, false);  // no such level
-    LineIOExtended(image.get(), -1, 0, -1, 2, buffer.data(), true, false);
-    LineIOExtended(image.get(), 0, 3, -1, 2, buffer.data(), false, false);  // row 3 of three rows
-    LineIOExtended(image.get(), 0, -1, -1, 2, buffer.data(), true, true);   // column -1
-    LineIOExtended(nullptr, 0, 0, -1, 2, buffer.data(), false, false);
+    LineIOExtended({image.get(), 0, 1, 3, 3, false}, buffer.data(), false);                      // empty segment
+    LineIOExtended({image.get(), 0, 1, 3, 1, false}, buffer.data(), true);                       // reversed
+    LineIOExtended({image.get(), image->lastLevel + 1, 0, -1, 2, false}, buffer.data(), false);  // no such level
+    LineIOExtended({image.get(), -1, 0, -1, 2, false}, buffer.data(), true);
+    LineIOExtended({image.get(), 0, 3, -1, 2, false}, buffer.data(), false);  // row 3 of three rows
+    LineIOExtended({image.get(), 0, -1, -1, 2, true}, buffer.data(), true);   // column -1
+    LineIOExtended({nullptr, 0, 0, -1, 2, false}, buffer.data(), false);
     EXPECT_EQ(buffer, std::vector<uint16_t>(8, 0xBEEF));
     EXPECT_EQ(AllPixels(image.get()), before);
 }

@@ -144,7 +144,7 @@ TEST(LineFilters, RadiiWithoutOutputLeaveTheLine) {
             WriteLine(image.get(), 0, 0, false, 0, expected);
             LineState holder(image.get());
             std::memset(holder.state.lineBuffer, 0xAB, static_cast<size_t>(holder.state.lineBufferSize));
-            FilterLine(image.get(), 0, &holder.state, 0, 6, 0, r1, r2, false);
+            FilterLine({image.get(), 0, 0, 0, 6, false}, &holder.state, r1, r2);
             FilterRow(image.get(), 0, &holder.state, 0, 6, 0, r1, r2);
             EXPECT_EQ(ReadLine(image.get(), 0, 0, false, 0, 6), expected);
         }
@@ -465,10 +465,10 @@ TEST(LineFilters, LineIORoundTripsEachTypeBoundedByTheLevel) {
 
             // A segment reaching beyond both ends reads the level's pixels from entry 0 on.
             std::vector<uint8_t> buffer((length + 20) * bytes[t], 0xCD);
-            LineIO(image.get(), 0, 1, -7, length + 9, buffer.data(), false, column);
+            LineIO({image.get(), 0, 1, -7, length + 9, column}, buffer.data(), false);
             for (size_t k = length * bytes[t]; k < buffer.size(); ++k) ASSERT_EQ(buffer[k], 0xCD) << k;
             // Written back shifted by one pixel into [1, length): entry 0 goes to pixel 1.
-            LineIO(image.get(), 0, 1, 1, length + 50, buffer.data(), true, column);
+            LineIO({image.get(), 0, 1, 1, length + 50, column}, buffer.data(), true);
             const Line out = ReadLine(image.get(), 0, 1, column, 0, length);
             EXPECT_EQ(out[0], values[0]);
             for (int32_t k = 1; k < length; ++k) ASSERT_EQ(out[k], values[k - 1]) << k;
@@ -484,8 +484,8 @@ TEST(LineFilters, LineIOMovesNothingForOtherTypesAndMissingLines) {
         ImagePtr image = MakeImage(5, 5, type);
         ASSERT_NE(image, nullptr);
         std::vector<uint8_t> buffer(200, 0x5A);
-        LineIO(image.get(), 0, 2, 0, 5, buffer.data(), true, false);
-        LineIO(image.get(), 0, 2, 0, 5, buffer.data(), false, true);
+        LineIO({image.get(), 0, 2, 0, 5, false}, buffer.data(), true);
+        LineIO({image.get(), 0, 2, 0, 5, true}, buffer.data(), false);
         for (uint8_t b : buffer) ASSERT_EQ(b, 0x5A);
         for (int32_t y = 0; y < 5; ++y)
             for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(GetTexelU16(x, y, image.get(), 0), 0);
@@ -493,13 +493,13 @@ TEST(LineFilters, LineIOMovesNothingForOtherTypesAndMissingLines) {
     ImagePtr image = MakeImage(5, 4, PixelTypeGray8);
     ASSERT_NE(image, nullptr);
     std::vector<uint8_t> buffer(64, 0x5A);
-    for (int32_t line : {-1, 4, 100000}) LineIO(image.get(), 0, line, 0, 5, buffer.data(), true, false);
-    for (int32_t line : {-1, 5, 100000}) LineIO(image.get(), 0, line, 0, 4, buffer.data(), true, true);
-    LineIO(image.get(), image->lastLevel + 1, 0, 0, 5, buffer.data(), true, false);
-    LineIO(image.get(), -1, 0, 0, 5, buffer.data(), true, false);
-    LineIO(nullptr, 0, 0, 0, 5, buffer.data(), true, false);
-    LineIO(image.get(), 0, 0, 3, 3, buffer.data(), true, false);
-    LineIO(image.get(), 0, 0, 6, 9, buffer.data(), true, false);
+    for (int32_t line : {-1, 4, 100000}) LineIO({image.get(), 0, line, 0, 5, false}, buffer.data(), true);
+    for (int32_t line : {-1, 5, 100000}) LineIO({image.get(), 0, line, 0, 4, true}, buffer.data(), true);
+    LineIO({image.get(), image->lastLevel + 1, 0, 0, 5, false}, buffer.data(), true);
+    LineIO({image.get(), -1, 0, 0, 5, false}, buffer.data(), true);
+    LineIO({nullptr, 0, 0, 0, 5, false}, buffer.data(), true);
+    LineIO({image.get(), 0, 0, 3, 3, false}, buffer.data(), true);
+    LineIO({image.get(), 0, 0, 6, 9, false}, buffer.data(), true);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(GetTexelU8(x, y, image.get(), 0), 0);
 }
