@@ -65,15 +65,18 @@ void BM_AnalysisSteps(benchmark::State& state) {
         steps.Lap("5_thin");
         ImagePyramid* m = BuildLevelConstraints(s, r, 0);
         steps.Lap("6_constraints");
-        SolveMultigrid(LaplaceProblem(d, r, m), true, FillSolveSweeps);
+        // The solves share their working memory, as the analysis runs them.
+        SolveBuffers scratch;
+        SolveMultigrid(LaplaceProblem(d, r, m), true, FillSolveSweeps, &scratch);
         steps.Lap("7_level_solve");
         KeepTransparentRidges(s, r, 0);
         SeedBoundaryPlane(s, q, 0, 1.0f, 0.0f);
         steps.Lap("8_seeds");
         ComputeRidgeDisplacements(sx, sy, d, r, q, 0, s);
         steps.Lap("9_walks");
-        SolveMultigrid(LaplaceProblem(dx, q, sx), true, FillSolveSweeps);
-        SolveMultigrid(LaplaceProblem(dy, q, sy), true, FillSolveSweeps);
+        SolveMultigrid(LaplaceProblem(dx, q, sx), true, FillSolveSweeps, &scratch);
+        SolveMultigrid(LaplaceProblem(dy, q, sy), true, FillSolveSweeps, &scratch);
+        FreeSolveBuffers(&scratch);
         steps.Lap("10_displacement_solves");
         RasteriseInverseMap(s, dx, dy, mx, my);
         steps.Lap("11_rasterise");

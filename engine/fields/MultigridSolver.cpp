@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include <emmintrin.h>
+
 #include "engine/fields/FrameOperators.h"
 #include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
@@ -127,12 +129,42 @@ inline bool HeldAt(const SweepLevel& s, const float* maskRow, int32_t i, int32_t
     return mask != 0.0f;  // a NaN mask holds too
 }
 
+// Pixels x, x + 2, x + 4, x + 6 of the half of a row, away from the frame's neighbours, with
+// x - 1 to x + 7 in the tile: the scalar update's float operations, in its order, four pixels
+// at a time. Only the half's own pixels are stored, and the rows above and below are read at
+// the other parity only: a neighbouring band may meanwhile write their pixels of this parity.
+inline void SweepFourPixels(float* row, const float* above, const float* below, const uint8_t* heldRow, int32_t i,
+                            int32_t x, float* changeRow) {
+    const __m128 lo = _mm_loadu_ps(row + i);
+    const __m128 hi = _mm_loadu_ps(row + i + 4);
+    const __m128 old = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 right = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 left = _mm_shuffle_ps(_mm_loadu_ps(row + i - 1), _mm_loadu_ps(row + i + 3), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 up = _mm_setr_ps(above[i], above[i + 2], above[i + 4], above[i + 6]);
+    const __m128 down = _mm_setr_ps(below[i], below[i + 2], below[i + 4], below[i + 6]);
+    const __m128 mean = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(up, down), left), right), _mm_set1_ps(0.25f));
+    const __m128i held = _mm_setr_epi32(heldRow[x], heldRow[x + 2], heldRow[x + 4], heldRow[x + 6]);
+    const __m128 freeLanes = _mm_castsi128_ps(_mm_cmpeq_epi32(held, _mm_setzero_si128()));
+    const __m128 value = _mm_or_ps(_mm_and_ps(freeLanes, mean), _mm_andnot_ps(freeLanes, old));
+    float values[4];
+    _mm_storeu_ps(values, value);
+    for (int32_t k = 0; k < 4; ++k) row[i + 2 * k] = values[k];
+    if (!changeRow) return;
+    // A held pixel's change is never read.
+    const __m128 change = _mm_sub_ps(old, value);
+    float squares[4];
+    _mm_storeu_ps(squares, _mm_mul_ps(change, change));
+    for (int32_t k = 0; k < 4; ++k) changeRow[x + 2 * k] = squares[k];
+}
+
 // One half of one row: the pixels with x + y of the parity. The squared changes go to the
 // change buffer, or are added to *sum in the plain order, or nowhere.
 void SweepRow(const SweepLevel& s, int32_t y, int32_t parity, float* sum) {
     const int32_t width = s.width;
     const int32_t xStart = ((y + parity) & 1) ? 1 : 2;
     float* changeRow = s.changes ? s.changes + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
+    // Four pixels at a time need the held bytes, and no sum added as it comes.
+    const bool fourAtOnce = s.held && (changeRow || !sum) && y > 1 && y < s.height - 2;
     // The row one tile at a time, with row pointers into that tile.
     for (int32_t tileX = 0; tileX < width; tileX += PyramidTileSize) {
         const int32_t xEnd = std::min(tileX + PyramidTileSize, width - 1);  // exclusive
@@ -143,21 +175,28 @@ void SweepRow(const SweepLevel& s, int32_t y, int32_t parity, float* sum) {
         const float* above = PixelPointer(s.u, tileX, y - 1, s.level);
         const float* below = PixelPointer(s.u, tileX, y + 1, s.level);
         const float* maskRow = !s.held && s.maskAligned ? PixelPointer(s.m, tileX, y, s.level) : nullptr;
-        for (; x < xEnd; x += 2) {
-            const int32_t i = x - tileX;
-            if (HeldAt(s, maskRow, i, x, y)) continue;
-            const float left = i > 0 ? row[i - 1] : GetFloatUnchecked(x - 1, y, s.u, s.level);
-            const float right = i < PyramidTileMask ? row[i + 1] : GetFloatUnchecked(x + 1, y, s.u, s.level);
+        auto sweepPixel = [&](int32_t px) {
+            const int32_t i = px - tileX;
+            if (HeldAt(s, maskRow, i, px, y)) return;
+            const float left = i > 0 ? row[i - 1] : GetFloatUnchecked(px - 1, y, s.u, s.level);
+            const float right = i < PyramidTileMask ? row[i + 1] : GetFloatUnchecked(px + 1, y, s.u, s.level);
             const float old = row[i];
-            const float value = LaplaceValue(above[i], below[i], left, right, x, y, width, s.height);
+            const float value = LaplaceValue(above[i], below[i], left, right, px, y, width, s.height);
             row[i] = value;
             const float change = old - value;
             if (changeRow) {
-                changeRow[x] = change * change;
+                changeRow[px] = change * change;
             } else if (sum) {
                 *sum += change * change;
             }
+        };
+        if (fourAtOnce) {
+            for (; x < xEnd && (x == tileX || x < 2); x += 2) sweepPixel(x);
+            const uint8_t* heldRow = s.held + static_cast<size_t>(y) * static_cast<size_t>(width);
+            const int32_t lastFour = std::min(tileX + PyramidTileSize - 8, width - 9);  // x + 7 inside both
+            for (; x <= lastFour; x += 8) SweepFourPixels(row, above, below, heldRow, x - tileX, x, changeRow);
         }
+        for (; x < xEnd; x += 2) sweepPixel(x);
     }
 }
 

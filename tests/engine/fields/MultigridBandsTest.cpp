@@ -131,7 +131,8 @@ TEST_P(LaplaceSweepBands, EqualsThePlainOrderBitForBit) {
 INSTANTIATE_TEST_SUITE_P(Bands, LaplaceSweepBands,
                          ::testing::Values(SizeCase{1, 1}, SizeCase{1, 9}, SizeCase{9, 1}, SizeCase{2, 2},
                                            SizeCase{13, 7}, SizeCase{40, 33},
-                                           SizeCase{600, 11}));  // rows across two tiles
+                                           SizeCase{600, 11},     // rows across two tiles
+                                           SizeCase{1100, 24}));  // many pixels of a row at once, three tiles
 
 // Whole solves and their level transfers: many processors against one.
 struct SolveCase {
