@@ -36,6 +36,9 @@ void* PlatformGlobalAllocLocked(size_t size);
 // The same block without the zero fill, for memory its user clears where it is used.
 void* PlatformGlobalAllocLockedUncleared(size_t size);
 void PlatformGlobalFreeLocked(void* block);  // unlocks and frees the block that holds the pointer
+// Tells the system that a large heap block is best backed by large pages (fewer, cheaper
+// first touches); nothing where the system offers no such choice.
+void PlatformAdviseLargeBlock(void* block, size_t size);
 
 // The module's own instance handle, recorded when the module is attached.
 void* PlatformModuleInstance();

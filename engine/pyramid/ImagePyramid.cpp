@@ -5,9 +5,43 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/jobs/BandWorkers.h"
 #include "platform/MemoryRoutines.h"
+#include "platform/Platform.h"
 
 namespace {
+
+// The tiles of a level lie in one block of memory, which its first tile holds: a large block
+// can be backed by large pages, whose first touch costs far less than that of small ones. A
+// 32-bit address space keeps one block a tile, for it may hold no large free run.
+constexpr bool LevelInOneBlock = sizeof(void*) >= 8;
+
+// The tile that holds a block frees it; the others only let go of their part.
+void ReleaseTile(TileEntry* tile) {
+    const bool holder = LevelInOneBlock ? tile->x0 == 0 && tile->y0 == 0 : true;
+    if (holder) {
+        FreeBlock(&tile->data, &tile->bufferId, nullptr);
+    } else {
+        tile->data = nullptr;
+        tile->bufferId = -1;
+    }
+}
+
+// Zeroes the tiles of a new image, in bands on several threads when there are many: the first
+// touch of fresh memory is most of the cost, and it goes faster side by side.
+void ZeroFillTiles(ImagePyramid* image, int32_t tiles, size_t rowBytes) {
+    if (tiles < 1) return;
+    size_t bytes = 0;
+    for (int32_t t = 0; t < tiles; ++t) bytes += static_cast<size_t>(image->tileTable[t].rows) * rowBytes;
+    auto clear = [&](int32_t begin, int32_t end) {
+        for (int32_t t = begin; t < end; ++t) {
+            const TileEntry& tile = image->tileTable[t];
+            std::memset(tile.data, 0, static_cast<size_t>(tile.rows) * rowBytes);
+        }
+    };
+    // A band clears at least half a megabyte.
+    RunRowBandsOnce(0, tiles, static_cast<int64_t>(bytes / static_cast<size_t>(tiles) / 16), clear);
+}
 
 // half(n) = ceil(n / 2) in single precision; an odd result of 3 or more is raised to the
 // next even number, so that 5 -> 3 -> 4 and 7 -> 4.
@@ -147,34 +181,45 @@ bool AllocPyramidTiles(ImagePyramid* image, int32_t pixelType, int32_t width, in
         const int32_t down = TilesAcross(storedHeight);
         image->firstTile[k] = t;
         image->tilesPerRow[k] = across;
+        // The level's block, or each tile's own.
+        uint8_t* block = nullptr;
+        size_t used = 0;
         for (int32_t r = 0; r < down; ++r) {
+            const int32_t rows = r < down - 1 ? PyramidTileSize : storedHeight - r * PyramidTileSize;
+            const size_t tileBytes = static_cast<size_t>(rows) * rowBytes;
             for (int32_t c = 0; c < across; ++c) {
+                if (!block || !LevelInOneBlock) {
+                    const size_t blockBytes =
+                        LevelInOneBlock ? static_cast<size_t>(storedHeight) * static_cast<size_t>(across) * rowBytes
+                                        : tileBytes;
+                    block = static_cast<uint8_t*>(AllocBlock(blockBytes, &table[t].bufferId, nullptr));
+                    if (!block) {
+                        FreePyramidTiles(image);
+                        return false;
+                    }
+                    PlatformAdviseLargeBlock(block, blockBytes);
+                    used = 0;
+                }
                 TileEntry& tile = table[t];
-                tile.rows = r < down - 1 ? PyramidTileSize : storedHeight - r * PyramidTileSize;
+                tile.rows = rows;
                 tile.x0 = c * PyramidTileSize;
                 tile.y0 = r * PyramidTileSize;
-                const size_t bytes = static_cast<size_t>(tile.rows) * rowBytes;
-                tile.data = AllocBlock(bytes, &tile.bufferId, nullptr);
-                if (!tile.data) {
-                    FreePyramidTiles(image);
-                    return false;
-                }
-                std::memset(tile.data, 0, bytes);  // new images start zero-filled
+                tile.bufferId = -1;
+                tile.data = block + used;
+                used += tileBytes;
                 image->lastTile[k] = t;
                 ++t;
             }
         }
         StepLevelSize(k + 1, &w, &h);
     }
+    ZeroFillTiles(image, t, rowBytes);  // new images start zero-filled
     return true;
 }
 
 void FreePyramidTiles(ImagePyramid* image) {
     if (!image || image->tileCount < 1 || !image->tileTable) return;
-    for (int32_t i = 0; i < image->tileCount; ++i) {
-        TileEntry& tile = image->tileTable[i];
-        FreeBlock(&tile.data, &tile.bufferId, nullptr);
-    }
+    for (int32_t i = 0; i < image->tileCount; ++i) ReleaseTile(&image->tileTable[i]);
     void* table = image->tileTable;
     FreeBlock(&table, &image->tileTableId, nullptr);
     image->tileTable = nullptr;
@@ -185,10 +230,7 @@ void DropCoarseLevels(ImagePyramid* image) {
     if (!image || !image->tileTable || image->tileCount < 1 || image->lastLevel < 1) return;
     // Level 0's tiles come first in the table; the rest of the table stays allocated, unused.
     const int32_t kept = image->lastTile[0] + 1;
-    for (int32_t i = kept; i < image->tileCount; ++i) {
-        TileEntry& tile = image->tileTable[i];
-        FreeBlock(&tile.data, &tile.bufferId, nullptr);
-    }
+    for (int32_t i = kept; i < image->tileCount; ++i) ReleaseTile(&image->tileTable[i]);
     image->tileCount = kept;
     for (int32_t k = 1; k < PyramidMaxLevels; ++k) {
         image->levelWidth[k] = image->levelHeight[k] = 0;

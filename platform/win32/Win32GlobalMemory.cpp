@@ -27,3 +27,6 @@ void PlatformGlobalFreeLocked(void* block) {
     GlobalUnlock(h);
     GlobalFree(h);
 }
+
+// The heap's blocks keep the system's small pages: large ones need a privilege hosts rarely hold.
+void PlatformAdviseLargeBlock(void* /*block*/, size_t /*size*/) {}

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine/fields/FrameOperators.h"
+#include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
+#include "platform/Platform.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/SourceImport.h"
 
@@ -241,6 +243,26 @@ TEST(ImagePyramidLifeCycle, NewImagesAreZeroFilled) {
             EXPECT_TRUE(std::all_of(p, p + bytes, [](uint8_t b) { return b == 0; })) << "type " << type << " tile " << t;
         }
     }
+}
+
+// The tiles of a level share one block, cleared in bands on several threads: every tile of every
+// level reads zero, also where the bands meet.
+TEST(ImagePyramidBands, LargeLevelsAreClearedInBands) {
+    PlatformSetProcessorCountOverride(8);
+    SetBandWorkMinimum(1);
+    for (int32_t type : {PixelTypeRgba8, PixelTypeRgbaFloat}) {
+        ImagePtr image = Create(1100, 700, type);
+        ASSERT_TRUE(image);
+        for (int32_t t = 0; t < image->tileCount; ++t) {
+            const TileEntry& tile = image->tileTable[t];
+            if (!tile.data) continue;
+            const size_t bytes = static_cast<size_t>(tile.rows) * 512 * BytesPerPixel(type);
+            const auto* p = static_cast<const uint8_t*>(tile.data);
+            ASSERT_TRUE(std::all_of(p, p + bytes, [](uint8_t b) { return b == 0; })) << "type " << type << " tile " << t;
+        }
+    }
+    SetBandWorkMinimum(0);
+    PlatformSetProcessorCountOverride(0);
 }
 
 TEST(ImagePyramidLifeCycle, InvalidSizesAllocateNothing) {

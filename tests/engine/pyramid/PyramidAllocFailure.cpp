@@ -1,5 +1,5 @@
 // Allocation failures while an image is made: whatever fails (the record, the tile table, a
-// tile), everything allocated for the image is freed and no storage is left behind. The
+// block of tiles), everything allocated for the image is freed and no storage is left behind. The
 // memory routines are intercepted at link time (--wrap), so any allocation can be made to fail.
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@ struct AllocFailure : ::testing::Test {
     }
 };
 
-// A 1000 x 1000 RGBA image: the tile table, then 14 tiles (4 at level 0).
+// A 1000 x 1000 RGBA image: the tile table, then one block of tiles for each of its 11 levels.
 TEST_F(AllocFailure, EveryFailureFreesWhatWasAllocated) {
-    for (int failing : {1, 2, 3, 5, 6, 15}) {
+    for (int failing : {1, 2, 3, 5, 6, 12}) {
         SCOPED_TRACE(testing::Message() << "failing block call " << failing);
         blockCalls = 0;
         failAtCall = failing;
@@ -42,13 +42,13 @@ TEST_F(AllocFailure, EveryFailureFreesWhatWasAllocated) {
         // The record can be initialised again once memory is there.
         failAtCall = 0;
         ASSERT_TRUE(InitImagePyramid(&embedded, 1000, 1000, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
-        EXPECT_EQ(liveBlocks, 15);
+        EXPECT_EQ(liveBlocks, 12);
         ReleaseImagePyramid(&embedded);
         EXPECT_EQ(liveBlocks, 0);
     }
-    // The last tile is the 15th block: one more call would succeed.
+    // The coarsest level is the 12th block: one more call would succeed.
     blockCalls = 0;
-    failAtCall = 16;
+    failAtCall = 13;
     ImagePyramid* image = CreateImagePyramid(1000, 1000, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
     ASSERT_NE(image, nullptr);
     DestroyImagePyramid(&image);
