@@ -34,23 +34,9 @@ struct MovedTriangle {
     int32_t x0, x1, y0, y1;
 };
 
-// False for a triangle that writes nothing: a corner moved by something not a number, no
-// corner opaque, no area, or no point of the map in its box.
-bool MoveTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const LayerOpacity& opacity,
-                  const ImagePyramid* displacementX, const ImagePyramid* displacementY, const ImagePyramid* mapX,
-                  MovedTriangle* t) {
-    bool anyOpaque = false;
-    for (int i = 0; i < 3; ++i) {
-        const int32_t cx = x + offsets[i][0];
-        const int32_t cy = y + offsets[i][1];
-        t->corner[i] = Vec2{static_cast<double>(cx), static_cast<double>(cy)};
-        const float mx = static_cast<float>(cx) + GetFloat(cx + 1, cy + 1, displacementX, 0);
-        const float my = static_cast<float>(cy) + GetFloat(cx + 1, cy + 1, displacementY, 0);
-        // A displacement that is not a number moves the triangle nowhere.
-        if (!std::isfinite(mx) || !std::isfinite(my)) return false;
-        t->moved[i] = Vec2{mx, my};
-        anyOpaque = anyOpaque || IsOpaqueAt(opacity, cx, cy);
-    }
+// The rest of a triangle's move once its corners are placed: false for one without any
+// opaque corner, without area, or without a point of the map in its displaced box.
+bool BoundMovedTriangle(bool anyOpaque, const ImagePyramid* mapX, MovedTriangle* t) {
     if (!anyOpaque) return false;
     const Vec2& a = t->moved[0];
     const Vec2& b = t->moved[1];
@@ -75,6 +61,62 @@ bool MoveTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const Layer
     t->y0 = static_cast<int32_t>(y0);
     t->y1 = static_cast<int32_t>(y1);
     return true;
+}
+
+// False for a triangle that writes nothing: a corner moved by something not a number, no
+// corner opaque, no area, or no point of the map in its box.
+bool MoveTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const LayerOpacity& opacity,
+                  const ImagePyramid* displacementX, const ImagePyramid* displacementY, const ImagePyramid* mapX,
+                  MovedTriangle* t) {
+    bool anyOpaque = false;
+    for (int i = 0; i < 3; ++i) {
+        const int32_t cx = x + offsets[i][0];
+        const int32_t cy = y + offsets[i][1];
+        t->corner[i] = Vec2{static_cast<double>(cx), static_cast<double>(cy)};
+        const float mx = static_cast<float>(cx) + GetFloat(cx + 1, cy + 1, displacementX, 0);
+        const float my = static_cast<float>(cy) + GetFloat(cx + 1, cy + 1, displacementY, 0);
+        // A displacement that is not a number moves the triangle nowhere.
+        if (!std::isfinite(mx) || !std::isfinite(my)) return false;
+        t->moved[i] = Vec2{mx, my};
+        anyOpaque = anyOpaque || IsOpaqueAt(opacity, cx, cy);
+    }
+    return BoundMovedTriangle(anyOpaque, mapX, t);
+}
+
+// The grid points of one row of the layer, moved by the displacement field, with their
+// opacity: every point is a corner of up to six triangles, and is moved once for them.
+struct MovedCornerRow {
+    std::vector<float> x, y;
+    std::vector<uint8_t> opaque;
+
+    void Move(int32_t cy, int32_t w, const LayerOpacity& opacity, const ImagePyramid* displacementX,
+              const ImagePyramid* displacementY) {
+        x.resize(static_cast<size_t>(w) + 1);
+        y.resize(static_cast<size_t>(w) + 1);
+        opaque.resize(static_cast<size_t>(w) + 1);
+        for (int32_t cx = 0; cx <= w; ++cx) {
+            x[cx] = static_cast<float>(cx) + GetFloat(cx + 1, cy + 1, displacementX, 0);
+            y[cx] = static_cast<float>(cy) + GetFloat(cx + 1, cy + 1, displacementY, 0);
+            opaque[cx] = IsOpaqueAt(opacity, cx, cy) ? 1 : 0;
+        }
+    }
+};
+
+// MoveTriangle with the corners taken from the moved rows y and y + 1 of the layer.
+bool MoveTriangleFromRows(int32_t x, int32_t y, const int32_t offsets[3][2], const MovedCornerRow* rows,
+                          const ImagePyramid* mapX, MovedTriangle* t) {
+    bool anyOpaque = false;
+    for (int i = 0; i < 3; ++i) {
+        const int32_t cx = x + offsets[i][0];
+        const MovedCornerRow& row = rows[offsets[i][1]];
+        t->corner[i] = Vec2{static_cast<double>(cx), static_cast<double>(y + offsets[i][1])};
+        const float mx = row.x[cx];
+        const float my = row.y[cx];
+        if (!std::isfinite(mx) || !std::isfinite(my)) return false;
+        t->moved[i] = Vec2{mx, my};
+        anyOpaque = anyOpaque || row.opaque[cx] != 0;
+    }
+    return BoundMovedTriangle(anyOpaque, mapX, t);
 }
 
 // Whether integer point (qx, qy) lies in the displaced triangle; if so, the undisplaced
@@ -153,13 +195,17 @@ void RasteriseByMarks(const LayerOpacity& opacity, const ImagePyramid* displacem
     const int32_t planeH = mapX->levelHeight[0];
     FillLevel(mapX, 0, 0.0f);  // no mark
     auto markRows = [&](int32_t begin, int32_t end) {
+        // The band's grid rows y and y + 1, moved; row y + 1 becomes the next row y.
+        MovedCornerRow rows[2];
+        rows[1].Move(begin, w, opacity, displacementX, displacementY);
         for (int32_t y = begin; y < end; ++y) {
+            std::swap(rows[0], rows[1]);
+            rows[1].Move(y + 1, w, opacity, displacementX, displacementY);
             for (int32_t x = 0; x < w; ++x) {
                 for (uint32_t k = 0; k < 2; ++k) {
                     const uint32_t number = 2u * (static_cast<uint32_t>(y) * static_cast<uint32_t>(w) + static_cast<uint32_t>(x)) + k;
                     MovedTriangle t;
-                    if (!MoveTriangle(x, y, TriangleOffsets(number), opacity, displacementX, displacementY, mapX, &t))
-                        continue;
+                    if (!MoveTriangleFromRows(x, y, TriangleOffsets(number), rows, mapX, &t)) continue;
                     for (int32_t qy = t.y0; qy <= t.y1; ++qy) {
                         for (int32_t qx = t.x0; qx <= t.x1; ++qx) {
                             double weights[3];
@@ -182,6 +228,9 @@ void RasteriseByMarks(const LayerOpacity& opacity, const ImagePyramid* displacem
     RunRowBandsOnce(0, h, 16 * static_cast<int64_t>(w), markRows);
 
     auto valueRows = [&](int32_t begin, int32_t end) {
+        // Neighbouring cells mostly take the same triangle: it is moved once for them.
+        uint32_t movedMark = 0;
+        MovedTriangle t;
         for (int32_t cy = begin; cy < end; ++cy) {
             for (int32_t cx = 0; cx < planeW; ++cx) {
                 uint32_t mark;
@@ -189,13 +238,15 @@ void RasteriseByMarks(const LayerOpacity& opacity, const ImagePyramid* displacem
                 float valueX = DistanceUnset;
                 float valueY = DistanceUnset;
                 if (mark != 0) {
-                    const uint32_t number = mark - 1;
-                    const uint32_t square = number >> 1;
-                    const int32_t x = static_cast<int32_t>(square % static_cast<uint32_t>(w));
-                    const int32_t y = static_cast<int32_t>(square / static_cast<uint32_t>(w));
-                    MovedTriangle t;
+                    if (mark != movedMark) {
+                        const uint32_t number = mark - 1;
+                        const uint32_t square = number >> 1;
+                        const int32_t x = static_cast<int32_t>(square % static_cast<uint32_t>(w));
+                        const int32_t y = static_cast<int32_t>(square / static_cast<uint32_t>(w));
+                        MoveTriangle(x, y, TriangleOffsets(number), opacity, displacementX, displacementY, mapX, &t);
+                        movedMark = mark;
+                    }
                     Vec2 from;
-                    MoveTriangle(x, y, TriangleOffsets(number), opacity, displacementX, displacementY, mapX, &t);
                     SourceAt(t, cx - 1, cy - 1, &from);
                     valueX = static_cast<float>(from.x);
                     valueY = static_cast<float>(from.y);

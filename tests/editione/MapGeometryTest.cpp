@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "editions/e/FillAnalysis.h"
 #include "editions/e/FillGeometry.h"
+#include "engine/fields/FrameOperators.h"
+#include "engine/jobs/BandWorkers.h"
+#include "platform/Platform.h"
 #include "tests/editione/LayerFixture.h"
 
 namespace {
@@ -93,6 +97,75 @@ TEST(RasteriseTriangle, LaterTrianglesOverwriteEarlierOnes) {
         EXPECT_EQ(GetFloat(1, 1, p.my.get(), 0), winner) << "order " << order;
     }
 }
+
+// The whole rasterisation, cut into bands of a row or two on eight processors, against the
+// triangles rasterised one after the other in their order, the holes filled pass by pass and
+// the frames replicated. The displacements fold and stretch the grid and are not a number at a
+// few corners; the layer is partly transparent.
+struct RasteriseCase {
+    int32_t w, h;
+};
+
+class RasteriseInverseMapBands : public ::testing::TestWithParam<RasteriseCase> {};
+
+TEST_P(RasteriseInverseMapBands, EqualsTheTrianglesInTheirOrder) {
+    const RasteriseCase c = GetParam();
+    uint32_t state = 12345u;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    ImagePtr layer = MakeLayerWhere(c.w, c.h, [&](int32_t, int32_t) { return next() % 10 < 7; });
+    MapPlanes banded(c.w, c.h), plain(c.w, c.h);
+    for (int32_t y = 0; y < c.h + 2; ++y) {
+        for (int32_t x = 0; x < c.w + 2; ++x) {
+            const uint32_t r = next();
+            const float dx = r % 97 == 0 ? std::nanf("") : static_cast<float>(r % 1201) / 200.0f - 3.0f;
+            const float dy = static_cast<float>(next() % 1201) / 200.0f - 3.0f;
+            for (MapPlanes* p : {&banded, &plain}) {
+                SetFloat(x, y, p->dx.get(), 0, dx);
+                SetFloat(x, y, p->dy.get(), 0, dy);
+            }
+        }
+    }
+
+    PlatformSetProcessorCountOverride(8);
+    SetBandWorkMinimum(1);
+    RasteriseInverseMap(layer.get(), banded.dx.get(), banded.dy.get(), banded.mx.get(), banded.my.get());
+    SetBandWorkMinimum(0);
+    PlatformSetProcessorCountOverride(0);
+
+    for (int32_t y = 0; y < c.h; ++y) {
+        for (int32_t x = 0; x < c.w; ++x) {
+            for (const auto* offsets : {LowerRight, UpperLeft})
+                RasteriseTriangle(x, y, offsets, layer.get(), 0, plain.dx.get(), plain.dy.get(), plain.mx.get(),
+                                  plain.my.get());
+        }
+    }
+    while (FillMapHoles(plain.mx.get(), plain.my.get()).filled > 0) {
+    }
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, plain.mx.get(), 0);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, plain.my.get(), 0);
+
+    const std::vector<float> gotX = PlaneValues(banded.mx.get()), wantX = PlaneValues(plain.mx.get());
+    const std::vector<float> gotY = PlaneValues(banded.my.get()), wantY = PlaneValues(plain.my.get());
+    ASSERT_EQ(gotX.size(), wantX.size());
+    int32_t differ = 0;
+    for (size_t i = 0; i < gotX.size(); ++i) {
+        uint32_t a[2], b[2];
+        std::memcpy(&a[0], &gotX[i], 4);
+        std::memcpy(&b[0], &wantX[i], 4);
+        std::memcpy(&a[1], &gotY[i], 4);
+        std::memcpy(&b[1], &wantY[i], 4);
+        differ += a[0] != b[0] || a[1] != b[1];
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(plain.Written(), c.w * c.h / 2);  // the displacements write most of the map
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RasteriseInverseMapBands,
+                         ::testing::Values(RasteriseCase{9, 7}, RasteriseCase{37, 23},
+                                           RasteriseCase{600, 17}));  // rows across two tiles
 
 // ---- Hole filling.
 TEST(FillMapHoles, FirstWrittenNeighbourUpRightDownLeft) {
