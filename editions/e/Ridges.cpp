@@ -22,12 +22,16 @@ std::vector<uint8_t> CodeLevel0(const ImagePyramid* plane) {
     const int32_t w = plane->levelWidth[0];
     const int32_t h = plane->levelHeight[0];
     std::vector<uint8_t> codes(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            const float v = GetFloatUnchecked(x, y, plane, 0);
-            codes[static_cast<size_t>(y) * w + x] = v == 0.0f ? RidgeCodeZero : v == 1.0f ? RidgeCodeOne : RidgeCodeOther;
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const float v = GetFloatUnchecked(x, y, plane, 0);
+                codes[static_cast<size_t>(y) * w + x] =
+                    v == 0.0f ? RidgeCodeZero : v == 1.0f ? RidgeCodeOne : RidgeCodeOther;
+            }
         }
-    }
+    };
+    RunRowBandsOnce(0, h, w, rows);
     return codes;
 }
 
@@ -35,12 +39,15 @@ std::vector<uint8_t> CodeLevel0(const ImagePyramid* plane) {
 void StoreRemoved(ImagePyramid* plane, const std::vector<uint8_t>& codes) {
     const int32_t w = plane->levelWidth[0];
     const int32_t h = plane->levelHeight[0];
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            if (codes[static_cast<size_t>(y) * w + x] == RidgeCodeOne && GetFloatUnchecked(x, y, plane, 0) == 0.0f)
-                SetFloatUnchecked(x, y, plane, 0, 1.0f);
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                if (codes[static_cast<size_t>(y) * w + x] == RidgeCodeOne && GetFloatUnchecked(x, y, plane, 0) == 0.0f)
+                    SetFloatUnchecked(x, y, plane, 0, 1.0f);
+            }
         }
-    }
+    };
+    RunRowBandsOnce(0, h, w, rows);
 }
 
 // Hit-or-miss templates over the 3 x 3 neighbourhood, cells numbered row by row:
@@ -69,31 +76,84 @@ constexpr ThinTemplate ThinTemplates[8] = {
     {Cells({W, C, E, SW, S, SE}), Cells({NW, N, NE})},
 };
 
-// One pass over a flat level: rows outer, each neighbourhood read with wrap-around indexes
-// and seeing every change already made in the pass.
+// Whether the neighbourhood of pixel (x, y), its neighbours read with wrap-around indexes,
+// matches the template.
+inline bool MatchesTemplate(const std::vector<uint8_t>& r, int32_t w, int32_t h, int32_t x, int32_t y,
+                            const ThinTemplate& t) {
+    const int32_t rows[3] = {y == 0 ? h - 1 : y - 1, y, y == h - 1 ? 0 : y + 1};
+    const int32_t cols[3] = {x == 0 ? w - 1 : x - 1, x, x == w - 1 ? 0 : x + 1};
+    for (int cell = 0; cell < 9; ++cell) {
+        const uint16_t bit = static_cast<uint16_t>(1u << cell);
+        if (!((t.zeros | t.ones) & bit)) continue;
+        const uint8_t v = r[static_cast<size_t>(rows[cell / 3]) * w + cols[cell % 3]];
+        if ((t.zeros & bit) ? v != RidgeCodeZero : v != RidgeCodeOne) return false;
+    }
+    return true;
+}
+
+// One pass over a flat level: rows outer, each neighbourhood seeing every change already
+// made in the pass.
 int32_t ThinFlatPass(std::vector<uint8_t>& r, int32_t w, int32_t h, int32_t direction) {
     const ThinTemplate& t = ThinTemplates[direction];
     int32_t removed = 0;
     for (int32_t y = 0; y < h; ++y) {
-        const int32_t rows[3] = {y == 0 ? h - 1 : y - 1, y, y == h - 1 ? 0 : y + 1};
         for (int32_t x = 0; x < w; ++x) {
             // Every template needs a ridge pixel in the centre.
-            if (r[static_cast<size_t>(y) * w + x] != RidgeCodeZero) continue;
-            const int32_t cols[3] = {x == 0 ? w - 1 : x - 1, x, x == w - 1 ? 0 : x + 1};
-            bool match = true;
-            for (int cell = 0; cell < 9 && match; ++cell) {
-                const uint16_t bit = static_cast<uint16_t>(1u << cell);
-                if (!((t.zeros | t.ones) & bit)) continue;
-                const uint8_t v = r[static_cast<size_t>(rows[cell / 3]) * w + cols[cell % 3]];
-                match = (t.zeros & bit) ? v == RidgeCodeZero : v == RidgeCodeOne;
-            }
-            if (match) {
-                r[static_cast<size_t>(y) * w + x] = RidgeCodeOne;
-                ++removed;
-            }
+            uint8_t& centre = r[static_cast<size_t>(y) * w + x];
+            if (centre != RidgeCodeZero || !MatchesTemplate(r, w, h, x, y, t)) continue;
+            centre = RidgeCodeOne;
+            ++removed;
         }
     }
     return removed;
+}
+
+// The ridge pixels of the level, row by row. Only a ridge pixel can be thinned away, and the
+// thinning never makes one, so a pass that visits these alone, in their order, does what a
+// pass over the whole level does.
+struct RidgePixels {
+    std::vector<int32_t> x;       // columns, row after row
+    std::vector<size_t> rowEnd;   // row y's columns end at rowEnd[y]
+};
+
+RidgePixels FindRidgePixels(const std::vector<uint8_t>& r, int32_t w, int32_t h) {
+    RidgePixels ridge;
+    ridge.rowEnd.resize(static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x)
+            if (r[static_cast<size_t>(y) * w + x] == RidgeCodeZero) ridge.x.push_back(x);
+        ridge.rowEnd[y] = ridge.x.size();
+    }
+    return ridge;
+}
+
+int32_t ThinListedPass(std::vector<uint8_t>& r, int32_t w, int32_t h, int32_t direction, const RidgePixels& ridge) {
+    const ThinTemplate& t = ThinTemplates[direction];
+    int32_t removed = 0;
+    size_t k = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        for (; k < ridge.rowEnd[y]; ++k) {
+            const int32_t x = ridge.x[k];
+            uint8_t& centre = r[static_cast<size_t>(y) * w + x];
+            if (centre != RidgeCodeZero || !MatchesTemplate(r, w, h, x, y, t)) continue;
+            centre = RidgeCodeOne;
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+// Drops the pixels thinned away from the list.
+void DropThinned(const std::vector<uint8_t>& r, int32_t w, RidgePixels* ridge) {
+    size_t kept = 0;
+    size_t k = 0;
+    for (size_t y = 0; y < ridge->rowEnd.size(); ++y) {
+        for (; k < ridge->rowEnd[y]; ++k)
+            if (r[y * static_cast<size_t>(w) + static_cast<size_t>(ridge->x[k])] == RidgeCodeZero)
+                ridge->x[kept++] = ridge->x[k];
+        ridge->rowEnd[y] = kept;
+    }
+    ridge->x.resize(kept);
 }
 
 }  // namespace
@@ -152,10 +212,12 @@ void ThinRidges(ImagePyramid* ridges) {
     const int32_t w = ridges->levelWidth[0];
     const int32_t h = ridges->levelHeight[0];
     std::vector<uint8_t> r = CodeLevel0(ridges);
+    RidgePixels ridge = FindRidgePixels(r, w, h);
     int64_t removed;
     do {
         removed = 0;
-        for (int32_t direction = 7; direction >= 0; --direction) removed += ThinFlatPass(r, w, h, direction);
+        for (int32_t direction = 7; direction >= 0; --direction) removed += ThinListedPass(r, w, h, direction, ridge);
+        DropThinned(r, w, &ridge);
     } while (removed != 0);
     StoreRemoved(ridges, r);
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "editions/e/FillAnalysis.h"
+#include "engine/jobs/BandWorkers.h"
+#include "platform/Platform.h"
 #include "tests/editione/LayerFixture.h"
 
 namespace {
@@ -156,6 +158,39 @@ INSTANTIATE_TEST_SUITE_P(Patterns, Thinning, ::testing::ValuesIn(ThinCases), [](
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
+
+// Thinning a large tangle of ridges, its codes read and written back in bands on eight
+// processors, ends as passes over the whole level in the same order do, until a cycle of the
+// eight directions removes nothing.
+TEST(ThinningBands, EqualsWholeLevelPassesUntilNoneRemoves) {
+    uint32_t state = 777u;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const int32_t w = 530, h = 41;
+    ImagePtr thinned = MakePlane(w, h), reference = MakePlane(w, h);
+    for (int32_t y = 0; y < h + 2; ++y) {
+        for (int32_t x = 0; x < w + 2; ++x) {
+            const uint32_t r = next() % 100;
+            const float v = r < 45 ? 0.0f : r < 97 ? 1.0f : 0.5f;  // ridge, not, neither
+            SetFloat(x, y, thinned.get(), 0, v);
+            SetFloat(x, y, reference.get(), 0, v);
+        }
+    }
+    PlatformSetProcessorCountOverride(8);
+    SetBandWorkMinimum(1);
+    ThinRidges(thinned.get());
+    SetBandWorkMinimum(0);
+    PlatformSetProcessorCountOverride(0);
+    int32_t cycles = 0;
+    for (int32_t removed = 1; removed != 0; ++cycles) {
+        removed = 0;
+        for (int32_t d = 7; d >= 0; --d) removed += ThinRidgesPass(reference.get(), d);
+    }
+    EXPECT_GT(cycles, 2);
+    EXPECT_EQ(RidgeRows(thinned.get()), RidgeRows(reference.get()));
+}
 
 TEST(ThinningPass, AppliesOnlyItsOwnDirectionAndCountsRemovals) {
     // Each corner of a 2x2 block matches one of the directions 0 to 3; the wide templates
