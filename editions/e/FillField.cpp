@@ -128,4 +128,7 @@ void BuildFillField(ImagePyramid* source) {
     p.opacity = ReadLayerOpacity(source, 0);
     RasteriseInverseMap(p.opacity, p.shiftX, p.shiftY, parameterBlock->fillFieldX, parameterBlock->fillFieldY);
     p.FreeAll();
+    // The renderer reads the maps at full size only.
+    DropCoarseLevels(parameterBlock->fillFieldX);
+    DropCoarseLevels(parameterBlock->fillFieldY);
 }

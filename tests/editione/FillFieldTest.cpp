@@ -57,6 +57,9 @@ TEST_F(FillFieldRun, FullyOpaqueLayerGivesTheIdentity) {
             EXPECT_EQ(MapX(x, y), static_cast<float>(std::min(std::max(x, 0), 22))) << x << "," << y;
             EXPECT_EQ(MapY(x, y), static_cast<float>(std::min(std::max(y, 0), 16))) << x << "," << y;
         }
+    // The renderer reads the maps at full size only: they keep no coarser level.
+    EXPECT_EQ(block.fillFieldX->lastLevel, 0);
+    EXPECT_EQ(block.fillFieldY->lastLevel, 0);
 }
 
 TEST_F(FillFieldRun, AllTransparentLayerLeavesEveryCellUnwritten) {
