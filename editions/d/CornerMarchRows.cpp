@@ -15,12 +15,22 @@ constexpr int32_t KeptRowCapacity = 256;
 // Which fill images the kept rows were made from; 0 marks a row never made.
 std::atomic<uint32_t> fillImagesVersion{1};
 
-struct KeptRow {
+// What a row of marches was made from: the fill images, their version and the render job.
+struct RowKey {
     uint32_t version;
     const ImagePyramid* fieldX;
     const ImagePyramid* fieldY;
     const ImagePyramid* mask;
     const JobRecord* job;
+};
+
+bool SameKey(const RowKey& a, const RowKey& b) {
+    return a.version == b.version && a.job == b.job && a.fieldX == b.fieldX && a.fieldY == b.fieldY &&
+           a.mask == b.mask;
+}
+
+struct KeptRow {
+    RowKey key;
     uint32_t yBits;
     float firstX;
     int32_t count;
@@ -42,17 +52,8 @@ uint32_t Bits(float v) {
 
 bool IsWhole(float v) { return std::isfinite(v) && v == std::floor(v); }
 
-struct RowKey {
-    uint32_t version;
-    const ImagePyramid* fieldX;
-    const ImagePyramid* fieldY;
-    const ImagePyramid* mask;
-    const JobRecord* job;
-};
-
 bool FindKept(const KeptRow& row, const RowKey& key, float x, float y, float* endX, float* endY) {
-    if (row.version != key.version || row.job != key.job || row.fieldX != key.fieldX || row.fieldY != key.fieldY ||
-        row.mask != key.mask || row.yBits != Bits(y))
+    if (!SameKey(row.key, key) || row.yBits != Bits(y))
         return false;
     const float k = x - row.firstX;
     if (!(k >= 0.0f && k < static_cast<float>(row.count))) return false;
@@ -102,7 +103,7 @@ void RowMarchEnd(const ImagePyramid* fieldX, const ImagePyramid* fieldY, const I
         return;
     }
     KeptRow& row = keptRows[slot];
-    row.version = 0;  // until it is whole
+    row.key.version = 0;  // until it is whole
     row.count = std::min(static_cast<int32_t>(lastX - x) + 1, KeptRowCapacity);
     float startY[KeptRowCapacity];
     for (int32_t i = 0; i < row.count; ++i) {
@@ -110,13 +111,9 @@ void RowMarchEnd(const ImagePyramid* fieldX, const ImagePyramid* fieldY, const I
         startY[i] = y;
     }
     MarchMany(field, row.startX, startY, row.count, row.endX, row.endY, nullptr);
-    row.fieldX = fieldX;
-    row.fieldY = fieldY;
-    row.mask = mask;
-    row.job = job;
     row.yBits = Bits(y);
     row.firstX = x;
-    row.version = key.version;
+    row.key = key;  // last: the row counts as whole only now
     *endX = row.endX[0];
     *endY = row.endY[0];
 }
