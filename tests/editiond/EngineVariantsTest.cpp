@@ -187,7 +187,10 @@ TEST(EditionDDispatch, RunsOnlyTheTwoReductionKinds) {
     JobParams params{};
     InitJobParams(&params, nullptr);
     params.region = VRect{1, 2, 9, 10};
-    const RunSettings run = CurrentRunSettings();  // the working rectangle comes with the batch
+    // The working rectangle comes with the batch. Only it is taken from the shell: this test locks no
+    // blocks, and a whole run before it may have left the block pointers at memory since freed.
+    RunSettings run{};
+    run.workingRect = GetWorkingRect();
     params.run = &run;
     struct Case {
         JobKind kind;
