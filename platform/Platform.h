@@ -12,6 +12,9 @@
 // False when the thread could not be started (entry then never runs).
 using PlatformThreadEntry = void (*)(void* arg);
 bool PlatformStartThread(PlatformThreadEntry entry, void* arg, uint32_t stackSize);
+// Offers the rest of the calling thread's time slice to another ready thread (a thread
+// waiting on a busy flag lets the one it waits for run).
+void PlatformYieldThread();
 
 // Auto-reset events, created unsignalled. A signal stays latched until one wait consumes
 // it; signalling an event that is already signalled changes nothing. Signal, reset and

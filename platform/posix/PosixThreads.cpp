@@ -4,6 +4,7 @@
 // start, all of them when the module is unloaded), so that no thread is still running its
 // last instructions in the module's code when the host unloads the module.
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,3 +103,5 @@ bool PlatformStartThread(PlatformThreadEntry entry, void* arg, uint32_t stackSiz
     if (!started) delete start;
     return started;
 }
+
+void PlatformYieldThread() { sched_yield(); }

@@ -54,3 +54,5 @@ bool PlatformStartThread(PlatformThreadEntry entry, void* arg, uint32_t stackSiz
     CloseHandle(reinterpret_cast<HANDLE>(thread));
     return true;
 }
+
+void PlatformYieldThread() { SwitchToThread(); }

@@ -1,5 +1,6 @@
 // Fast-sweeping distances: the values around a single seed, seeds kept, the plane's edge,
-// the four sweep orders, tiles, and the error against exact Euclidean distances.
+// the four sweep orders, tiles, row bands on several threads, and the error against exact
+// Euclidean distances.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "engine/fields/DistanceTransform.h"
+#include "engine/jobs/BandWorkers.h"
+#include "platform/Platform.h"
 #include "tests/engine/fields/PlaneFixture.h"
 
 namespace {
@@ -199,3 +202,39 @@ TEST(DistanceTransform, AbsentOrEmptyPlaneIsLeftAlone) {
 }
 
 }  // namespace
+
+// The sweeps cut the plane into row bands that run as a wavefront on several threads, each
+// band a strip behind the one before. On eight processors, with bands of a row or two, the
+// plane must come out as on one, and as the single-pixel updates in the four orders give.
+TEST(DistanceSweepBands, EightProcessorsMatchOneAndSinglePixelUpdates) {
+    struct Shape {
+        int32_t w, h;
+    };
+    const Shape shapes[] = {{515, 40}, {129, 131}, {1, 70}, {300, 1}, {3, 2}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(testing::Message() << shape.w << "x" << shape.h);
+        FixtureRandom random(static_cast<uint32_t>(shape.w * 31 + shape.h));
+        std::vector<float> start(static_cast<size_t>(shape.w) * shape.h, 9000000.0f);
+        for (int32_t i = 0; i < 6; ++i) start[random.Next() % start.size()] = random.Uniform(-2.0f, 1.0f);
+        ImagePtr planes[3];
+        for (ImagePtr& plane : planes) {
+            plane = MakeFloat(shape.w, shape.h);
+            WriteLevel(plane.get(), 0, start);
+        }
+        PlatformSetProcessorCountOverride(8);
+        SetBandWorkMinimum(1);
+        SweepDistance(planes[0].get());
+        SetBandWorkMinimum(0);
+        PlatformSetProcessorCountOverride(1);
+        SweepDistance(planes[1].get());
+        PlatformSetProcessorCountOverride(0);
+        const int32_t W = shape.w, H = shape.h;
+        ImagePyramid* reference = planes[2].get();
+        for (int32_t x = 0; x < W; ++x) for (int32_t y = 0; y < H; ++y) EikonalUpdate(x, y, reference);
+        for (int32_t x = W - 1; x >= 0; --x) for (int32_t y = 0; y < H; ++y) EikonalUpdate(x, y, reference);
+        for (int32_t x = W - 1; x >= 0; --x) for (int32_t y = H - 1; y >= 0; --y) EikonalUpdate(x, y, reference);
+        for (int32_t x = 0; x < W; ++x) for (int32_t y = H - 1; y >= 0; --y) EikonalUpdate(x, y, reference);
+        EXPECT_EQ(LevelBits(planes[0].get(), 0), LevelBits(planes[1].get(), 0));
+        EXPECT_EQ(LevelBits(planes[0].get(), 0), LevelBits(reference, 0));
+    }
+}
