@@ -2,6 +2,7 @@
 // region is moved by the displacement field, and every integer point it covers is given the
 // undisplaced position it came from. Points no triangle covers take a neighbour's values.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -260,36 +261,61 @@ void RasteriseByMarks(const LayerOpacity& opacity, const ImagePyramid* displacem
 }
 
 // Repeats the hole filling while a pass fills a hole. After the first pass, which meets every
-// cell, the later ones visit only the cells still unwritten, in the same order.
+// cell, the later ones visit only the cells still unwritten, in the same order. A half-pass
+// writes only cells of one parity and reads only their neighbours, of the other: its rows run
+// side by side in bands, each band listing the cells it leaves unwritten, and the lists join
+// in row order.
 void FillAllMapHoles(ImagePyramid* mapX, ImagePyramid* mapY) {
-    if (FillMapHoles(mapX, mapY).filled == 0) return;
     const int32_t w = mapX->levelWidth[0];
     const int32_t h = mapX->levelHeight[0];
-    std::vector<std::pair<int32_t, int32_t>> holes[2];
-    for (int32_t half = 0; half < 2; ++half) {
-        for (int32_t y = 1; y < h - 1; ++y) {
-            for (int32_t x = 1 + ((y & 1) ^ half); x < w - 1; x += 2) {
-                if (GetFloatUnchecked(x, y, mapX, 0) == DistanceUnset) holes[half].emplace_back(x, y);
-            }
-        }
-    }
     const int32_t neighbours[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};  // up, right, down, left
-    int64_t filled;
-    do {
+    // Copies into cell (x, y) its first written neighbour; false when it has none.
+    auto fill = [&](int32_t x, int32_t y) {
+        for (const auto& n : neighbours) {
+            const float vx = GetFloatUnchecked(x + n[0], y + n[1], mapX, 0);
+            if (vx == DistanceUnset) continue;
+            SetFloatUnchecked(x, y, mapX, 0, vx);
+            SetFloatUnchecked(x, y, mapY, 0, GetFloatUnchecked(x + n[0], y + n[1], mapY, 0));
+            return true;
+        }
+        return false;
+    };
+    using CellList = std::vector<std::pair<int32_t, int32_t>>;
+    CellList holes[2];
+    int64_t filled = 0;
+    BandWorkers crew;
+    InitBandWorkers(&crew);
+    for (int32_t half = 0; half < 2; ++half) {
+        CellList bandHoles[(BandWorkersMaxHelpers + 1) * BandsPerThread];
+        std::atomic<int64_t> bandFilled{0};
+        auto rows = [&](int32_t begin, int32_t end) {
+            const int32_t b = static_cast<int32_t>(
+                std::upper_bound(crew.bandStart, crew.bandStart + crew.bandCount, begin) - crew.bandStart - 1);
+            int64_t count = 0;
+            for (int32_t y = begin; y < end; ++y) {
+                for (int32_t x = 1 + ((y & 1) ^ half); x < w - 1; x += 2) {
+                    if (GetFloatUnchecked(x, y, mapX, 0) != DistanceUnset) continue;
+                    if (fill(x, y)) {
+                        ++count;
+                    } else {
+                        bandHoles[b].emplace_back(x, y);
+                    }
+                }
+            }
+            bandFilled.fetch_add(count, std::memory_order_relaxed);
+        };
+        RunRowBands(&crew, 1, h - 1, w / 2, rows);
+        filled += bandFilled.load(std::memory_order_relaxed);
+        for (int32_t b = 0; b < crew.bandCount; ++b)
+            holes[half].insert(holes[half].end(), bandHoles[b].begin(), bandHoles[b].end());
+    }
+    EndBandWorkers(&crew);
+    while (filled > 0) {
         filled = 0;
-        for (auto& list : holes) {
+        for (CellList& list : holes) {
             size_t kept = 0;
             for (const auto& [x, y] : list) {
-                bool done = false;
-                for (const auto& n : neighbours) {
-                    const float vx = GetFloatUnchecked(x + n[0], y + n[1], mapX, 0);
-                    if (vx == DistanceUnset) continue;
-                    SetFloatUnchecked(x, y, mapX, 0, vx);
-                    SetFloatUnchecked(x, y, mapY, 0, GetFloatUnchecked(x + n[0], y + n[1], mapY, 0));
-                    done = true;
-                    break;
-                }
-                if (done) {
+                if (fill(x, y)) {
                     ++filled;
                 } else {
                     list[kept++] = {x, y};
@@ -297,7 +323,7 @@ void FillAllMapHoles(ImagePyramid* mapX, ImagePyramid* mapY) {
             }
             list.resize(kept);
         }
-    } while (filled > 0);
+    }
 }
 
 }  // namespace
