@@ -8,11 +8,26 @@
 #include "engine/pyramid/PyramidBuild.h"
 
 void SeedBoundaryPlane(const LayerOpacity& opacity, ImagePyramid* plane, float boundary, float other) {
-    FillLevel(plane, 0, DistanceUnset);
     const int32_t w = opacity.width;
+    const int32_t h = opacity.height;
+    // The rows below write every layer pixel of a plane of the layer's size: only its frame
+    // is left to set. Any other plane is first set whole.
+    const bool layerSized = plane->levelWidth[0] == w + 2 && plane->levelHeight[0] == h + 2;
+    if (layerSized) {
+        for (int32_t x = 0; x < w + 2; ++x) {
+            SetFloat(x, 0, plane, 0, DistanceUnset);
+            SetFloat(x, h + 1, plane, 0, DistanceUnset);
+        }
+    } else {
+        FillLevel(plane, 0, DistanceUnset);
+    }
     // Each row reads the opacity and writes only its own plane row.
     auto rows = [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
+            if (layerSized) {
+                SetFloat(0, y + 1, plane, 0, DistanceUnset);
+                SetFloat(w + 1, y + 1, plane, 0, DistanceUnset);
+            }
             for (int32_t x = 0; x < w; ++x) {
                 // Neighbour reads clamp, so the layer's own edge makes no boundary.
                 const bool edge = IsOpaqueAt(opacity, x, y) &&
@@ -22,7 +37,7 @@ void SeedBoundaryPlane(const LayerOpacity& opacity, ImagePyramid* plane, float b
             }
         }
     };
-    RunRowBandsOnce(0, opacity.height, 5 * w, rows);
+    RunRowBandsOnce(0, h, 5 * w, rows);
 }
 
 void SeedBoundaryPlane(const ImagePyramid* source, ImagePyramid* plane, int32_t level, float boundary, float other) {

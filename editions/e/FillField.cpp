@@ -119,16 +119,15 @@ void BuildFillField(ImagePyramid* source) {
     DropCoarseLevels(p.shiftY);
 
     // The displaced grid, rasterised into the inverse maps (the planes of the held
-    // displacements and of where they are held).
-    ClearFramedPlane(p.seedY);
-    ClearFramedPlane(p.seeds);
+    // displacements and of where they are held). The rasterisation writes every pixel of
+    // both maps' full-size level, the only one the renderer reads: nothing of them needs
+    // clearing, and their coarser levels go at once.
+    DropCoarseLevels(p.seedY);
+    DropCoarseLevels(p.seeds);
     parameterBlock->fillFieldX = p.seedY;
     parameterBlock->fillFieldY = p.seeds;
     p.seedY = p.seeds = nullptr;
     p.opacity = ReadLayerOpacity(source, 0);
     RasteriseInverseMap(p.opacity, p.shiftX, p.shiftY, parameterBlock->fillFieldX, parameterBlock->fillFieldY);
     p.FreeAll();
-    // The renderer reads the maps at full size only.
-    DropCoarseLevels(parameterBlock->fillFieldX);
-    DropCoarseLevels(parameterBlock->fillFieldY);
 }

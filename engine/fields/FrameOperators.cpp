@@ -38,12 +38,17 @@ ImagePyramid* CreateFramedPlaneLike(const ImagePyramid* image) {
 }
 
 void ClearFramedPlane(ImagePyramid* image) {
-    if (!image || !image->tileTable) return;
+    if (!image || !image->tileTable || image->tileCount < 1) return;
     const size_t rowBytes = static_cast<size_t>(PyramidTileSize) * static_cast<size_t>(BytesPerPixel(image->pixelType));
-    for (int32_t i = 0; i < image->tileCount; ++i) {
-        const TileEntry& tile = image->tileTable[i];
-        if (tile.data && tile.rows > 0) std::memset(tile.data, 0, static_cast<size_t>(tile.rows) * rowBytes);
-    }
+    // The tiles are cleared in bands on several threads: a whole plane is too much memory for one.
+    auto clear = [&](int32_t begin, int32_t end) {
+        for (int32_t i = begin; i < end; ++i) {
+            const TileEntry& tile = image->tileTable[i];
+            if (tile.data && tile.rows > 0) std::memset(tile.data, 0, static_cast<size_t>(tile.rows) * rowBytes);
+        }
+    };
+    // A band clears eight full tiles' worth at least (half a megabyte of floats).
+    RunRowBandsOnce(0, image->tileCount, static_cast<int64_t>(rowBytes * PyramidTileSize / 16), clear);
 }
 
 void FillFrame(int32_t w, int32_t h, BorderMode borderMode, ImagePyramid* image, int32_t level) {

@@ -1,5 +1,5 @@
-// Framed planes: creation, the border modes, the scaled and weighted reductions between
-// levels, and prolongation.
+// Framed planes: creation, clearing, the border modes, the scaled and weighted reductions
+// between levels, and prolongation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,10 +9,34 @@
 #include <vector>
 
 #include "engine/fields/FrameOperators.h"
+#include "engine/jobs/BandWorkers.h"
+#include "platform/Platform.h"
 #include "tests/common/CodePrinting.h"
 #include "tests/engine/fields/PlaneFixture.h"
 
 namespace {
+
+// Clearing a used plane cuts its tiles into bands on several threads: on eight processors,
+// with bands of a tile or two, every pixel of every level comes out 0, as in a new plane.
+TEST(ClearFramedPlaneBands, EveryLevelOfEveryTileComesOutZero) {
+    const std::pair<int32_t, int32_t> sizes[] = {{300, 200}, {520, 9}, {1, 1}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        ImagePtr plane = MakeFramed(w, h);
+        ASSERT_TRUE(plane);
+        for (int32_t level = 0; level <= plane->lastLevel; ++level)
+            FillLevel(plane.get(), level, [level](int32_t x, int32_t y) { return 1.0f + x + 7.0f * y + level; });
+        PlatformSetProcessorCountOverride(8);
+        SetBandWorkMinimum(1);
+        ClearFramedPlane(plane.get());
+        SetBandWorkMinimum(0);
+        PlatformSetProcessorCountOverride(0);
+        for (int32_t level = 0; level <= plane->lastLevel; ++level) {
+            const std::vector<uint32_t> bits = LevelBits(plane.get(), level);
+            EXPECT_EQ(bits, std::vector<uint32_t>(bits.size(), 0u)) << "level " << level;
+        }
+    }
+}
 
 TEST(FramedPlane, CreateAndCreateLike) {
     ImagePtr plane = MakeFramed(100, 60);
