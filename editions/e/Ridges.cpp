@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "editions/e/FillAnalysis.h"
@@ -18,10 +21,32 @@ namespace {
 // with exactly 0 and exactly 1, so anything else is one code that matches neither.
 enum : uint8_t { RidgeCodeZero = 0, RidgeCodeOne = 1, RidgeCodeOther = 2 };
 
-std::vector<uint8_t> CodeLevel0(const ImagePyramid* plane) {
+// Makes a vector's new elements without setting them: the codes are written by the bands
+// that fill them, which also take the first touch of the fresh memory.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using RidgeCodes = std::vector<uint8_t, UnsetAllocator<uint8_t>>;
+
+RidgeCodes CodeLevel0(const ImagePyramid* plane) {
     const int32_t w = plane->levelWidth[0];
     const int32_t h = plane->levelHeight[0];
-    std::vector<uint8_t> codes(static_cast<size_t>(w) * static_cast<size_t>(h));
+    RidgeCodes codes(static_cast<size_t>(w) * static_cast<size_t>(h));
     auto rows = [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
             for (int32_t x = 0; x < w; ++x) {
@@ -36,7 +61,7 @@ std::vector<uint8_t> CodeLevel0(const ImagePyramid* plane) {
 }
 
 // Writes back the pixels the thinning removed (the only change it makes: a 0 becomes a 1).
-void StoreRemoved(ImagePyramid* plane, const std::vector<uint8_t>& codes) {
+void StoreRemoved(ImagePyramid* plane, const RidgeCodes& codes) {
     const int32_t w = plane->levelWidth[0];
     const int32_t h = plane->levelHeight[0];
     auto rows = [&](int32_t begin, int32_t end) {
@@ -78,7 +103,7 @@ constexpr ThinTemplate ThinTemplates[8] = {
 
 // Whether the neighbourhood of pixel (x, y), its neighbours read with wrap-around indexes,
 // matches the template.
-inline bool MatchesTemplate(const std::vector<uint8_t>& r, int32_t w, int32_t h, int32_t x, int32_t y,
+inline bool MatchesTemplate(const RidgeCodes& r, int32_t w, int32_t h, int32_t x, int32_t y,
                             const ThinTemplate& t) {
     const int32_t rows[3] = {y == 0 ? h - 1 : y - 1, y, y == h - 1 ? 0 : y + 1};
     const int32_t cols[3] = {x == 0 ? w - 1 : x - 1, x, x == w - 1 ? 0 : x + 1};
@@ -93,7 +118,7 @@ inline bool MatchesTemplate(const std::vector<uint8_t>& r, int32_t w, int32_t h,
 
 // One pass over a flat level: rows outer, each neighbourhood seeing every change already
 // made in the pass.
-int32_t ThinFlatPass(std::vector<uint8_t>& r, int32_t w, int32_t h, int32_t direction) {
+int32_t ThinFlatPass(RidgeCodes& r, int32_t w, int32_t h, int32_t direction) {
     const ThinTemplate& t = ThinTemplates[direction];
     int32_t removed = 0;
     for (int32_t y = 0; y < h; ++y) {
@@ -116,18 +141,37 @@ struct RidgePixels {
     std::vector<size_t> rowEnd;   // row y's columns end at rowEnd[y]
 };
 
-RidgePixels FindRidgePixels(const std::vector<uint8_t>& r, int32_t w, int32_t h) {
+// Rows in bands: each row's count, then (once the counts have given each row its place) its
+// columns.
+RidgePixels FindRidgePixels(const RidgeCodes& r, int32_t w, int32_t h) {
     RidgePixels ridge;
     ridge.rowEnd.resize(static_cast<size_t>(h));
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x)
-            if (r[static_cast<size_t>(y) * w + x] == RidgeCodeZero) ridge.x.push_back(x);
-        ridge.rowEnd[y] = ridge.x.size();
-    }
+    BandWorkers crew;
+    InitBandWorkers(&crew);
+    auto count = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            const uint8_t* row = r.data() + static_cast<size_t>(y) * w;
+            ridge.rowEnd[y] = static_cast<size_t>(std::count(row, row + w, RidgeCodeZero));
+        }
+    };
+    RunRowBands(&crew, 0, h, w, count);
+    size_t total = 0;
+    for (size_t& end : ridge.rowEnd) end = total += end;
+    ridge.x.resize(total);
+    auto list = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            const uint8_t* row = r.data() + static_cast<size_t>(y) * w;
+            size_t k = y > 0 ? ridge.rowEnd[y - 1] : 0;
+            for (int32_t x = 0; x < w; ++x)
+                if (row[x] == RidgeCodeZero) ridge.x[k++] = x;
+        }
+    };
+    RunRowBands(&crew, 0, h, w, list);
+    EndBandWorkers(&crew);
     return ridge;
 }
 
-int32_t ThinListedPass(std::vector<uint8_t>& r, int32_t w, int32_t h, int32_t direction, const RidgePixels& ridge) {
+int32_t ThinListedPass(RidgeCodes& r, int32_t w, int32_t h, int32_t direction, const RidgePixels& ridge) {
     const ThinTemplate& t = ThinTemplates[direction];
     int32_t removed = 0;
     size_t k = 0;
@@ -144,7 +188,7 @@ int32_t ThinListedPass(std::vector<uint8_t>& r, int32_t w, int32_t h, int32_t di
 }
 
 // Drops the pixels thinned away from the list.
-void DropThinned(const std::vector<uint8_t>& r, int32_t w, RidgePixels* ridge) {
+void DropThinned(const RidgeCodes& r, int32_t w, RidgePixels* ridge) {
     size_t kept = 0;
     size_t k = 0;
     for (size_t y = 0; y < ridge->rowEnd.size(); ++y) {
@@ -201,7 +245,7 @@ ImagePyramid* DetectRidges(const ImagePyramid* /*source*/, const ImagePyramid* d
 
 int32_t ThinRidgesPass(ImagePyramid* ridges, int32_t direction) {
     if (!ridges || !ridges->tileTable || direction < 0 || direction > 7) return 0;
-    std::vector<uint8_t> r = CodeLevel0(ridges);
+    RidgeCodes r = CodeLevel0(ridges);
     const int32_t removed = ThinFlatPass(r, ridges->levelWidth[0], ridges->levelHeight[0], direction);
     StoreRemoved(ridges, r);
     return removed;
@@ -211,7 +255,7 @@ void ThinRidges(ImagePyramid* ridges) {
     if (!ridges || !ridges->tileTable) return;
     const int32_t w = ridges->levelWidth[0];
     const int32_t h = ridges->levelHeight[0];
-    std::vector<uint8_t> r = CodeLevel0(ridges);
+    RidgeCodes r = CodeLevel0(ridges);
     RidgePixels ridge = FindRidgePixels(r, w, h);
     int64_t removed;
     do {
