@@ -10,7 +10,7 @@ namespace {
 constexpr uint64_t Largest32 = 0xFFFFFFFFu;
 
 bool HoldsRgba8(const ImagePyramid* image) {
-    return image && image->tileTable && image->pixelType == PixelTypeRgba8;
+    return image && image->tileTable && image->pixelType == PixelType::PixelTypeRgba8;
 }
 
 }  // namespace

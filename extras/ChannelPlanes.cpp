@@ -63,7 +63,7 @@ void ChannelGradientPlanes(const ImagePyramid* image, ImagePyramid* gx, ImagePyr
 
 void PlaneToChannel(const ImagePyramid* plane, int32_t level, int32_t channel, ImagePyramid* image, float high,
                     float low) {
-    if (!HasLevel(plane, level) || plane->pixelType != PixelTypeGrayFloat || !HasLevel(image, level)) return;
+    if (!HasLevel(plane, level) || plane->pixelType != PixelType::PixelTypeGrayFloat || !HasLevel(image, level)) return;
     channel = ClampChannel(channel);
     float lo = 0.0f;
     float hi = 0.0f;

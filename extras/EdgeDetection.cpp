@@ -29,9 +29,9 @@ int32_t Capped(int64_t value, int32_t cap) { return static_cast<int32_t>(std::mi
 
 void EdgeToAlpha(ImagePyramid* image, int32_t level, bool levelGain, int32_t gain, const VRect& rect) {
     int32_t cap;
-    if (image->pixelType == PixelTypeRgba8) {
+    if (image->pixelType == PixelType::PixelTypeRgba8) {
         cap = 255;
-    } else if (image->pixelType == PixelTypeRgba16) {
+    } else if (image->pixelType == PixelType::PixelTypeRgba16) {
         cap = 32768;
     } else {
         return;

@@ -35,7 +35,7 @@ void NormalizeVectorField(ImagePyramid* x, ImagePyramid* y) {
 }
 
 void NormaliseMinMax(ImagePyramid* image) {
-    if (!HasPixels(image) || image->pixelType != PixelTypeGrayFloat) return;
+    if (!HasPixels(image) || image->pixelType != PixelType::PixelTypeGrayFloat) return;
     float lo = 0.0f;
     float hi = 0.0f;
     float sum = 0.0f;

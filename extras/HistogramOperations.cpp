@@ -101,7 +101,7 @@ void ChannelEntropyTerms(const ImagePyramid* image, int32_t level, ChannelStats*
     ClearStats(red, total);
     ClearStats(green, total);
     ClearStats(blue, total);
-    if (!HasLevel(image, level) || image->pixelType != PixelTypeRgba8) return;
+    if (!HasLevel(image, level) || image->pixelType != PixelType::PixelTypeRgba8) return;
     for (int32_t y = 0; y < image->levelHeight[level]; ++y) {
         for (int32_t x = 0; x < image->levelWidth[level]; ++x) {
             int32_t r = 0, g = 0, b = 0, a = 0;

@@ -29,7 +29,7 @@ void LevelValueStats(const ImagePyramid* image, int32_t level, float* min, float
 // colour images, which take no single values.
 void EqualiseHistogram(ImagePyramid* image, int32_t level, float amount);
 
-// Fills the three records from a PixelTypeRgba8 level: counts of each red, green and blue
+// Fills the three records from a PixelType::PixelTypeRgba8 level: counts of each red, green and blue
 // value (alpha is not counted), the level's pixel count as total, and the entropy terms; the
 // entropy of a channel is the sum of its terms. Any other type, or an image without storage,
 // counts nothing and leaves every term 0.

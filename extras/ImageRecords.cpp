@@ -81,14 +81,14 @@ int32_t CoarsestLevelOf(const VRect& rect) {
     return last;
 }
 
-int32_t BytesPerPixelFramed(int32_t pixelType, bool framed) { return framed ? 4 : BytesPerPixel(pixelType); }
+int32_t BytesPerPixelFramed(PixelType pixelType, bool framed) { return framed ? 4 : BytesPerPixel(pixelType); }
 
 int32_t RoundOddUp(int32_t n) { return n >= 3 && n % 2 == 1 && n < INT32_MAX ? n + 1 : n; }
 
-int32_t PixelTypeForDepthCode(int32_t code) {
-    if (code == 1) return PixelTypeGray8;
-    if (code == 2) return PixelTypeGray16Raw;
-    return PixelTypeRgba8;
+PixelType PixelTypeForDepthCode(int32_t code) {
+    if (code == 1) return PixelType::PixelTypeGray8;
+    if (code == 2) return PixelType::PixelTypeGray16Raw;
+    return PixelType::PixelTypeRgba8;
 }
 
 int32_t TilePixelCount(const ImagePyramid* image, int32_t tile) {
@@ -173,7 +173,7 @@ void RebuildLanczosTable(ImagePyramid* image) {
     BuildLanczosTable(&image->lanczos);
 }
 
-bool InitImagePyramidPlain(ImagePyramid* image, int32_t width, int32_t height, int32_t pixelType,
+bool InitImagePyramidPlain(ImagePyramid* image, int32_t width, int32_t height, PixelType pixelType,
                            TapEdgeMode tapEdgeMode) {
     return InitImagePyramid(image, width, height, pixelType, tapEdgeMode, false);
 }
@@ -184,5 +184,5 @@ bool InitImagePyramidByDepth(ImagePyramid* image, int32_t width, int32_t height,
 }
 
 bool CreateFramedFloatPlaneInPlace(ImagePyramid* image, int32_t width, int32_t height) {
-    return InitImagePyramid(image, width, height, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+    return InitImagePyramid(image, width, height, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
 }

@@ -26,11 +26,11 @@ int64_t PyramidBytes(const VRect& rect, int32_t bytesPerPixel, bool framed);
 // The rectangle's coarsest level (its lastLevel).
 int32_t CoarsestLevelOf(const VRect& rect);
 // 4 when framed (framed planes store floats), else the pixel type's size.
-int32_t BytesPerPixelFramed(int32_t pixelType, bool framed);
+int32_t BytesPerPixelFramed(PixelType pixelType, bool framed);
 // n + 1 when n is odd and at least 3 (the halving rule's adjustment), else n.
 int32_t RoundOddUp(int32_t n);
 // 0 for depth code 1, 2 for code 2, 3 for any other.
-int32_t PixelTypeForDepthCode(int32_t code);
+PixelType PixelTypeForDepthCode(int32_t code);
 // rows x 512 of the tile; 0 for a tile the image does not have.
 int32_t TilePixelCount(const ImagePyramid* image, int32_t tile);
 // The tile's bytes; 0 for a tile the image does not have.
@@ -67,7 +67,7 @@ void ConstructImagePyramidLike(ImagePyramid* image, const ImagePyramid* other);
 // Builds the record's Lanczos table again; nothing for null.
 void RebuildLanczosTable(ImagePyramid* image);
 // InitImagePyramid without a frame.
-bool InitImagePyramidPlain(ImagePyramid* image, int32_t width, int32_t height, int32_t pixelType,
+bool InitImagePyramidPlain(ImagePyramid* image, int32_t width, int32_t height, PixelType pixelType,
                            TapEdgeMode tapEdgeMode);
 // InitImagePyramid without a frame, the pixel type from a depth code.
 bool InitImagePyramidByDepth(ImagePyramid* image, int32_t width, int32_t height, int32_t depthCode,

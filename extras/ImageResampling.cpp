@@ -58,7 +58,7 @@ void TurnAboutCentre(float* u, float* v, double a, double b) {
     *v = static_cast<float>(z.im + 0.5);
 }
 
-bool IsFloatType(int32_t pixelType) { return pixelType == PixelTypeGrayFloat || pixelType == PixelTypeRgbaFloat; }
+bool IsFloatType(PixelType pixelType) { return pixelType == PixelType::PixelTypeGrayFloat || pixelType == PixelType::PixelTypeRgbaFloat; }
 
 }  // namespace
 

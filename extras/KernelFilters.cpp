@@ -42,13 +42,13 @@ float AddRepeated(float s, float v, int64_t times) {
     return s;
 }
 
-int32_t TileLineBytes(int32_t pixelType) {
+int32_t TileLineBytes(PixelType pixelType) {
     switch (pixelType) {
-        case PixelTypeGray8: return 1;
-        case PixelTypeGray16: return 2;
-        case PixelTypeRgba8:
-        case PixelTypeGrayFloat: return 4;
-        case PixelTypeRgba16: return 8;
+        case PixelType::PixelTypeGray8: return 1;
+        case PixelType::PixelTypeGray16: return 2;
+        case PixelType::PixelTypeRgba8:
+        case PixelType::PixelTypeGrayFloat: return 4;
+        case PixelType::PixelTypeRgba16: return 8;
         default: return 0;
     }
 }
@@ -158,7 +158,7 @@ void InitKernelState(ImagePyramid* image, int32_t radius, KernelFilterState* sta
                      int32_t /*unused*/) {
     if (!image || !state) return;
     int32_t peak = 1000;
-    const bool sixteenBit = image->pixelType == PixelTypeGray16 || image->pixelType == PixelTypeRgba16;
+    const bool sixteenBit = image->pixelType == PixelType::PixelTypeGray16 || image->pixelType == PixelType::PixelTypeRgba16;
     if (sixteenBit && radius > 20) peak = 20000 / radius;
     if (build) {
         const int32_t r = std::min(std::max(radius, 1), KernelMaxRadius);
@@ -221,7 +221,7 @@ void BoxFilterColumnGray8Direct(ImagePyramid* image, int32_t x, KernelFilterStat
                                 int32_t level, int32_t radiusBefore, int32_t radiusAfter) {
     if (!RadiiFilter(radiusBefore, radiusAfter) || !state || !state->line.lineBuffer || state->kernelRadius < 1)
         return;
-    if (!image || image->pixelType != PixelTypeGray8) return;
+    if (!image || image->pixelType != PixelType::PixelTypeGray8) return;
     int32_t first = 0;
     int32_t count = 0;
     if (!ClipSegment(LineSegment{image, level, x, y0, y1, true}, &first, &count)) return;
@@ -252,7 +252,7 @@ void BoxFilterColumnGray8Direct(ImagePyramid* image, int32_t x, KernelFilterStat
 void BoxFilterColumnFloatDirect(ImagePyramid* image, int32_t x, KernelFilterState* state, int32_t y0, int32_t y1,
                                 int32_t level, int32_t radiusBefore, int32_t radiusAfter) {
     if (!state || !state->line.lineBuffer || !RadiiFilter(radiusBefore, radiusAfter)) return;
-    if (!image || image->pixelType != PixelTypeGrayFloat) return;
+    if (!image || image->pixelType != PixelType::PixelTypeGrayFloat) return;
     int32_t first = 0;
     int32_t count = 0;
     if (!ClipSegment(LineSegment{image, level, x, y0, y1, true}, &first, &count)) return;

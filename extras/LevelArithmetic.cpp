@@ -18,7 +18,7 @@ void ForEachPixel(const ImagePyramid* image, int32_t level, Body body) {
 }  // namespace
 
 void ClampFloatLevel0(ImagePyramid* image) {
-    if (!HasLevel(image, 0) || image->pixelType != PixelTypeGrayFloat) return;
+    if (!HasLevel(image, 0) || image->pixelType != PixelType::PixelTypeGrayFloat) return;
     ForEachPixel(image, 0, [&](int32_t x, int32_t y) {
         float v = GetFloatClamped(x, y, image, 0);
         if (v < 0.0f) v = 0.0f;
@@ -37,7 +37,7 @@ void ScaleLevelWords(ImagePyramid* image, int32_t level, float factor) {
 }
 
 void AffineFloatLevel(ImagePyramid* image, int32_t level, double offset, double scale) {
-    if (!HasLevel(image, level) || image->pixelType != PixelTypeGrayFloat) return;
+    if (!HasLevel(image, level) || image->pixelType != PixelType::PixelTypeGrayFloat) return;
     ForEachPixel(image, level, [&](int32_t x, int32_t y) {
         const double v = GetFloatClamped(x, y, image, level);
         SetFloatUnchecked(x, y, image, level, static_cast<float>(v * scale + offset));

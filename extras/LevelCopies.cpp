@@ -19,8 +19,8 @@ bool HasLevel(const ImagePyramid* image, int32_t level) {
     return image && image->tileTable && level >= 0 && level <= image->lastLevel && level < PyramidMaxLevels;
 }
 
-bool IsRgbaType(int32_t pixelType) {
-    return pixelType == PixelTypeRgba8 || pixelType == PixelTypeRgba16 || pixelType == PixelTypeRgbaFloat;
+bool IsRgbaType(PixelType pixelType) {
+    return pixelType == PixelType::PixelTypeRgba8 || pixelType == PixelType::PixelTypeRgba16 || pixelType == PixelType::PixelTypeRgbaFloat;
 }
 
 bool IsEmpty(const VRect& r) { return r.bottom <= r.top || r.right <= r.left; }
@@ -147,8 +147,8 @@ void TileImage(ImagePyramid* dst, const ImagePyramid* src, int32_t ox, int32_t o
 
 void RgbaToGraySum16(const ImagePyramid* src, ImagePyramid* dst) {
     if (!HasLevel(src, 0) || !HasLevel(dst, 0) || !SameGeometry(src, dst)) return;
-    if (src->pixelType != PixelTypeRgba8) return;
-    if (dst->pixelType != PixelTypeGray16 && dst->pixelType != PixelTypeGray16Raw) return;
+    if (src->pixelType != PixelType::PixelTypeRgba8) return;
+    if (dst->pixelType != PixelType::PixelTypeGray16 && dst->pixelType != PixelType::PixelTypeGray16Raw) return;
     for (int32_t level = 0; level <= src->lastLevel; ++level) {
         for (int32_t y = 0; y < src->levelHeight[level]; ++y) {
             for (int32_t x = 0; x < src->levelWidth[level]; ++x) {
@@ -163,7 +163,7 @@ void RgbaToGraySum16(const ImagePyramid* src, ImagePyramid* dst) {
 void LevelToGray(const ImagePyramid* src, ImagePyramid* dst, int32_t level, VRect rect) {
     if (!HasLevel(src, level) || !HasLevel(dst, level)) return;
     if (!IsRgbaType(src->pixelType)) return;
-    if (dst->pixelType != PixelTypeGrayFloat && dst->pixelType != PixelTypeRgbaFloat) return;
+    if (dst->pixelType != PixelType::PixelTypeGrayFloat && dst->pixelType != PixelType::PixelTypeRgbaFloat) return;
     VRect inSource;
     IntersectVRect(&inSource, rect, GetLevelRect(src, level));
     VRect region;
@@ -176,7 +176,7 @@ void LevelToGray(const ImagePyramid* src, ImagePyramid* dst, int32_t level, VRec
     for (int32_t y = region.top; y < region.bottom; ++y) {
         for (int32_t x = region.left; x < region.right; ++x) {
             float r = 0.0f, g = 0.0f, b = 0.0f;
-            if (src->pixelType == PixelTypeRgbaFloat) {
+            if (src->pixelType == PixelType::PixelTypeRgbaFloat) {
                 float a = 0.0f;
                 GetTexelRgbaFloat(x, y, src, level, &r, &g, &b, &a);
             } else {
@@ -187,7 +187,7 @@ void LevelToGray(const ImagePyramid* src, ImagePyramid* dst, int32_t level, VRec
                 b = static_cast<float>(c[2]);
             }
             const float gray = r * wR + g * wG + b * wB;
-            if (dst->pixelType == PixelTypeGrayFloat)
+            if (dst->pixelType == PixelType::PixelTypeGrayFloat)
                 SetFloat(x, y, dst, level, gray);
             else
                 SetTexelRgbaFloat(x, y, dst, level, gray, gray, gray, 1.0f);

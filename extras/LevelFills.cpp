@@ -13,12 +13,12 @@ bool HasLevel(const ImagePyramid* image, int32_t level) {
     return image && image->tileTable && level >= 0 && level <= image->lastLevel && level < PyramidMaxLevels;
 }
 
-bool HasLevelOfType(const ImagePyramid* image, int32_t level, int32_t pixelType) {
+bool HasLevelOfType(const ImagePyramid* image, int32_t level, PixelType pixelType) {
     return HasLevel(image, level) && image->pixelType == pixelType;
 }
 
 bool Is16BitGray(const ImagePyramid* image) {
-    return image->pixelType == PixelTypeGray16 || image->pixelType == PixelTypeGray16Raw;
+    return image->pixelType == PixelType::PixelTypeGray16 || image->pixelType == PixelType::PixelTypeGray16Raw;
 }
 
 uint32_t PackColour(int32_t red, int32_t green, int32_t blue, int32_t alpha) {
@@ -50,7 +50,7 @@ void ForEachTileWord(ImagePyramid* image, int32_t level, size_t bytes, Set set) 
 
 void FillRowSpanRgba16(int32_t y, int32_t x0, int32_t x1, int32_t red, int32_t green, int32_t blue, int32_t alpha,
                        ImagePyramid* image) {
-    if (!HasLevelOfType(image, 0, PixelTypeRgba16)) return;
+    if (!HasLevelOfType(image, 0, PixelType::PixelTypeRgba16)) return;
     if (y < 0 || y > image->levelMaxY[0]) return;
     ForSpan(x0, x1, image->levelMaxX[0],
             [&](int32_t x) { SetTexelRgba16(x, y, image, 0, red, green, blue, alpha); });
@@ -58,20 +58,20 @@ void FillRowSpanRgba16(int32_t y, int32_t x0, int32_t x1, int32_t red, int32_t g
 
 void FillColumnSpanRgba16(int32_t x, int32_t y0, int32_t y1, int32_t red, int32_t green, int32_t blue,
                           int32_t alpha, ImagePyramid* image) {
-    if (!HasLevelOfType(image, 0, PixelTypeRgba16)) return;
+    if (!HasLevelOfType(image, 0, PixelType::PixelTypeRgba16)) return;
     if (x < 0 || x > image->levelMaxX[0]) return;
     ForSpan(y0, y1, image->levelMaxY[0],
             [&](int32_t y) { SetTexelRgba16(x, y, image, 0, red, green, blue, alpha); });
 }
 
 void FillRowSpanRgba8(int32_t y, int32_t x0, int32_t x1, uint32_t packed, ImagePyramid* image) {
-    if (!HasLevelOfType(image, 0, PixelTypeRgba8)) return;
+    if (!HasLevelOfType(image, 0, PixelType::PixelTypeRgba8)) return;
     if (y < 0 || y > image->levelMaxY[0]) return;
     ForSpan(x0, x1, image->levelMaxX[0], [&](int32_t x) { SetTexelU32(x, y, image, 0, packed); });
 }
 
 void FillColumnSpanRgba8(int32_t x, int32_t y0, int32_t y1, uint32_t packed, ImagePyramid* image) {
-    if (!HasLevelOfType(image, 0, PixelTypeRgba8)) return;
+    if (!HasLevelOfType(image, 0, PixelType::PixelTypeRgba8)) return;
     if (x < 0 || x > image->levelMaxX[0]) return;
     ForSpan(y0, y1, image->levelMaxY[0], [&](int32_t y) { SetTexelU32(x, y, image, 0, packed); });
 }
@@ -87,7 +87,7 @@ void FillWords(uint32_t value, uint32_t* words, int32_t count) {
 
 void FillLevelChannels(ImagePyramid* image, int32_t level, int32_t c1, int32_t c2, int32_t c3, int32_t c4) {
     if (!HasLevel(image, level)) return;
-    if (image->pixelType == PixelTypeRgba8) {
+    if (image->pixelType == PixelType::PixelTypeRgba8) {
         FillRgba8LevelTiles(image, level, c1, c2, c3, c4);
         return;
     }
@@ -97,7 +97,7 @@ void FillLevelChannels(ImagePyramid* image, int32_t level, int32_t c1, int32_t c
 
 void FillRgba8LevelTiles(ImagePyramid* image, int32_t level, int32_t red, int32_t green, int32_t blue,
                          int32_t alpha) {
-    if (!HasLevelOfType(image, level, PixelTypeRgba8)) return;
+    if (!HasLevelOfType(image, level, PixelType::PixelTypeRgba8)) return;
     const uint32_t word = PackColour(red, green, blue, alpha);
     ForEachTileWord(image, level, 4, [&](uint8_t* data, size_t bytes) {
         for (size_t k = 0; k < bytes; k += 4) std::memcpy(data + k, &word, 4);
@@ -105,7 +105,7 @@ void FillRgba8LevelTiles(ImagePyramid* image, int32_t level, int32_t red, int32_
 }
 
 void FillGray8LevelTiles(ImagePyramid* image, int32_t level, uint8_t value) {
-    if (!HasLevelOfType(image, level, PixelTypeGray8)) return;
+    if (!HasLevelOfType(image, level, PixelType::PixelTypeGray8)) return;
     ForEachTileWord(image, level, 1, [&](uint8_t* data, size_t bytes) { std::memset(data, value, bytes); });
 }
 

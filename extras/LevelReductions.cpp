@@ -23,7 +23,7 @@ void ReduceRgb16Level(ImagePyramid* image, int32_t level, VRect* rect) {
     rect->top = std::max(rect->top, 0);
     rect->right = std::min(rect->right, image->levelWidth[coarse]);
     rect->bottom = std::min(rect->bottom, image->levelHeight[coarse]);
-    if (image->pixelType != PixelTypeRgb16Signed) return;
+    if (image->pixelType != PixelType::PixelTypeRgb16Signed) return;
     for (int32_t y = rect->top; y < rect->bottom; ++y) {
         for (int32_t x = rect->left; x < rect->right; ++x) {
             int32_t first = 0;
@@ -45,7 +45,7 @@ void ReduceRgb16Level(ImagePyramid* image, int32_t level, VRect* rect) {
 
 void ReduceRgb16Pyramid(ImagePyramid* image) {
     if (!image) return;
-    if (image->pixelType == PixelTypeRgb16Signed) {
+    if (image->pixelType == PixelType::PixelTypeRgb16Signed) {
         for (int32_t level = 0; level < image->lastLevel; ++level) {
             VRect whole = GetLevelRect(image, level + 1);
             ReduceRgb16Level(image, level, &whole);
@@ -55,7 +55,7 @@ void ReduceRgb16Pyramid(ImagePyramid* image) {
 }
 
 void ReduceFloatLevelCross(ImagePyramid* image, int32_t level) {
-    if (!HasCoarserLevel(image, level) || image->pixelType != PixelTypeGrayFloat) return;
+    if (!HasCoarserLevel(image, level) || image->pixelType != PixelType::PixelTypeGrayFloat) return;
     const int32_t coarse = level + 1;
     for (int32_t y = 0; y < image->levelHeight[coarse]; ++y) {
         for (int32_t x = 0; x < image->levelWidth[coarse]; ++x) {

@@ -12,7 +12,7 @@ bool HasLevel(const ImagePyramid* image, int32_t level) {
 }
 
 bool IsFloatLevel(const ImagePyramid* image, int32_t level) {
-    return HasLevel(image, level) && image->pixelType == PixelTypeGrayFloat;
+    return HasLevel(image, level) && image->pixelType == PixelType::PixelTypeGrayFloat;
 }
 
 }  // namespace
@@ -20,8 +20,8 @@ bool IsFloatLevel(const ImagePyramid* image, int32_t level) {
 void MeanColour(const ImagePyramid* image, int32_t level, int32_t* red, int32_t* green, int32_t* blue,
                 int32_t* alpha) {
     if (!HasLevel(image, level)) return;
-    const bool wide = image->pixelType == PixelTypeRgba16;
-    if (image->pixelType != PixelTypeRgba8 && !wide) return;
+    const bool wide = image->pixelType == PixelType::PixelTypeRgba16;
+    if (image->pixelType != PixelType::PixelTypeRgba8 && !wide) return;
     const int64_t width = image->levelWidth[level];
     const int64_t height = image->levelHeight[level];
     if (width < 1 || height < 1) return;

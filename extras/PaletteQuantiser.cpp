@@ -89,8 +89,8 @@ const DiffusionWeights& DiffusionWeightsFor(int32_t intensity) {
 void QuantiseToColourTable(ImagePyramid* image, int32_t level, const ColourTable* table, bool storeIndexInAlpha,
                            bool diffuseError) {
     if (image == nullptr || image->tileTable == nullptr || table == nullptr || table->lastIndex < 0) return;
-    const int32_t type = image->pixelType;
-    if (type != PixelTypeRgba8 && type != PixelTypeRgba16) return;
+    const PixelType type = image->pixelType;
+    if (type != PixelType::PixelTypeRgba8 && type != PixelType::PixelTypeRgba16) return;
     if (image->lastLevel < 1) return;
     level = std::clamp(level, 0, image->lastLevel - 1);
     const int32_t width = image->levelWidth[level];
@@ -113,7 +113,7 @@ void QuantiseToColourTable(ImagePyramid* image, int32_t level, const ColourTable
             const int32_t x = leftToRight ? i : width - 1 - i;
             int32_t rgb[3];
             int32_t alpha = 0;
-            if (type == PixelTypeRgba8) {
+            if (type == PixelType::PixelTypeRgba8) {
                 GetTexelRgba8(x, y, image, level, &rgb[0], &rgb[1], &rgb[2], &alpha);
             } else {
                 GetTexelRgba16(x, y, image, level, &rgb[0], &rgb[1], &rgb[2], &alpha);
@@ -129,7 +129,7 @@ void QuantiseToColourTable(ImagePyramid* image, int32_t level, const ColourTable
             const int32_t chosen[3] = {HighByte(entries[index].red), HighByte(entries[index].green),
                                        HighByte(entries[index].blue)};
             const int32_t outAlpha = storeIndexInAlpha ? index : alpha;
-            if (type == PixelTypeRgba8)
+            if (type == PixelType::PixelTypeRgba8)
                 SetTexelRgba8(x, y, image, level, chosen[0], chosen[1], chosen[2], outAlpha);
             else
                 SetTexelRgba16(x, y, image, level, Widen16(chosen[0]), Widen16(chosen[1]), Widen16(chosen[2]),

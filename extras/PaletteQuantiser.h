@@ -44,7 +44,7 @@ extern const DiffusionWeights DiffusionCoefficients[128];
 // The weights for an intensity 0..255: those of 255 - v above 127.
 const DiffusionWeights& DiffusionWeightsFor(int32_t intensity);
 
-// Replaces every pixel of a level of a PixelTypeRgba8 or PixelTypeRgba16 image by the nearest
+// Replaces every pixel of a level of a PixelType::PixelTypeRgba8 or PixelType::PixelTypeRgba16 image by the nearest
 // entry of the table (the smallest squared distance of the 8-bit colours; of equally near
 // entries the first). Rows run left to right and right to left in turn. The alpha becomes the
 // entry's index when storeIndexInAlpha is set (its low 8 or 16 bits), else it is kept. The

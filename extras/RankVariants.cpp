@@ -28,7 +28,7 @@ void RankEqualiseLevel(ImagePyramid* source, ImagePyramid* destination, int32_t 
     RankState state{};
     ClearRankState(&state);
     AllocRankState(&state, width, radius, source->bytesPerPixel);
-    const bool eightBit = source->pixelType == PixelTypeGray8 || source->pixelType == PixelTypeRgba8;
+    const bool eightBit = source->pixelType == PixelType::PixelTypeGray8 || source->pixelType == PixelType::PixelTypeRgba8;
     for (int32_t y = 0; y < height; ++y) {
         if (eightBit)
             RankEqualiseRow8(source, destination, level, y, r, 0, width, &state);

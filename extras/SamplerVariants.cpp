@@ -82,7 +82,7 @@ void NearestRgbaResolved(float u, float v, const ImagePyramid* image, int32_t le
     }
     const int32_t l = LevelIn(image, TruncSaturated(lod));
     const int32_t x = TexelX(image, l, u), y = TexelY(image, l, v);
-    if (image->pixelType == PixelTypeRgbaFloat) {
+    if (image->pixelType == PixelType::PixelTypeRgbaFloat) {
         GetTexelRgbaFloat(x, y, image, l, &colour[0], &colour[1], &colour[2], &colour[3]);
         return;
     }
@@ -131,7 +131,7 @@ void BilinearChannelsFixed(int32_t x, int32_t y, const ImagePyramid* image, int3
 void BilinearRgbaFloatAtPixel(float x, float y, const ImagePyramid* image, int32_t level, float* red, float* green,
                               float* blue, float* alpha) {
     float* out[4] = {red, green, blue, alpha};
-    if (image->pixelType != PixelTypeRgbaFloat) {
+    if (image->pixelType != PixelType::PixelTypeRgbaFloat) {
         for (float* o : out) *o = 0.0f;
         return;
     }
@@ -206,28 +206,28 @@ void LanczosKernelRgbaByType(const ImagePyramid* image, int32_t level, float x, 
     float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float gray = 0.0f;
     switch (image->pixelType) {
-        case PixelTypeRgba8:
+        case PixelType::PixelTypeRgba8:
             LanczosKernelRgba8(image, level, x, y, colour);
             break;
-        case PixelTypeRgbaFloat:
+        case PixelType::PixelTypeRgbaFloat:
             LanczosKernelRgbaFloat(image, level, x, y, colour);
             break;
-        case PixelTypeRgba16:
+        case PixelType::PixelTypeRgba16:
             LanczosKernelRgba16(image, level, x, y, colour);
             break;
         // Single-channel images through the gray kernel of their own width.
-        case PixelTypeGray8:
+        case PixelType::PixelTypeGray8:
             gray = LanczosKernelGray8(image, level, x, y);
             colour[0] = colour[1] = colour[2] = gray;
             colour[3] = 1.0f;
             break;
-        case PixelTypeGray16:
-        case PixelTypeGray16Raw:
+        case PixelType::PixelTypeGray16:
+        case PixelType::PixelTypeGray16Raw:
             gray = LanczosKernelGray16(image, level, x, y);
             colour[0] = colour[1] = colour[2] = gray;
             colour[3] = 1.0f;
             break;
-        case PixelTypeGrayFloat:
+        case PixelType::PixelTypeGrayFloat:
             gray = LanczosKernelGrayFloat(image, level, x, y);
             colour[0] = colour[1] = colour[2] = gray;
             colour[3] = 1.0f;

@@ -12,9 +12,9 @@ bool HasLevel(const ImagePyramid* image, int32_t level) {
     return image && image->tileTable && level >= 0 && level <= image->lastLevel && level < PyramidMaxLevels;
 }
 
-int32_t Unit(int32_t pixelType) { return pixelType == PixelTypeGray8 || pixelType == PixelTypeRgba8 ? 1 : 128; }
+int32_t Unit(PixelType pixelType) { return pixelType == PixelType::PixelTypeGray8 || pixelType == PixelType::PixelTypeRgba8 ? 1 : 128; }
 
-bool IsFloatType(int32_t pixelType) { return pixelType == PixelTypeGrayFloat || pixelType == PixelTypeRgbaFloat; }
+bool IsFloatType(PixelType pixelType) { return pixelType == PixelType::PixelTypeGrayFloat || pixelType == PixelType::PixelTypeRgbaFloat; }
 
 template <typename Body>
 void ForEachPixel(const ImagePyramid* image, int32_t level, Body body) {
@@ -25,7 +25,7 @@ void ForEachPixel(const ImagePyramid* image, int32_t level, Body body) {
 }  // namespace
 
 void GridPattern(ImagePyramid* image) {
-    if (!HasLevel(image, 0) || image->pixelType != PixelTypeGray8) return;
+    if (!HasLevel(image, 0) || image->pixelType != PixelType::PixelTypeGray8) return;
     ForEachPixel(image, 0, [&](int32_t x, int32_t y) {
         SetTexelU8(x, y, image, 0, (x % 128 == 127 || y % 128 == 127) ? 1 : 0);
     });
@@ -33,16 +33,16 @@ void GridPattern(ImagePyramid* image) {
 
 void XorTestPattern(ImagePyramid* image) {
     if (!HasLevel(image, 0)) return;
-    const int32_t type = image->pixelType;
+    const PixelType type = image->pixelType;
     const int32_t unit = Unit(type);
-    const int32_t alpha = type == PixelTypeGray8 || type == PixelTypeRgba8 ? 255 : 255 * 128;
+    const int32_t alpha = type == PixelType::PixelTypeGray8 || type == PixelType::PixelTypeRgba8 ? 255 : 255 * 128;
     ForEachPixel(image, 0, [&](int32_t x, int32_t y) {
         const int32_t v = x ^ y;
         const int32_t c[3] = {v & 255, (v + 85) & 255, (v - 86) & 255};
         if (IsFloatType(type)) {
             float f[3];
             for (int k = 0; k < 3; ++k) f[k] = static_cast<float>(c[k] * 0.003921568627451);
-            if (type == PixelTypeGrayFloat)
+            if (type == PixelType::PixelTypeGrayFloat)
                 SetFloat(x, y, image, 0, f[0]);
             else
                 SetTexelRgbaFloat(x, y, image, 0, f[0], f[1], f[2], 1.0f);
@@ -53,24 +53,24 @@ void XorTestPattern(ImagePyramid* image) {
 }
 
 void XorPatternGray8(ImagePyramid* image) {
-    if (!HasLevel(image, 0) || image->pixelType != PixelTypeGray8) return;
+    if (!HasLevel(image, 0) || image->pixelType != PixelType::PixelTypeGray8) return;
     ForEachPixel(image, 0, [&](int32_t x, int32_t y) { SetTexelU8(x, y, image, 0, (x ^ y) & 255); });
 }
 
 void XorPatternU16(ImagePyramid* image) {
-    if (!HasLevel(image, 0) || (image->pixelType != PixelTypeGray16 && image->pixelType != PixelTypeGray16Raw))
+    if (!HasLevel(image, 0) || (image->pixelType != PixelType::PixelTypeGray16 && image->pixelType != PixelType::PixelTypeGray16Raw))
         return;
     ForEachPixel(image, 0, [&](int32_t x, int32_t y) { SetTexelU16(x, y, image, 0, (x ^ y) & 255); });
 }
 
 void CheckerPattern(ImagePyramid* image, int32_t level) {
     if (!HasLevel(image, level)) return;
-    if (image->pixelType == PixelTypeRgba8) {
+    if (image->pixelType == PixelType::PixelTypeRgba8) {
         ForEachPixel(image, level, [&](int32_t x, int32_t y) {
             const uint32_t v = ((x + y) & 8) ? 238u : 255u;
             SetTexelWord(x, y, image, level, v << 24 | v << 16 | v << 8 | 255u);
         });
-    } else if (image->pixelType == PixelTypeRgba16) {
+    } else if (image->pixelType == PixelType::PixelTypeRgba16) {
         ForEachPixel(image, level, [&](int32_t x, int32_t y) {
             const int32_t v = ((x + y) & 8) ? 238 * 128 : 32768;
             SetTexelChannels(x, y, image, level, v, v, v, 32768);

@@ -27,25 +27,25 @@ constexpr int32_t OneAsFloatWord = 0x3F800000;
 
 // Word access reaches four bytes at a pixel: only images whose pixels are that wide.
 bool HoldsWords(const ImagePyramid* image) { return image->bytesPerPixel >= 4; }
-bool IsRgba8(const ImagePyramid* image) { return image->pixelType == PixelTypeRgba8; }
+bool IsRgba8(const ImagePyramid* image) { return image->pixelType == PixelType::PixelTypeRgba8; }
 
 // The unchecked writer of each type; Set... adds the range check.
 void WriteChannels(int32_t x, int32_t y, ImagePyramid* image, int32_t level, int32_t c1, int32_t c2, int32_t c3,
                    int32_t c4) {
     switch (image->pixelType) {
-        case PixelTypeRgba8:
+        case PixelType::PixelTypeRgba8:
             SetTexelRgba8Unchecked(x, y, image, level, c1, c2, c3, c4);
             return;
-        case PixelTypeGray8:
+        case PixelType::PixelTypeGray8:
             *Texel(image, x, y, level, 1) = static_cast<uint8_t>(c1);
             return;
-        case PixelTypeRgba16:
+        case PixelType::PixelTypeRgba16:
             SetTexelRgba16Unchecked(x, y, image, level, c1, c2, c3, c4);
             return;
-        case PixelTypeGrayFloat:
+        case PixelType::PixelTypeGrayFloat:
             Store(Texel(image, x, y, level, 4), static_cast<uint32_t>(c1));
             return;
-        case PixelTypeRgbaFloat: {
+        case PixelType::PixelTypeRgbaFloat: {
             uint8_t* p = Texel(image, x, y, level, 16);
             Store(p, c1);
             Store(p + 4, c2);
@@ -66,13 +66,13 @@ void GetTexelChannels(int32_t x, int32_t y, const ImagePyramid* image, int32_t l
     int32_t gray = 0;
     int32_t fullScale = 0;
     switch (image->pixelType) {
-        case PixelTypeRgba8:
+        case PixelType::PixelTypeRgba8:
             GetTexelRgba8(x, y, image, level, c1, c2, c3, c4);
             return;
-        case PixelTypeRgba16:
+        case PixelType::PixelTypeRgba16:
             GetTexelRgba16(x, y, image, level, c1, c2, c3, c4);
             return;
-        case PixelTypeRgbaFloat: {
+        case PixelType::PixelTypeRgbaFloat: {
             float r, g, b, a;
             GetTexelRgbaFloat(x, y, image, level, &r, &g, &b, &a);
             *c1 = static_cast<int32_t>(WordOf(r));
@@ -81,19 +81,19 @@ void GetTexelChannels(int32_t x, int32_t y, const ImagePyramid* image, int32_t l
             *c4 = static_cast<int32_t>(WordOf(a));
             return;
         }
-        case PixelTypeRgb16Signed:
+        case PixelType::PixelTypeRgb16Signed:
             GetTexelRgb16(x, y, image, level, c1, c2, c3);
             return;
         // Single-channel images: their own sample, read at their own width, as opaque gray.
-        case PixelTypeGray8:
+        case PixelType::PixelTypeGray8:
             gray = GetTexelU8(x, y, image, level);
             fullScale = 255;
             break;
-        case PixelTypeGray16:
+        case PixelType::PixelTypeGray16:
             gray = GetTexelU16(x, y, image, level);
             fullScale = 32768;
             break;
-        case PixelTypeGrayFloat:
+        case PixelType::PixelTypeGrayFloat:
             gray = static_cast<int32_t>(GetTexelU32(x, y, image, level));
             fullScale = OneAsFloatWord;
             break;
@@ -151,12 +151,12 @@ void SetTexelRgbaFloatChecked(int32_t x, int32_t y, ImagePyramid* image, int32_t
 
 void SetTexelValueByType(int32_t x, int32_t y, ImagePyramid* image, int32_t level, uint32_t value) {
     switch (image->pixelType) {
-        case PixelTypeGray8:
-        case PixelTypeRgba8:
+        case PixelType::PixelTypeGray8:
+        case PixelType::PixelTypeRgba8:
             SetTexelU8(x, y, image, level, static_cast<int32_t>(value));
             return;
-        case PixelTypeGrayFloat:
-        case PixelTypeRgbaFloat:
+        case PixelType::PixelTypeGrayFloat:
+        case PixelType::PixelTypeRgbaFloat:
             SetTexelU32(x, y, image, level, value);
             return;
         default:

@@ -85,11 +85,11 @@ void UpsampleChannels(int32_t x, int32_t y, const ImagePyramid* image, int32_t l
 uint32_t UpsampleValue(int32_t x, int32_t y, const ImagePyramid* image, int32_t level) {
     auto read = [&](int32_t tx, int32_t ty) -> int64_t {
         switch (image->pixelType) {
-            case PixelTypeGray8:
-            case PixelTypeRgba8:
+            case PixelType::PixelTypeGray8:
+            case PixelType::PixelTypeRgba8:
                 return GetTexelU8(tx, ty, image, level);
-            case PixelTypeGrayFloat:
-            case PixelTypeRgbaFloat:
+            case PixelType::PixelTypeGrayFloat:
+            case PixelType::PixelTypeRgbaFloat:
                 return GetTexelU32(tx, ty, image, level);
             default:
                 return GetTexelU16(tx, ty, image, level);

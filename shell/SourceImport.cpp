@@ -72,10 +72,10 @@ void ConvertTile(const TileEntry& tile, const uint8_t* in, int32_t inRowBytes, c
 
 }  // namespace
 
-int32_t SourcePixelType() {
-    if (Is32BitImage()) return PixelTypeRgbaFloat;
-    if (Is16BitImage()) return PixelTypeRgba16;
-    return PixelTypeRgba8;
+PixelType SourcePixelType() {
+    if (Is32BitImage()) return PixelType::PixelTypeRgbaFloat;
+    if (Is16BitImage()) return PixelType::PixelTypeRgba16;
+    return PixelType::PixelTypeRgba8;
 }
 
 bool InitSourcePyramid(int32_t width, int32_t height, PluginData* data) {
@@ -155,10 +155,10 @@ void MinimiseMaskRect() {
 }
 
 void ImportBlock(ImagePyramid* image, int32_t tileIndex) {
-    const int32_t type = image->pixelType;
-    const bool depthMatches = (type == PixelTypeRgba8 && Is8BitImage()) ||
-                              (type == PixelTypeRgba16 && Is16BitImage()) ||
-                              (type == PixelTypeRgbaFloat && Is32BitImage());
+    const PixelType type = image->pixelType;
+    const bool depthMatches = (type == PixelType::PixelTypeRgba8 && Is8BitImage()) ||
+                              (type == PixelType::PixelTypeRgba16 && Is16BitImage()) ||
+                              (type == PixelType::PixelTypeRgbaFloat && Is32BitImage());
     if (!depthMatches || !image->tileTable) return;
     const TileEntry& tile = image->tileTable[tileIndex];
     const auto* in = static_cast<const uint8_t*>(GetInData());
@@ -181,8 +181,8 @@ void ImportBlock(ImagePyramid* image, int32_t tileIndex) {
     if (host.pixels < 1) return;
 
     switch (type) {
-        case PixelTypeRgba8: ConvertTile<Rgba8Layout>(tile, in, rowBytes, host); break;
-        case PixelTypeRgba16: ConvertTile<Rgba16Layout>(tile, in, rowBytes, host); break;
+        case PixelType::PixelTypeRgba8: ConvertTile<Rgba8Layout>(tile, in, rowBytes, host); break;
+        case PixelType::PixelTypeRgba16: ConvertTile<Rgba16Layout>(tile, in, rowBytes, host); break;
         default: ConvertTile<RgbaFloatLayout>(tile, in, rowBytes, host); break;
     }
 }

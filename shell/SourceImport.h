@@ -7,12 +7,13 @@
 
 #include "pluginapi/PluginApi.h"
 
+enum class PixelType : int32_t;
 struct ImagePyramid;
 struct PluginData;
 
 // The source image of the run, held in place in the PluginData block.
 // Pixel type for the host's depth: float, 16-bit or 8-bit RGBA.
-int32_t SourcePixelType();
+PixelType SourcePixelType();
 bool InitSourcePyramid(int32_t width, int32_t height, PluginData* data);
 // The source image of the current PluginData block (null without one).
 ImagePyramid* SourcePyramid();

@@ -19,7 +19,7 @@ namespace bench {
 
 // The shape as an 8-bit RGBA engine image with the colours of MakePhotoLayer; null without memory.
 inline ImagePyramid* MakeLayerImage(int32_t n, Shape transparent) {
-    ImagePyramid* layer = CreateImagePyramid(n, n, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
+    ImagePyramid* layer = CreateImagePyramid(n, n, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
     if (!layer) return nullptr;
     for (int32_t y = 0; y < n; ++y)
         for (int32_t x = 0; x < n; ++x)

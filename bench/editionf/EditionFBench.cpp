@@ -54,7 +54,7 @@ void BM_AnalysisSteps(benchmark::State& state) {
     const ThreadLimit workers(static_cast<int>(state.range(2)));
     StepTimes steps;
     for (auto _ : state) {
-        ImagePyramid* d = CreateImagePyramid(n + 2 * DistanceMargin, n + 2 * DistanceMargin, PixelTypeGrayFloat,
+        ImagePyramid* d = CreateImagePyramid(n + 2 * DistanceMargin, n + 2 * DistanceMargin, PixelType::PixelTypeGrayFloat,
                                              TapEdgeMode::TapEdgeClamp, true);
         if (!d) return state.SkipWithError("no memory");
         steps.Start();

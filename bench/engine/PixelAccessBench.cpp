@@ -2,6 +2,7 @@
 // the accessors, for each source pixel type and for the float planes of the fill methods.
 #include <benchmark/benchmark.h>
 
+#include "bench/common/PixelTypeArgs.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 
@@ -9,18 +10,18 @@ namespace {
 
 constexpr int32_t Size = 4096;
 
-ImagePtr MakeImage(int32_t type) {
+ImagePtr MakeImage(PixelType type) {
     return ImagePtr(CreateImagePyramid(Size, Size, type, TapEdgeMode::TapEdgeClamp, false));
 }
 
 void SetPixelCount(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{Size} * Size);
-    state.SetBytesProcessed(state.iterations() * int64_t{Size} * Size * BytesPerPixel(static_cast<int32_t>(state.range(0))));
+    state.SetBytesProcessed(state.iterations() * int64_t{Size} * Size * BytesPerPixel(bench::PixelTypeOfArg(state)));
 }
 
 // Generic colour reads and writes in 1.0 units.
 void BM_GetPixelRGBA(benchmark::State& state) {
-    const ImagePtr img = MakeImage(static_cast<int32_t>(state.range(0)));
+    const ImagePtr img = MakeImage(bench::PixelTypeOfArg(state));
     if (!img.get()) return state.SkipWithError("no memory");
     for (auto _ : state) {
         float sum = 0.0f;
@@ -37,7 +38,7 @@ void BM_GetPixelRGBA(benchmark::State& state) {
 }
 
 void BM_SetPixelRGBA(benchmark::State& state) {
-    const ImagePtr img = MakeImage(static_cast<int32_t>(state.range(0)));
+    const ImagePtr img = MakeImage(bench::PixelTypeOfArg(state));
     if (!img.get()) return state.SkipWithError("no memory");
     for (auto _ : state) {
         for (int32_t y = 0; y < Size; ++y) {
@@ -51,7 +52,7 @@ void BM_SetPixelRGBA(benchmark::State& state) {
 
 // Typed channel reads with clamping, and checked and unchecked typed writes.
 void BM_GetTexelTyped(benchmark::State& state) {
-    const int32_t type = static_cast<int32_t>(state.range(0));
+    const PixelType type = bench::PixelTypeOfArg(state);
     const ImagePtr img = MakeImage(type);
     if (!img.get()) return state.SkipWithError("no memory");
     for (auto _ : state) {
@@ -59,11 +60,11 @@ void BM_GetTexelTyped(benchmark::State& state) {
         float fsum = 0.0f;
         for (int32_t y = 0; y < Size; ++y) {
             for (int32_t x = 0; x < Size; ++x) {
-                if (type == PixelTypeRgba8) {
+                if (type == PixelType::PixelTypeRgba8) {
                     int32_t r, g, b, a;
                     GetTexelRgba8(x, y, img.get(), 0, &r, &g, &b, &a);
                     sum += r + a;
-                } else if (type == PixelTypeRgba16) {
+                } else if (type == PixelType::PixelTypeRgba16) {
                     int32_t r, g, b, a;
                     GetTexelRgba16(x, y, img.get(), 0, &r, &g, &b, &a);
                     sum += r + a;
@@ -82,16 +83,16 @@ void BM_GetTexelTyped(benchmark::State& state) {
 
 template <bool checked>
 void BM_SetTexelTyped(benchmark::State& state) {
-    const int32_t type = static_cast<int32_t>(state.range(0));
+    const PixelType type = bench::PixelTypeOfArg(state);
     const ImagePtr img = MakeImage(type);
     if (!img.get()) return state.SkipWithError("no memory");
     for (auto _ : state) {
         for (int32_t y = 0; y < Size; ++y) {
             for (int32_t x = 0; x < Size; ++x) {
-                if (type == PixelTypeRgba8) {
+                if (type == PixelType::PixelTypeRgba8) {
                     if (checked) SetTexelRgba8(x, y, img.get(), 0, x, y, 7, 255);
                     else SetTexelRgba8Unchecked(x, y, img.get(), 0, x, y, 7, 255);
-                } else if (type == PixelTypeRgba16) {
+                } else if (type == PixelType::PixelTypeRgba16) {
                     if (checked) SetTexelRgba16(x, y, img.get(), 0, x, y, 7, 32768);
                     else SetTexelRgba16Unchecked(x, y, img.get(), 0, x, y, 7, 32768);
                 } else {
@@ -106,7 +107,7 @@ void BM_SetTexelTyped(benchmark::State& state) {
 
 // Float planes: the clamped, unchecked and storage-testing readers and writers.
 void BM_FloatPlaneRead(benchmark::State& state) {
-    const ImagePtr img = MakeImage(PixelTypeGrayFloat);
+    const ImagePtr img = MakeImage(PixelType::PixelTypeGrayFloat);
     if (!img.get()) return state.SkipWithError("no memory");
     const int variant = static_cast<int>(state.range(1));
     for (auto _ : state) {
@@ -126,7 +127,7 @@ void BM_FloatPlaneRead(benchmark::State& state) {
 }
 
 void BM_FloatPlaneWrite(benchmark::State& state) {
-    const ImagePtr img = MakeImage(PixelTypeGrayFloat);
+    const ImagePtr img = MakeImage(PixelType::PixelTypeGrayFloat);
     if (!img.get()) return state.SkipWithError("no memory");
     const int variant = static_cast<int>(state.range(1));
     for (auto _ : state) {
@@ -146,10 +147,15 @@ void BM_FloatPlaneWrite(benchmark::State& state) {
 }
 
 void SourceTypes(benchmark::internal::Benchmark* b) {
-    b->ArgName("type")->Arg(PixelTypeRgba8)->Arg(PixelTypeRgba16)->Arg(PixelTypeRgbaFloat)->Unit(benchmark::kMillisecond);
+    b->ArgName("type")
+        ->Arg(bench::PixelTypeArg(PixelType::PixelTypeRgba8))
+        ->Arg(bench::PixelTypeArg(PixelType::PixelTypeRgba16))
+        ->Arg(bench::PixelTypeArg(PixelType::PixelTypeRgbaFloat))
+        ->Unit(benchmark::kMillisecond);
 }
 void FloatVariants(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"type", "variant"})->Args({PixelTypeGrayFloat, 0})->Args({PixelTypeGrayFloat, 1})->Args({PixelTypeGrayFloat, 2});
+    const int64_t plane = bench::PixelTypeArg(PixelType::PixelTypeGrayFloat);
+    b->ArgNames({"type", "variant"})->Args({plane, 0})->Args({plane, 1})->Args({plane, 2});
     b->Unit(benchmark::kMillisecond);
 }
 

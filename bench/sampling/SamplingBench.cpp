@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/fields/ColourBleed.h"
+#include "bench/common/PixelTypeArgs.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/sampling/AnisotropicSampler.h"
@@ -21,7 +22,7 @@ uint32_t Hash(uint32_t x, uint32_t y) {
 }
 
 // Every level filled with noise in 1.0 units.
-ImagePtr NoiseImage(int32_t size, int32_t pixelType) {
+ImagePtr NoiseImage(int32_t size, PixelType pixelType) {
     ImagePtr image(CreateImagePyramid(size, size, pixelType, TapEdgeMode::TapEdgeClamp, false));
     for (int32_t level = 0; level <= image->lastLevel; ++level) {
         for (int32_t y = 0; y < image->levelHeight[level]; ++y) {
@@ -52,7 +53,7 @@ const Positions VisitedPositions;
 
 // state.range(0): pixel type; range(1): 1 to blend two levels.
 void BM_LanczosSample(benchmark::State& state) {
-    ImagePtr image = NoiseImage(2048, static_cast<int32_t>(state.range(0)));
+    ImagePtr image = NoiseImage(2048, bench::PixelTypeOfArg(state));
     const float fraction = state.range(1) ? 0.4f : 0.0f;
     int32_t i = 0;
     float colour[4];
@@ -62,13 +63,18 @@ void BM_LanczosSample(benchmark::State& state) {
         i = (i + 1) & 4095;
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel(state.range(0) == PixelTypeRgba8 ? "rgba8" : state.range(0) == PixelTypeRgba16 ? "rgba16" : "rgba float");
+    state.SetLabel(state.range(0) == bench::PixelTypeArg(PixelType::PixelTypeRgba8)    ? "rgba8"
+                   : state.range(0) == bench::PixelTypeArg(PixelType::PixelTypeRgba16) ? "rgba16"
+                                                                                       : "rgba float");
 }
-BENCHMARK(BM_LanczosSample)->ArgsProduct({{PixelTypeRgba8, PixelTypeRgba16, PixelTypeRgbaFloat}, {0, 1}});
+BENCHMARK(BM_LanczosSample)
+    ->ArgsProduct({{bench::PixelTypeArg(PixelType::PixelTypeRgba8), bench::PixelTypeArg(PixelType::PixelTypeRgba16),
+                    bench::PixelTypeArg(PixelType::PixelTypeRgbaFloat)},
+                   {0, 1}});
 
 // A footprint stretched four to one: four blended taps a sample.
 void BM_SampleAnisotropic(benchmark::State& state) {
-    ImagePtr image = NoiseImage(2048, static_cast<int32_t>(state.range(0)));
+    ImagePtr image = NoiseImage(2048, bench::PixelTypeOfArg(state));
     const float derivatives[4] = {4.0f / 2048, 0.5f / 2048, 0.0f, 1.0f / 2048};
     SamplerState sampler;
     InitSamplerState(&sampler);
@@ -82,13 +88,16 @@ void BM_SampleAnisotropic(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SampleAnisotropic)->Arg(PixelTypeRgba8)->Arg(PixelTypeRgba16)->Arg(PixelTypeRgbaFloat);
+BENCHMARK(BM_SampleAnisotropic)
+    ->Arg(bench::PixelTypeArg(PixelType::PixelTypeRgba8))
+    ->Arg(bench::PixelTypeArg(PixelType::PixelTypeRgba16))
+    ->Arg(bench::PixelTypeArg(PixelType::PixelTypeRgbaFloat));
 
 // The whole bleed of a 4096 x 4096 layer whose middle (a disc over half the area) and a
 // band along the right are transparent.
 void BM_BleedPyramidColour(benchmark::State& state) {
     const int32_t size = 4096;
-    const int32_t type = static_cast<int32_t>(state.range(0));
+    const PixelType type = bench::PixelTypeOfArg(state);
     ImagePtr image(CreateImagePyramid(size, size, type, TapEdgeMode::TapEdgeClamp, false));
     for (auto _ : state) {
         state.PauseTiming();
@@ -109,9 +118,9 @@ void BM_BleedPyramidColour(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(size) * size);
 }
 BENCHMARK(BM_BleedPyramidColour)
-    ->Arg(PixelTypeRgba8)
-    ->Arg(PixelTypeRgba16)
-    ->Arg(PixelTypeRgbaFloat)
+    ->Arg(bench::PixelTypeArg(PixelType::PixelTypeRgba8))
+    ->Arg(bench::PixelTypeArg(PixelType::PixelTypeRgba16))
+    ->Arg(bench::PixelTypeArg(PixelType::PixelTypeRgbaFloat))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -12,7 +12,7 @@ ImagePyramid* BuildOpacityMask(ImagePyramid* source) {
     ForgetRowMarches();
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
-    ImagePyramid* mask = CreateImagePyramid(w, h, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
+    ImagePyramid* mask = CreateImagePyramid(w, h, PixelType::PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
     if (!mask) {
         // Without a mask no march could end on the opaque region: the run fails as it does
         // when the field cannot be made, rather than reporting the bled layer as its fill.

@@ -109,7 +109,7 @@ bool PrepareMarchField(MarchField* field, const ImagePyramid* fieldX, const Imag
         field->tilesY = fieldY->tileTable + fieldY->firstTile[0];
         field->tilesPerRow = fieldX->tilesPerRow[0];
     }
-    if (mask->tileTable && mask->pixelType == PixelTypeGray8) {
+    if (mask->tileTable && mask->pixelType == PixelType::PixelTypeGray8) {
         field->maskTiles = mask->tileTable + mask->firstTile[0];
         field->maskTilesPerRow = mask->tilesPerRow[0];
     }

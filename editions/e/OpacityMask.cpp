@@ -10,7 +10,7 @@
 ImagePyramid* BuildEditionEOpacityMask(ImagePyramid* source) {
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
-    ImagePyramid* mask = CreateImagePyramid(w, h, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
+    ImagePyramid* mask = CreateImagePyramid(w, h, PixelType::PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
     if (!mask) return nullptr;
     auto rows = [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {

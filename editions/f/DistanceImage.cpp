@@ -13,7 +13,7 @@
 ImagePyramid* BuildOpacityMask(ImagePyramid* source) {
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
-    ImagePyramid* mask = CreateImagePyramid(w, h, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
+    ImagePyramid* mask = CreateImagePyramid(w, h, PixelType::PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
     if (!mask) return nullptr;
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
@@ -89,7 +89,7 @@ void BuildFillField(ImagePyramid* source) {
     parameterBlock->fillFieldY = nullptr;
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
-    ImagePyramid* distance = CreateImagePyramid(w + 2 * DistanceMargin, h + 2 * DistanceMargin, PixelTypeGrayFloat,
+    ImagePyramid* distance = CreateImagePyramid(w + 2 * DistanceMargin, h + 2 * DistanceMargin, PixelType::PixelTypeGrayFloat,
                                                 TapEdgeMode::TapEdgeClamp, true);
     parameterBlock->fillFieldX = distance;
     parameterBlock->opacityMask = BuildOpacityMask(source);

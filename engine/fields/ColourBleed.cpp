@@ -14,8 +14,8 @@ template <typename Row>
 struct Fill {
     static void Run(ImagePyramid* image, int32_t level) {
         // Integer pixel types hold colours in [0, 1]; float images may hold more.
-        const bool integerType = image->pixelType == PixelTypeGray8 || image->pixelType == PixelTypeGray16 ||
-                                 image->pixelType == PixelTypeRgba8 || image->pixelType == PixelTypeRgba16;
+        const bool integerType = image->pixelType == PixelType::PixelTypeGray8 || image->pixelType == PixelType::PixelTypeGray16 ||
+                                 image->pixelType == PixelType::PixelTypeRgba8 || image->pixelType == PixelType::PixelTypeRgba16;
         const float top = integerType ? 1.0f : 65535.0f;
         const int32_t width = image->levelWidth[level];
         const int32_t height = image->levelHeight[level];

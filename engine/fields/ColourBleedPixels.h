@@ -25,19 +25,22 @@ inline int32_t StoredChannel(float value) {
     return static_cast<int32_t>(value);
 }
 
-// One row of a level, read and written at columns inside the level.
-template <int32_t Type>
-struct BleedRow {
+// One row of a level, read and written at columns inside the level, through the generic
+// accessors.
+struct GenericBleedRow {
     ImagePyramid* image;
     int32_t level;
     int32_t y;
-    BleedRow(ImagePyramid* image_, int32_t level_, int32_t y_) : image(image_), level(level_), y(y_) {}
+    GenericBleedRow(ImagePyramid* image_, int32_t level_, int32_t y_) : image(image_), level(level_), y(y_) {}
     void Read(int32_t x, float c[4]) const { GetPixelRGBA(x, y, image, level, c); }
     void Write(int32_t x, const float c[4]) const { SetPixelRGBA(x, y, image, level, c); }
 };
 
 // The rows of the source image's types address their tiles directly.
-template <int32_t Type, size_t Bytes>
+template <PixelType Type>
+struct BleedRow;
+
+template <PixelType Type, size_t Bytes>
 struct TiledRow {
     ImagePyramid* image;
     const TileEntry* tiles;  // the tile row holding y
@@ -53,7 +56,7 @@ struct TiledRow {
 };
 
 template <>
-struct BleedRow<PixelTypeRgba8> : TiledRow<PixelTypeRgba8, 4> {
+struct BleedRow<PixelType::PixelTypeRgba8> : TiledRow<PixelType::PixelTypeRgba8, 4> {
     using TiledRow::TiledRow;
     void Read(int32_t x, float c[4]) const {
         uint32_t word;
@@ -75,7 +78,7 @@ struct BleedRow<PixelTypeRgba8> : TiledRow<PixelTypeRgba8, 4> {
 };
 
 template <>
-struct BleedRow<PixelTypeRgba16> : TiledRow<PixelTypeRgba16, 8> {
+struct BleedRow<PixelType::PixelTypeRgba16> : TiledRow<PixelType::PixelTypeRgba16, 8> {
     using TiledRow::TiledRow;
     void Read(int32_t x, float c[4]) const {
         uint16_t s[4];
@@ -92,7 +95,7 @@ struct BleedRow<PixelTypeRgba16> : TiledRow<PixelTypeRgba16, 8> {
 };
 
 template <>
-struct BleedRow<PixelTypeRgbaFloat> : TiledRow<PixelTypeRgbaFloat, 16> {
+struct BleedRow<PixelType::PixelTypeRgbaFloat> : TiledRow<PixelType::PixelTypeRgbaFloat, 16> {
     using TiledRow::TiledRow;
     void Read(int32_t x, float c[4]) const { std::memcpy(c, At(x), 16); }
     void Write(int32_t x, const float c[4]) const { std::memcpy(At(x), c, 16); }
@@ -102,17 +105,17 @@ struct BleedRow<PixelTypeRgbaFloat> : TiledRow<PixelTypeRgbaFloat, 16> {
 template <template <typename> class Step, typename... Args>
 void WithBleedRows(ImagePyramid* image, Args... args) {
     switch (image->pixelType) {
-        case PixelTypeRgba8:
-            Step<BleedRow<PixelTypeRgba8>>::Run(image, args...);
+        case PixelType::PixelTypeRgba8:
+            Step<BleedRow<PixelType::PixelTypeRgba8>>::Run(image, args...);
             return;
-        case PixelTypeRgba16:
-            Step<BleedRow<PixelTypeRgba16>>::Run(image, args...);
+        case PixelType::PixelTypeRgba16:
+            Step<BleedRow<PixelType::PixelTypeRgba16>>::Run(image, args...);
             return;
-        case PixelTypeRgbaFloat:
-            Step<BleedRow<PixelTypeRgbaFloat>>::Run(image, args...);
+        case PixelType::PixelTypeRgbaFloat:
+            Step<BleedRow<PixelType::PixelTypeRgbaFloat>>::Run(image, args...);
             return;
         default:
-            Step<BleedRow<-1>>::Run(image, args...);
+            Step<GenericBleedRow>::Run(image, args...);
             return;
     }
 }

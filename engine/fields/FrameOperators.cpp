@@ -28,7 +28,7 @@ inline float Mean2(float a, float b) { return static_cast<float>(static_cast<dou
 }  // namespace
 
 ImagePyramid* CreateFramedPlane(int32_t width, int32_t height) {
-    return CreateImagePyramid(width, height, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+    return CreateImagePyramid(width, height, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
 }
 
 ImagePyramid* CreateFramedPlaneLike(const ImagePyramid* image) {

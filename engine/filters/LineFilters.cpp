@@ -13,13 +13,13 @@
 namespace {
 
 // Bytes of one buffer entry: one pixel in its storage layout; 0 for the types not filtered.
-size_t LineEntryBytes(int32_t pixelType) {
+size_t LineEntryBytes(PixelType pixelType) {
     switch (pixelType) {
-        case PixelTypeGray8: return 1;
-        case PixelTypeGray16: return 2;
-        case PixelTypeRgba8: return 4;
-        case PixelTypeRgba16: return 8;
-        case PixelTypeGrayFloat: return 4;
+        case PixelType::PixelTypeGray8: return 1;
+        case PixelType::PixelTypeGray16: return 2;
+        case PixelType::PixelTypeRgba8: return 4;
+        case PixelType::PixelTypeRgba16: return 8;
+        case PixelType::PixelTypeGrayFloat: return 4;
         default: return 0;
     }
 }
@@ -176,22 +176,22 @@ void FilterLine(const LineSegment& segment, LineFilterState* state, int32_t radi
     LineIO(inner, in, false);
     bool filtered = false;
     switch (image->pixelType) {
-        case PixelTypeGray8:
+        case PixelType::PixelTypeGray8:
             filtered = BoxFilterLineGray8(in, out, state, count, radiusBefore, radiusAfter);
             break;
-        case PixelTypeGray16:
+        case PixelType::PixelTypeGray16:
             filtered = BoxFilterLineGray16(reinterpret_cast<const uint16_t*>(in), reinterpret_cast<uint16_t*>(out),
                                            state, count, radiusBefore, radiusAfter);
             break;
-        case PixelTypeRgba8:
+        case PixelType::PixelTypeRgba8:
             filtered = BoxFilterLineRgba8(reinterpret_cast<const uint32_t*>(in), reinterpret_cast<uint32_t*>(out),
                                           state, count, radiusBefore, radiusAfter);
             break;
-        case PixelTypeRgba16:
+        case PixelType::PixelTypeRgba16:
             filtered = BoxFilterLineRgba16(reinterpret_cast<const uint16_t*>(in), reinterpret_cast<uint16_t*>(out),
                                            state, count, radiusBefore, radiusAfter);
             break;
-        case PixelTypeGrayFloat:
+        case PixelType::PixelTypeGrayFloat:
             filtered = BoxFilterLineFloat(reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), state,
                                           count, radiusBefore, radiusAfter);
             break;
@@ -361,7 +361,7 @@ void GaussianLine(const JobParams& params, int32_t line, bool column, LineFilter
     if (bytes == 0 || static_cast<int64_t>(count) * static_cast<int64_t>(bytes) > state->lineBufferSize) return;
     const LineSegment inner{image, params.filterLevel, line, first, first + count, column};
     LineIO(inner, state->lineBuffer, false);
-    if (image->pixelType == PixelTypeGrayFloat)
+    if (image->pixelType == PixelType::PixelTypeGrayFloat)
         RecursiveGaussianLine(static_cast<float*>(state->lineBuffer), count, params.sigma);
     LineIO(inner, state->lineBuffer, true);
 }

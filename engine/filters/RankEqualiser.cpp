@@ -11,8 +11,8 @@ namespace {
 
 constexpr int32_t FullScale16 = 32768;
 
-bool IsGray8(int32_t pixelType) { return pixelType == PixelTypeGray8; }
-bool IsGray16(int32_t pixelType) { return pixelType == PixelTypeGray16 || pixelType == PixelTypeGray16Raw; }
+bool IsGray8(PixelType pixelType) { return pixelType == PixelType::PixelTypeGray8; }
+bool IsGray16(PixelType pixelType) { return pixelType == PixelType::PixelTypeGray16 || pixelType == PixelType::PixelTypeGray16Raw; }
 
 // What one row works on: the clamped radius and the columns that can be written.
 struct RowSpan {
@@ -25,7 +25,7 @@ struct RowSpan {
 // of another type; a level missing from either; a row outside the source's level; no column
 // inside the destination's level (pixels outside it would be written nowhere).
 bool PrepareRow(const ImagePyramid* source, const ImagePyramid* destination, int32_t level, int32_t y,
-                int32_t radius, int32_t x0, int32_t x1, bool (*typeOk)(int32_t), RowSpan* span) {
+                int32_t radius, int32_t x0, int32_t x1, bool (*typeOk)(PixelType), RowSpan* span) {
     if (!source || !destination || source == destination) return false;
     if (!source->tileTable || !destination->tileTable) return false;
     if (!typeOk(source->pixelType) || !typeOk(destination->pixelType)) return false;

@@ -97,38 +97,45 @@ TapEdgeMode ToTapEdgeMode(int32_t code) {
     return TapEdgeMode::TapEdgeWrapBoth;
 }
 
-int32_t BytesPerPixel(int32_t pixelType) {
+bool ToPixelType(int32_t code, PixelType& type) {
+    const auto candidate = static_cast<PixelType>(code);
+    if (BytesPerPixel(candidate) == 0) return false;
+    type = candidate;
+    return true;
+}
+
+int32_t BytesPerPixel(PixelType pixelType) {
     switch (pixelType) {
-        case PixelTypeGray8: return 1;
-        case PixelTypeGray16: return 2;
-        case PixelTypeGray16Raw: return 2;
-        case PixelTypeRgba8: return 4;
-        case PixelTypeRgba16: return 8;
-        case PixelTypeGrayFloat: return 4;
-        case PixelTypeRgb16Signed: return 6;
-        case PixelTypeRgbaFloat: return 16;
+        case PixelType::PixelTypeGray8: return 1;
+        case PixelType::PixelTypeGray16: return 2;
+        case PixelType::PixelTypeGray16Raw: return 2;
+        case PixelType::PixelTypeRgba8: return 4;
+        case PixelType::PixelTypeRgba16: return 8;
+        case PixelType::PixelTypeGrayFloat: return 4;
+        case PixelType::PixelTypeRgb16Signed: return 6;
+        case PixelType::PixelTypeRgbaFloat: return 16;
         default: return 0;
     }
 }
 
-int32_t ChannelCount(int32_t pixelType) {
+int32_t ChannelCount(PixelType pixelType) {
     switch (pixelType) {
-        case PixelTypeRgba8:
-        case PixelTypeRgba16:
-        case PixelTypeRgbaFloat: return 4;
-        case PixelTypeRgb16Signed: return 3;
+        case PixelType::PixelTypeRgba8:
+        case PixelType::PixelTypeRgba16:
+        case PixelType::PixelTypeRgbaFloat: return 4;
+        case PixelType::PixelTypeRgb16Signed: return 3;
         default: return 1;
     }
 }
 
-int32_t BytesPerChannel(int32_t pixelType) { return BytesPerPixel(pixelType) / ChannelCount(pixelType); }
+int32_t BytesPerChannel(PixelType pixelType) { return BytesPerPixel(pixelType) / ChannelCount(pixelType); }
 
-float PixelFullScale(int32_t pixelType) {
+float PixelFullScale(PixelType pixelType) {
     switch (pixelType) {
-        case PixelTypeGray8:
-        case PixelTypeRgba8: return 255.0f;
-        case PixelTypeGray16:
-        case PixelTypeRgba16: return 32768.0f;
+        case PixelType::PixelTypeGray8:
+        case PixelType::PixelTypeRgba8: return 255.0f;
+        case PixelType::PixelTypeGray16:
+        case PixelType::PixelTypeRgba16: return 32768.0f;
         default: return 1.0f;
     }
 }
@@ -141,7 +148,7 @@ void LevelSize(int32_t width, int32_t height, int32_t level, int32_t* outWidth, 
     if (outHeight) *outHeight = h;
 }
 
-bool AllocPyramidTiles(ImagePyramid* image, int32_t pixelType, int32_t width, int32_t height) {
+bool AllocPyramidTiles(ImagePyramid* image, PixelType pixelType, int32_t width, int32_t height) {
     const int32_t extra = FrameExtra(image);
 
     // The count runs over the whole halving chain; entries of levels beyond the twentieth
@@ -288,9 +295,11 @@ void ComputeLevelGeometry(ImagePyramid* image, int32_t width, int32_t height, in
     image->halfTexelV = 0.5f / h0;
 }
 
-bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, int32_t pixelType, TapEdgeMode tapEdgeMode,
+bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, PixelType pixelType, TapEdgeMode tapEdgeMode,
                       bool framed) {
     if (!image || width < 1 || height < 1) return false;
+    // A value cast from a code that names no type has no pixel bytes: its tiles would be empty.
+    if (BytesPerPixel(pixelType) == 0) return false;
     if (framed && (width > INT32_MAX - 2 || height > INT32_MAX - 2)) return false;
     image->framed = framed ? 1 : 0;
     if (!AllocPyramidTiles(image, pixelType, width, height)) return false;
@@ -313,7 +322,7 @@ bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, int32_
     return true;
 }
 
-ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, int32_t pixelType, TapEdgeMode tapEdgeMode,
+ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, PixelType pixelType, TapEdgeMode tapEdgeMode,
                                  bool framed) {
     auto* image = static_cast<ImagePyramid*>(AllocPlain(sizeof(ImagePyramid)));
     if (!image) return nullptr;

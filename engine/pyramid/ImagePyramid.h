@@ -11,7 +11,7 @@
 
 
 // Pixel types, fixed at creation. Codes 6 and 8 do not exist.
-enum PixelType : int32_t {
+enum class PixelType : int32_t {
     PixelTypeGray8 = 0,        // one byte, full scale 255
     PixelTypeGray16 = 1,       // one uint16, full scale 32768
     PixelTypeGray16Raw = 2,    // one uint16, read back unscaled
@@ -21,6 +21,10 @@ enum PixelType : int32_t {
     PixelTypeRgb16Signed = 7,  // three int16
     PixelTypeRgbaFloat = 9,    // four floats red, green, blue, alpha
 };
+
+// The checked conversion of a raw code (a caller's int, a test's table): false, with the
+// output untouched, for a code that names no pixel type (6, 8, anything outside 0 to 9).
+bool ToPixelType(int32_t code, PixelType& type);
 
 // How normalised coordinates outside [0, 1] are resolved. Every image uses WrapModeClamp.
 enum class WrapMode : int32_t {
@@ -78,7 +82,7 @@ struct ImagePyramid {
     int32_t bytesPerPixel;
     int32_t channelCount;
     int32_t bytesPerChannel;
-    int32_t pixelType;
+    PixelType pixelType;
     int32_t tileCount;
     TileEntry* tileTable;                   // null: the image has no pixel storage
     int64_t tileTableId;
@@ -105,17 +109,17 @@ struct ImagePyramid {
 };
 
 // The pixel-type table.
-int32_t BytesPerPixel(int32_t pixelType);
-int32_t ChannelCount(int32_t pixelType);
-int32_t BytesPerChannel(int32_t pixelType);
+int32_t BytesPerPixel(PixelType pixelType);
+int32_t ChannelCount(PixelType pixelType);
+int32_t BytesPerChannel(PixelType pixelType);
 // The stored value that stands for 1.0.
-float PixelFullScale(int32_t pixelType);
+float PixelFullScale(PixelType pixelType);
 
 // Life cycle. Width and height are the inner size of level 0. New images are zero-filled.
-ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, int32_t pixelType, TapEdgeMode tapEdgeMode,
+ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, PixelType pixelType, TapEdgeMode tapEdgeMode,
                                  bool framed);
 void ConstructImagePyramid(ImagePyramid* image);
-bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, int32_t pixelType,
+bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, PixelType pixelType,
                       TapEdgeMode tapEdgeMode, bool framed);
 void DestroyImagePyramid(ImagePyramid** image);
 void ReleaseImagePyramid(ImagePyramid* image);
@@ -126,7 +130,7 @@ struct ImageDeleter {
     void operator()(ImagePyramid* image) const { DestroyImagePyramid(&image); }
 };
 using ImagePtr = std::unique_ptr<ImagePyramid, ImageDeleter>;
-bool AllocPyramidTiles(ImagePyramid* image, int32_t pixelType, int32_t width, int32_t height);
+bool AllocPyramidTiles(ImagePyramid* image, PixelType pixelType, int32_t width, int32_t height);
 void FreePyramidTiles(ImagePyramid* image);
 // Frees every level but the finest: the image goes on as one of a single level, its level 0
 // untouched. For planes whose coarser levels nothing reads any more.

@@ -131,7 +131,7 @@ private:
 class MaskReader {
 public:
     MaskReader(const ImagePyramid* mask, int32_t level)
-        : mask_(mask), level_(level), direct_(mask && mask->tileTable && mask->pixelType == PixelTypeGray8) {
+        : mask_(mask), level_(level), direct_(mask && mask->tileTable && mask->pixelType == PixelType::PixelTypeGray8) {
         if (direct_) bytes_ = LevelReader<uint8_t>(mask, level);
     }
 

@@ -31,22 +31,22 @@ void StoreScaled(float colour[4], int32_t red, int32_t green, int32_t blue, int3
 void GetPixelRGBA(int32_t x, int32_t y, const ImagePyramid* image, int32_t level, float colour[4]) {
     const float scale = image->invFullScale;
     switch (image->pixelType) {
-        case PixelTypeRgba8: {
+        case PixelType::PixelTypeRgba8: {
             int32_t red, green, blue, alpha;
             GetTexelRgba8(x, y, image, level, &red, &green, &blue, &alpha);
             StoreScaled(colour, red, green, blue, alpha, scale);
             return;
         }
-        case PixelTypeRgba16: {
+        case PixelType::PixelTypeRgba16: {
             int32_t red, green, blue, alpha;
             GetTexelRgba16(x, y, image, level, &red, &green, &blue, &alpha);
             StoreScaled(colour, red, green, blue, alpha, scale);
             return;
         }
-        case PixelTypeRgbaFloat:
+        case PixelType::PixelTypeRgbaFloat:
             GetTexelRgbaFloat(x, y, image, level, &colour[0], &colour[1], &colour[2], &colour[3]);
             return;
-        case PixelTypeGrayFloat: {
+        case PixelType::PixelTypeGrayFloat: {
             const uint32_t bits = GetTexelU32(x, y, image, level);
             float value;
             std::memcpy(&value, &bits, sizeof value);
@@ -54,16 +54,16 @@ void GetPixelRGBA(int32_t x, int32_t y, const ImagePyramid* image, int32_t level
             colour[3] = 1.0f;
             return;
         }
-        case PixelTypeGray8:
+        case PixelType::PixelTypeGray8:
             colour[0] = colour[1] = colour[2] = static_cast<float>(GetTexelU8(x, y, image, level)) * scale;
             colour[3] = 1.0f;
             return;
-        case PixelTypeGray16:
-        case PixelTypeGray16Raw:
+        case PixelType::PixelTypeGray16:
+        case PixelType::PixelTypeGray16Raw:
             colour[0] = colour[1] = colour[2] = static_cast<float>(GetTexelU16(x, y, image, level)) * scale;
             colour[3] = 1.0f;
             return;
-        case PixelTypeRgb16Signed: {
+        case PixelType::PixelTypeRgb16Signed: {
             int32_t red, green, blue;
             GetTexelRgb16(x, y, image, level, &red, &green, &blue);
             colour[0] = static_cast<float>(red) * scale;
@@ -81,18 +81,18 @@ void GetPixelRGBA(int32_t x, int32_t y, const ImagePyramid* image, int32_t level
 void SetPixelRGBA(int32_t x, int32_t y, ImagePyramid* image, int32_t level, const float colour[4]) {
     const float scale = image->fullScale;
     switch (image->pixelType) {
-        case PixelTypeRgba8:
+        case PixelType::PixelTypeRgba8:
             SetTexelRgba8(x, y, image, level, TruncateToInt(colour[0] * scale), TruncateToInt(colour[1] * scale),
                           TruncateToInt(colour[2] * scale), TruncateToInt(colour[3] * scale));
             return;
-        case PixelTypeRgba16:
+        case PixelType::PixelTypeRgba16:
             SetTexelRgba16(x, y, image, level, TruncateToInt(colour[0] * scale), TruncateToInt(colour[1] * scale),
                            TruncateToInt(colour[2] * scale), TruncateToInt(colour[3] * scale));
             return;
-        case PixelTypeRgbaFloat:
+        case PixelType::PixelTypeRgbaFloat:
             SetTexelRgbaFloat(x, y, image, level, colour[0], colour[1], colour[2], colour[3]);
             return;
-        case PixelTypeRgb16Signed:
+        case PixelType::PixelTypeRgb16Signed:
             SetTexelRgb16(x, y, image, level, TruncateToInt(colour[0] * scale), TruncateToInt(colour[1] * scale),
                           TruncateToInt(colour[2] * scale));
             return;
@@ -104,17 +104,17 @@ void SetPixelRGBA(int32_t x, int32_t y, ImagePyramid* image, int32_t level, cons
 
 float GetPixelValue(int32_t x, int32_t y, const ImagePyramid* image, int32_t level) {
     switch (image->pixelType) {
-        case PixelTypeGray8:
+        case PixelType::PixelTypeGray8:
             return Gray8Value(GetTexelU8(x, y, image, level));
-        case PixelTypeGrayFloat:
+        case PixelType::PixelTypeGrayFloat:
             return GetFloatClamped(x, y, image, level);
-        case PixelTypeGray16:
-        case PixelTypeGray16Raw:
+        case PixelType::PixelTypeGray16:
+        case PixelType::PixelTypeGray16Raw:
             return static_cast<float>(GetTexelU16(x, y, image, level)) * (1.0f / 32768.0f);
-        case PixelTypeRgba8:
-        case PixelTypeRgba16:
-        case PixelTypeRgbaFloat:
-        case PixelTypeRgb16Signed: {
+        case PixelType::PixelTypeRgba8:
+        case PixelType::PixelTypeRgba16:
+        case PixelType::PixelTypeRgbaFloat:
+        case PixelType::PixelTypeRgb16Signed: {
             float colour[4];
             GetPixelRGBA(x, y, image, level, colour);
             return colour[0];
@@ -126,14 +126,14 @@ float GetPixelValue(int32_t x, int32_t y, const ImagePyramid* image, int32_t lev
 
 void SetPixelValue(int32_t x, int32_t y, ImagePyramid* image, int32_t level, float value) {
     switch (image->pixelType) {
-        case PixelTypeGray8:
+        case PixelType::PixelTypeGray8:
             SetTexelU8(x, y, image, level, TruncateToInt(value * 255.0f));
             return;
-        case PixelTypeGrayFloat:
+        case PixelType::PixelTypeGrayFloat:
             SetFloatInRange(x, y, image, level, value);
             return;
-        case PixelTypeGray16:
-        case PixelTypeGray16Raw:
+        case PixelType::PixelTypeGray16:
+        case PixelType::PixelTypeGray16Raw:
             SetTexelU16(x, y, image, level, TruncateToInt(value * 32768.0f));
             return;
         default:

@@ -258,13 +258,13 @@ bool ClampToCoarseLevel(const ImagePyramid* image, int32_t level, VRect* rect) {
 void PyramidReduce(ImagePyramid* image, int32_t level, VRect rect) {
     if (!ClampToCoarseLevel(image, level, &rect) || !image->tileTable) return;
     switch (image->pixelType) {
-        case PixelTypeGray8: ReduceIntegerRect<Gray8>(image, level, rect); break;
-        case PixelTypeGray16: ReduceIntegerRect<Gray16>(image, level, rect); break;
-        case PixelTypeRgba8: ReduceIntegerRect<Rgba8>(image, level, rect); break;
-        case PixelTypeRgba16: ReduceIntegerRect<Rgba16>(image, level, rect); break;
-        case PixelTypeRgbaFloat: ReduceFloatRect<RgbaFloat>(image, level, rect); break;
-        case PixelTypeGrayFloat: ReduceFloatRect<GrayFloat>(image, level, rect); break;
-        case PixelTypeRgb16Signed: ReduceRgb16Signed(image, level, rect); break;
+        case PixelType::PixelTypeGray8: ReduceIntegerRect<Gray8>(image, level, rect); break;
+        case PixelType::PixelTypeGray16: ReduceIntegerRect<Gray16>(image, level, rect); break;
+        case PixelType::PixelTypeRgba8: ReduceIntegerRect<Rgba8>(image, level, rect); break;
+        case PixelType::PixelTypeRgba16: ReduceIntegerRect<Rgba16>(image, level, rect); break;
+        case PixelType::PixelTypeRgbaFloat: ReduceFloatRect<RgbaFloat>(image, level, rect); break;
+        case PixelType::PixelTypeGrayFloat: ReduceFloatRect<GrayFloat>(image, level, rect); break;
+        case PixelType::PixelTypeRgb16Signed: ReduceRgb16Signed(image, level, rect); break;
         default: break;  // other types are not reduced
     }
 }

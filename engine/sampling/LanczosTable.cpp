@@ -435,24 +435,24 @@ void LanczosSampleRgbaFloat(const ImagePyramid* image, int32_t level, float frac
 
 void LanczosSample(const ImagePyramid* image, int32_t level, float fraction, float u, float v, float colour[4]) {
     switch (image->pixelType) {
-        case PixelTypeRgba8:
+        case PixelType::PixelTypeRgba8:
             LanczosSampleRgba8(image, level, fraction, u, v, colour);
             return;
-        case PixelTypeRgbaFloat:
+        case PixelType::PixelTypeRgbaFloat:
             LanczosSampleRgbaFloat(image, level, fraction, u, v, colour);
             return;
-        case PixelTypeRgba16:
+        case PixelType::PixelTypeRgba16:
             LanczosSampleRgba16(image, level, fraction, u, v, colour);
             return;
-        case PixelTypeGray8:
+        case PixelType::PixelTypeGray8:
             colour[0] = colour[1] = colour[2] = LanczosSampleGray8(image, level, fraction, u, v);
             colour[3] = 255.0f;
             return;
-        case PixelTypeGray16:
+        case PixelType::PixelTypeGray16:
             colour[0] = colour[1] = colour[2] = LanczosSampleGray16(image, level, fraction, u, v);
             colour[3] = 32768.0f;
             return;
-        case PixelTypeGrayFloat:
+        case PixelType::PixelTypeGrayFloat:
             colour[0] = colour[1] = colour[2] = LanczosSampleGrayFloat(image, level, fraction, u, v);
             colour[3] = 1.0f;
             return;

@@ -7,7 +7,7 @@
 #include "extras/BitmapRows.h"
 
 HBITMAP PyramidToBitmap24(const ImagePyramid* image) {
-    if (!image || !image->tileTable || image->pixelType != PixelTypeRgba8) return nullptr;
+    if (!image || !image->tileTable || image->pixelType != PixelType::PixelTypeRgba8) return nullptr;
     const int32_t width = image->levelWidth[0];
     const int32_t height = image->levelHeight[0];
     Bgr24Layout layout;

@@ -266,11 +266,11 @@ HRESULT OwnResizeToBitmap(WicImageLoader* loader, IWICBitmapSource* source, UINT
     HRESULT hr = E_OUTOFMEMORY;
     // Sizes beyond the pyramid's 32-bit signed range are refused by the pyramid itself.
     const ImagePtr original(CreateImagePyramid(static_cast<int32_t>(pixelsWidth), static_cast<int32_t>(pixelsHeight),
-                                               PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
+                                               PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
     ImagePtr resized;
     if (original && width <= 0x7FFFFFFFu && height <= 0x7FFFFFFFu) {
         Bgrx32ToPyramid(pixels, original.get());
-        resized.reset(CreateImagePyramid(static_cast<int32_t>(width), static_cast<int32_t>(height), PixelTypeRgba8,
+        resized.reset(CreateImagePyramid(static_cast<int32_t>(width), static_cast<int32_t>(height), PixelType::PixelTypeRgba8,
                                          TapEdgeMode::TapEdgeClamp, false));
     }
     if (resized) {

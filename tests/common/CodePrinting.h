@@ -16,6 +16,7 @@ inline std::ostream& operator<<(std::ostream& os, TilePlanMode mode) { return os
 inline std::ostream& operator<<(std::ostream& os, BorderMode mode) { return os << static_cast<int32_t>(mode); }
 inline std::ostream& operator<<(std::ostream& os, ReduceKind kind) { return os << static_cast<int32_t>(kind); }
 inline std::ostream& operator<<(std::ostream& os, BlendMode mode) { return os << static_cast<int32_t>(mode); }
+inline std::ostream& operator<<(std::ostream& os, PixelType type) { return os << static_cast<int32_t>(type); }
 inline std::ostream& operator<<(std::ostream& os, WrapMode mode) { return os << static_cast<int32_t>(mode); }
 inline std::ostream& operator<<(std::ostream& os, TapEdgeMode mode) { return os << static_cast<int32_t>(mode); }
 inline std::ostream& operator<<(std::ostream& os, SamplerCode code) { return os << static_cast<int32_t>(code); }

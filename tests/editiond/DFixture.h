@@ -19,7 +19,7 @@ using Rgba = std::array<float, 4>;
 
 // A 32-bit float RGBA layer with the colour fn(x, y).
 inline ImagePtr MakeFloatLayer(int32_t w, int32_t h, const std::function<Rgba(int32_t, int32_t)>& fn) {
-    ImagePtr layer(CreateImagePyramid(w, h, PixelTypeRgbaFloat, TapEdgeMode::TapEdgeClamp, false));
+    ImagePtr layer(CreateImagePyramid(w, h, PixelType::PixelTypeRgbaFloat, TapEdgeMode::TapEdgeClamp, false));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const Rgba c = fn(x, y);

@@ -24,7 +24,7 @@ using editiond_test::FieldPlanes;
 // ---- Thresholds.
 
 struct ThresholdCase {
-    int32_t type;
+    PixelType type;
     double alpha;  // stored
     bool present;
 };
@@ -34,8 +34,8 @@ struct ThresholdCase {
 // and the bleed keeps its colour instead of taking its neighbour's.
 TEST(EditionDThresholds, WhereAPixelStartsToCount) {
     const ThresholdCase cases[] = {
-        {PixelTypeRgba8, 25, false},    {PixelTypeRgba8, 26, true},     {PixelTypeRgba16, 3276, false},
-        {PixelTypeRgba16, 3277, true},  {PixelTypeRgbaFloat, 0.05, false}, {PixelTypeRgbaFloat, 0.1, true},
+        {PixelType::PixelTypeRgba8, 25, false},    {PixelType::PixelTypeRgba8, 26, true},     {PixelType::PixelTypeRgba16, 3276, false},
+        {PixelType::PixelTypeRgba16, 3277, true},  {PixelType::PixelTypeRgbaFloat, 0.05, false}, {PixelType::PixelTypeRgbaFloat, 0.1, true},
     };
     for (const ThresholdCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " alpha " << c.alpha);
@@ -73,7 +73,7 @@ TEST(EditionDThresholds, BleedAcceptsAnAlphaSumAboveAFifth) {
     };
     for (const SumCase& c : {SumCase{50, false}, SumCase{51, true}, SumCase{255, true}}) {
         SCOPED_TRACE(c.alpha);
-        ImagePtr image = MakeImage(2, 1, PixelTypeRgba8);
+        ImagePtr image = MakeImage(2, 1, PixelType::PixelTypeRgba8);
         FillAllLevels(image.get(), 0, 0, 0, 0);
         PutTexel(image.get(), 0, 1, 0, 0, 0, 255, c.alpha);
         DiffuseColourCheckerboard(image.get(), 0, 1);
@@ -215,7 +215,7 @@ TEST(EditionDDispatch, RunsOnlyTheTwoReductionKinds) {
 TEST(EditionDDispatch, ReductionJobCoversItsTileMovedByTheRegion) {
     for (JobKind kind : {JobKind::JobKindPyramidReduce, JobKind::JobKindPyramidReduceFloat}) {
         SCOPED_TRACE(kind);
-        const int32_t type = kind == JobKind::JobKindPyramidReduce ? PixelTypeRgba8 : PixelTypeGrayFloat;
+        const PixelType type = kind == JobKind::JobKindPyramidReduce ? PixelType::PixelTypeRgba8 : PixelType::PixelTypeGrayFloat;
         ImagePtr image = MakeImage(16, 16, type);
         ImagePtr expected = MakeImage(16, 16, type);
         for (ImagePyramid* im : {image.get(), expected.get()}) {

@@ -43,7 +43,7 @@ struct March : FillSlotsFixture {
     }
     // '#' opaque.
     void SetMask(const std::vector<std::string>& rows) {
-        block.opacityMask = CreateImagePyramid(W, H, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
+        block.opacityMask = CreateImagePyramid(W, H, PixelType::PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x) SetPixelValue(x, y, block.opacityMask, 0, rows[y][x] == '#' ? 1.0f : 0.0f);
     }

@@ -58,7 +58,7 @@ End PlainMarch(const ImagePyramid* fx, const ImagePyramid* fy, const ImagePyrami
 // A 600 x 530 layer: its framed planes and its mask cross a tile edge in both directions. The
 // field turns slowly with some noise, a few pixels of it are not finite, and the mask holds
 // scattered discs, so that marches are long, cross tile edges and leave the layer.
-struct Marches : ::testing::TestWithParam<int32_t> {
+struct Marches : ::testing::TestWithParam<PixelType> {
     static constexpr int32_t kW = 600, kH = 530;
     ImagePtr fx{CreateFramedPlane(kW, kH)}, fy{CreateFramedPlane(kW, kH)};
     ImagePtr mask{CreateImagePyramid(kW, kH, GetParam(), TapEdgeMode::TapEdgeClamp, false)};
@@ -182,9 +182,9 @@ TEST_P(Marches, RowsOfAJobGiveEachMarchItsOwnEnd) {
     EXPECT_EQ(Bits(ey), Bits(want.y));
 }
 
-INSTANTIATE_TEST_SUITE_P(MaskTypes, Marches, ::testing::Values(PixelTypeGray8, PixelTypeGrayFloat),
-                         [](const ::testing::TestParamInfo<int32_t>& info) {
-                             return info.param == PixelTypeGray8 ? std::string("ByteMask") : std::string("FloatMask");
+INSTANTIATE_TEST_SUITE_P(MaskTypes, Marches, ::testing::Values(PixelType::PixelTypeGray8, PixelType::PixelTypeGrayFloat),
+                         [](const ::testing::TestParamInfo<PixelType>& info) {
+                             return info.param == PixelType::PixelTypeGray8 ? std::string("ByteMask") : std::string("FloatMask");
                          });
 
 }  // namespace

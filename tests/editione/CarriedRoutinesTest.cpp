@@ -12,6 +12,7 @@
 #include "engine/sampling/AnisotropicSampler.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/RunState.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/editione/LayerFixture.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST(AngleDifference, TakesTheShorterWayRoundInFloat) {
 }
 
 struct MaskCase {
-    int32_t pixelType;
+    PixelType pixelType;
     float alpha;  // in 1.0 units
     int32_t expected;
 };
@@ -103,14 +104,14 @@ struct MaskCase {
 TEST(OpacityMask, OneWhereAlphaReachesTheThreshold) {
     const float nearest = 0.0158730159f;  // the float nearest the threshold lies just above it
     const MaskCase cases[] = {
-        {PixelTypeRgba8, 4.0f / 255.0f, 0},
-        {PixelTypeRgba8, 5.0f / 255.0f, 255},
-        {PixelTypeRgba8, 0.0f, 0},
-        {PixelTypeRgba8, 1.0f, 255},
-        {PixelTypeRgba16, 520.0f / 32768.0f, 0},
-        {PixelTypeRgba16, 521.0f / 32768.0f, 255},
-        {PixelTypeRgbaFloat, std::nextafter(nearest, 0.0f), 0},
-        {PixelTypeRgbaFloat, nearest, 255},
+        {PixelType::PixelTypeRgba8, 4.0f / 255.0f, 0},
+        {PixelType::PixelTypeRgba8, 5.0f / 255.0f, 255},
+        {PixelType::PixelTypeRgba8, 0.0f, 0},
+        {PixelType::PixelTypeRgba8, 1.0f, 255},
+        {PixelType::PixelTypeRgba16, 520.0f / 32768.0f, 0},
+        {PixelType::PixelTypeRgba16, 521.0f / 32768.0f, 255},
+        {PixelType::PixelTypeRgbaFloat, std::nextafter(nearest, 0.0f), 0},
+        {PixelType::PixelTypeRgbaFloat, nearest, 255},
     };
     for (const MaskCase& c : cases) {
         ImagePtr layer(CreateImagePyramid(3, 2, c.pixelType, TapEdgeMode::TapEdgeClamp, false));
@@ -122,7 +123,7 @@ TEST(OpacityMask, OneWhereAlphaReachesTheThreshold) {
         SetPixelRGBA(2, 1, layer.get(), 0, clear);
         ImagePtr mask(BuildEditionEOpacityMask(layer.get()));
         ASSERT_TRUE(mask);
-        EXPECT_EQ(mask->pixelType, PixelTypeGray8);
+        EXPECT_EQ(mask->pixelType, PixelType::PixelTypeGray8);
         EXPECT_FALSE(mask->framed);
         EXPECT_EQ(mask->levelWidth[0], 3);
         EXPECT_EQ(mask->levelHeight[0], 2);
@@ -146,8 +147,8 @@ struct CarriedMaps : ::testing::Test {
     }
     // Maps that stretch x by `kx` and y by `ky` around the layer's pixels.
     void SetMaps(float kx, float ky) {
-        block.fillFieldX = CreateImagePyramid(8, 8, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
-        block.fillFieldY = CreateImagePyramid(8, 8, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+        block.fillFieldX = CreateImagePyramid(8, 8, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+        block.fillFieldY = CreateImagePyramid(8, 8, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
         for (int32_t y = 0; y < 10; ++y)
             for (int32_t x = 0; x < 10; ++x) {
                 SetFloat(x, y, block.fillFieldX, 0, kx * static_cast<float>(x - 1));
@@ -185,13 +186,13 @@ TEST_F(CarriedMaps, StretchTestReadsClampedAtTheLayersEdge) {
 
 TEST_F(CarriedMaps, StretchTestPassesWithoutMaps) {
     EXPECT_TRUE(MapStretchBelowLimit(0, 0));
-    block.fillFieldX = CreateImagePyramid(4, 4, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+    block.fillFieldX = CreateImagePyramid(4, 4, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
     EXPECT_TRUE(MapStretchBelowLimit(1, 1));
 }
 
 // A 16 x 16 layer of varied colours for the samplers.
 ImagePtr SamplerLayer() {
-    ImagePtr layer(CreateImagePyramid(16, 16, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
+    ImagePtr layer(CreateImagePyramid(16, 16, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x)
             SetTexelRgba8(x, y, layer.get(), 0, (x * 41 + y * 7) & 255, (y * 29) & 255, (x * y * 3) & 255, 255);

@@ -44,14 +44,14 @@ struct CornerHooks : FillSlotsFixture {
     void SetUp() override {
         FillSlotsFixture::SetUp();
         block.samplingFactor = 1;
-        layer.reset(CreateImagePyramid(W, H, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
+        layer.reset(CreateImagePyramid(W, H, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x) SetTexelRgba8(x, y, layer.get(), 0, x * 20, y * 25, (x * y) & 255, 255);
     }
     // Maps with source (fx(x, y), fy(x, y)) at grid point (x, y), the frame replicating the edge.
     void SetMaps(float (*fx)(int32_t, int32_t), float (*fy)(int32_t, int32_t)) {
-        block.fillFieldX = CreateImagePyramid(W, H, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
-        block.fillFieldY = CreateImagePyramid(W, H, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+        block.fillFieldX = CreateImagePyramid(W, H, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+        block.fillFieldY = CreateImagePyramid(W, H, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
         for (int32_t y = 0; y < H + 2; ++y)
             for (int32_t x = 0; x < W + 2; ++x) {
                 const int32_t gx = std::min(std::max(x - 1, 0), W - 1), gy = std::min(std::max(y - 1, 0), H - 1);

@@ -12,10 +12,10 @@ namespace {
 using FillSlots = FillSlotsFixture;
 
 TEST_F(FillSlots, ReleaseFreesEverySlotAndIsHarmlessTwice) {
-    block.opacityMask = CreateImagePyramid(4, 4, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
-    block.fillFieldX = CreateImagePyramid(4, 4, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
-    block.fillFieldY = CreateImagePyramid(4, 4, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
-    block.fillFieldSpare = CreateImagePyramid(4, 4, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+    block.opacityMask = CreateImagePyramid(4, 4, PixelType::PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
+    block.fillFieldX = CreateImagePyramid(4, 4, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+    block.fillFieldY = CreateImagePyramid(4, 4, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+    block.fillFieldSpare = CreateImagePyramid(4, 4, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
     ReleaseFillImages(nullptr);
     EXPECT_EQ(block.opacityMask, nullptr);
     EXPECT_EQ(block.fillFieldX, nullptr);
@@ -24,7 +24,7 @@ TEST_F(FillSlots, ReleaseFreesEverySlotAndIsHarmlessTwice) {
     ReleaseFillImages(nullptr);
     EXPECT_EQ(block.fillFieldX, nullptr);
     // Some slots empty.
-    block.fillFieldY = CreateImagePyramid(2, 2, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+    block.fillFieldY = CreateImagePyramid(2, 2, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
     ReleaseFillImages(nullptr);
     EXPECT_EQ(block.fillFieldY, nullptr);
 }

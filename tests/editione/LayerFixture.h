@@ -15,7 +15,7 @@
 inline ImagePtr MakeLayer(const std::vector<std::string>& rows) {
     const int32_t h = static_cast<int32_t>(rows.size());
     const int32_t w = static_cast<int32_t>(rows[0].size());
-    ImagePtr layer(CreateImagePyramid(w, h, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
+    ImagePtr layer(CreateImagePyramid(w, h, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
             const char c = rows[y][x];
@@ -37,7 +37,7 @@ ImagePtr MakeLayerWhere(int32_t w, int32_t h, Pred opaque) {
 }
 
 inline ImagePtr MakePlane(int32_t w, int32_t h) {
-    return ImagePtr(CreateImagePyramid(w, h, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
+    return ImagePtr(CreateImagePyramid(w, h, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
 }
 
 // Level 0 of a plane, frame included, row by row.

@@ -20,7 +20,7 @@ using namespace editionf_test;
 
 struct ThresholdCase {
     const char* what;
-    int32_t pixelType;
+    PixelType pixelType;
     int32_t alpha;        // in the layer's own units
     bool opaque;
     float seed;           // the first sweep's start value when not opaque
@@ -29,22 +29,22 @@ struct ThresholdCase {
 
 TEST(DistanceSeeds, MaskSeedAndFlipAtTheThreshold) {
     const ThresholdCase cases[] = {
-        {"8-bit 0", PixelTypeRgba8, 0, false, 0.0f, DistanceFar},
-        {"8-bit 128", PixelTypeRgba8, 128, false, 128.0f / 255.0f, -128.0f / 255.0f},
-        {"8-bit 251", PixelTypeRgba8, 251, false, 0.98431f, -0.98431f},
-        {"8-bit 252, exactly the threshold", PixelTypeRgba8, 252, true, 0, 0},
-        {"8-bit 255", PixelTypeRgba8, 255, true, 0, 0},
-        {"16-bit 32382", PixelTypeRgba16, 32382, false, 32382.0f / 32768.0f, -32382.0f / 32768.0f},
-        {"16-bit 32383", PixelTypeRgba16, 32383, true, 0, 0},
-        {"float 0.5", PixelTypeRgbaFloat, -1, false, 0.5f, -0.5f},
+        {"8-bit 0", PixelType::PixelTypeRgba8, 0, false, 0.0f, DistanceFar},
+        {"8-bit 128", PixelType::PixelTypeRgba8, 128, false, 128.0f / 255.0f, -128.0f / 255.0f},
+        {"8-bit 251", PixelType::PixelTypeRgba8, 251, false, 0.98431f, -0.98431f},
+        {"8-bit 252, exactly the threshold", PixelType::PixelTypeRgba8, 252, true, 0, 0},
+        {"8-bit 255", PixelType::PixelTypeRgba8, 255, true, 0, 0},
+        {"16-bit 32382", PixelType::PixelTypeRgba16, 32382, false, 32382.0f / 32768.0f, -32382.0f / 32768.0f},
+        {"16-bit 32383", PixelType::PixelTypeRgba16, 32383, true, 0, 0},
+        {"float 0.5", PixelType::PixelTypeRgbaFloat, -1, false, 0.5f, -0.5f},
     };
     for (const ThresholdCase& c : cases) {
         SCOPED_TRACE(c.what);
         ImagePtr layer(CreateImagePyramid(4, 3, c.pixelType, TapEdgeMode::TapEdgeClamp, false));
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < 4; ++x) {
-                if (c.pixelType == PixelTypeRgba8) SetTexelRgba8(x, y, layer.get(), 0, 10, 20, 30, c.alpha);
-                else if (c.pixelType == PixelTypeRgba16) SetTexelRgba16(x, y, layer.get(), 0, 10, 20, 30, c.alpha);
+                if (c.pixelType == PixelType::PixelTypeRgba8) SetTexelRgba8(x, y, layer.get(), 0, 10, 20, 30, c.alpha);
+                else if (c.pixelType == PixelType::PixelTypeRgba16) SetTexelRgba16(x, y, layer.get(), 0, 10, 20, 30, c.alpha);
                 else {
                     const float colour[4] = {0.1f, 0.2f, 0.3f, 0.5f};
                     SetPixelRGBA(x, y, layer.get(), 0, colour);
@@ -52,10 +52,10 @@ TEST(DistanceSeeds, MaskSeedAndFlipAtTheThreshold) {
             }
         ImagePtr mask(BuildOpacityMask(layer.get()));
         ASSERT_TRUE(mask);
-        EXPECT_EQ(mask->pixelType, PixelTypeGray8);
+        EXPECT_EQ(mask->pixelType, PixelType::PixelTypeGray8);
         EXPECT_FALSE(mask->framed);
         EXPECT_EQ(GetTexelU8(1, 1, mask.get(), 0), c.opaque ? 255 : 0);
-        ImagePtr distance(CreateImagePyramid(4 + 18, 3 + 18, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
+        ImagePtr distance(CreateImagePyramid(4 + 18, 3 + 18, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
         SeedDistanceField(layer.get(), distance.get(), 0);
         const float seeded = GetFloat(10, 10, distance.get(), 0);
         if (c.opaque) EXPECT_EQ(seeded, DistanceFar);
@@ -70,7 +70,7 @@ TEST(DistanceSeeds, MaskSeedAndFlipAtTheThreshold) {
 TEST(DistanceSeeds, ReachesNineBeyondTheLayerLeftAndTopAndElevenRightAndBottom) {
     // Alpha 4 x + 7 y (below the threshold everywhere) tells each layer pixel apart.
     ImagePtr layer = MakeAlphaLayer(100, 50, [](int32_t x, int32_t y) { return (x + 2 * y) % 250; });
-    ImagePtr distance(CreateImagePyramid(100 + 18, 50 + 18, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
+    ImagePtr distance(CreateImagePyramid(100 + 18, 50 + 18, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
     ASSERT_TRUE(distance);
     EXPECT_EQ(distance->levelWidth[0], 120);
     EXPECT_EQ(distance->levelHeight[0], 70);
@@ -93,7 +93,7 @@ TEST_F(FillField, BuildsTheDistanceImageOfTheLayersSizeAndTheMask) {
     EXPECT_EQ(result, noErr);
     ASSERT_NE(Distance(), nullptr);
     EXPECT_EQ(parameters->fillFieldY, nullptr);
-    EXPECT_EQ(Distance()->pixelType, PixelTypeGrayFloat);
+    EXPECT_EQ(Distance()->pixelType, PixelType::PixelTypeGrayFloat);
     EXPECT_TRUE(Distance()->framed);
     EXPECT_EQ(Distance()->levelWidth[0], 120);
     EXPECT_EQ(Distance()->levelHeight[0], 70);
@@ -171,7 +171,7 @@ TEST_F(BlurFilterBatch, SixPassesAlternatingRowsAndColumnsOnBands) {
         SCOPED_TRACE(c.size);
         for (int32_t processors : {1, 4}) {
             PlatformSetProcessorCountOverride(processors);
-            ImagePtr image(CreateImagePyramid(150, 140, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
+            ImagePtr image(CreateImagePyramid(150, 140, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
             for (int32_t y = 0; y < 142; ++y)
                 for (int32_t x = 0; x < 152; ++x) SetFloat(x, y, image.get(), 0, 2.5f);
             batches.clear();

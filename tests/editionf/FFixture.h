@@ -17,7 +17,7 @@ namespace editionf_test {
 
 // An 8-bit RGBA layer with alpha alpha(x, y) (0..255); its colour varies with the position.
 inline ImagePtr MakeAlphaLayer(int32_t w, int32_t h, const std::function<int32_t(int32_t, int32_t)>& alpha) {
-    ImagePtr layer(CreateImagePyramid(w, h, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
+    ImagePtr layer(CreateImagePyramid(w, h, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) SetTexelRgba8(x, y, layer.get(), 0, (x * 37) & 255, (y * 53) & 255, 90, alpha(x, y));
     return layer;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "engine/jobs/JobRunner.h"
 #include "host/FilterHost.h"
@@ -15,13 +16,13 @@
 #include "tests/editionf/FFixture.h"
 
 extern "C" void* __real__Z10AllocPlainm(size_t size);
-extern "C" ImagePyramid* __real__Z18CreateImagePyramidiii11TapEdgeModeb(int32_t width, int32_t height,
-                                                                       int32_t pixelType, TapEdgeMode tapEdgeMode,
-                                                                       bool framed);
+extern "C" ImagePyramid* __real__Z18CreateImagePyramidii9PixelType11TapEdgeModeb(int32_t width, int32_t height,
+                                                                                PixelType pixelType,
+                                                                                TapEdgeMode tapEdgeMode, bool framed);
 extern "C" void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
 
 namespace {
-int refuseImageType = -1;          // the next image of this pixel type is refused; -1: none
+std::optional<PixelType> refuseImageType;  // the next image of this pixel type is refused
 std::atomic<size_t> refuseSize{0};  // the next heap block of this size is refused; 0: none
 std::atomic<int> boxJobs{0};
 void CountJobs(const JobRecord* record, const WorkerSlot*) {
@@ -29,14 +30,14 @@ void CountJobs(const JobRecord* record, const WorkerSlot*) {
 }
 }  // namespace
 
-extern "C" ImagePyramid* __wrap__Z18CreateImagePyramidiii11TapEdgeModeb(int32_t width, int32_t height,
-                                                                       int32_t pixelType, TapEdgeMode tapEdgeMode,
-                                                                       bool framed) {
-    if (pixelType == refuseImageType) {
-        refuseImageType = -1;
+extern "C" ImagePyramid* __wrap__Z18CreateImagePyramidii9PixelType11TapEdgeModeb(int32_t width, int32_t height,
+                                                                                PixelType pixelType,
+                                                                                TapEdgeMode tapEdgeMode, bool framed) {
+    if (refuseImageType == pixelType) {
+        refuseImageType.reset();
         return nullptr;
     }
-    return __real__Z18CreateImagePyramidiii11TapEdgeModeb(width, height, pixelType, tapEdgeMode, framed);
+    return __real__Z18CreateImagePyramidii9PixelType11TapEdgeModeb(width, height, pixelType, tapEdgeMode, framed);
 }
 extern "C" void* __wrap__Z10AllocPlainm(size_t size) {
     size_t expected = size;
@@ -56,7 +57,7 @@ struct FillFieldFailure : FRun {
     }
     void TearDown() override {
         SetJobStartObserver(nullptr);
-        refuseImageType = -1;
+        refuseImageType.reset();
         refuseSize = 0;
         FRun::TearDown();
     }
@@ -64,8 +65,8 @@ struct FillFieldFailure : FRun {
 
 TEST_F(FillFieldFailure, DistanceImageOrMaskThatCannotBeMadeEndsWithNothingLeft) {
     ImagePtr layer = MakeAlphaLayer(100, 50, [](int32_t x, int32_t) { return x < 50 ? 255 : 0; });
-    for (int32_t type : {PixelTypeGrayFloat, PixelTypeGray8}) {
-        SCOPED_TRACE(type == PixelTypeGrayFloat ? "distance image" : "mask");
+    for (PixelType type : {PixelType::PixelTypeGrayFloat, PixelType::PixelTypeGray8}) {
+        SCOPED_TRACE(type == PixelType::PixelTypeGrayFloat ? "distance image" : "mask");
         result = noErr;
         boxJobs = 0;
         refuseImageType = type;
@@ -113,13 +114,13 @@ HostDocument ObjectDocument() {
 TEST(EditionFRunFailure, FailedImageOrLineBufferWritesNothingBack) {
     struct Case {
         const char* what;
-        int type;
+        std::optional<PixelType> type;
         size_t size;
     };
     // The layer's distance image: level 0 of 110 x 90, a line buffer of 2 x 111 floats.
-    const Case cases[] = {{"distance image", PixelTypeGrayFloat, 0},
-                          {"mask", PixelTypeGray8, 0},
-                          {"line buffer", -1, 2 * 111 * 4}};
+    const Case cases[] = {{"distance image", PixelType::PixelTypeGrayFloat, 0},
+                          {"mask", PixelType::PixelTypeGray8, 0},
+                          {"line buffer", std::nullopt, 2 * 111 * 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const HostDocument before = ObjectDocument();
@@ -135,7 +136,7 @@ TEST(EditionFRunFailure, FailedImageOrLineBufferWritesNothingBack) {
         SetJobStartObserver(&CountJobs);
         EXPECT_EQ(host.CallSelector(filterSelectorStart), userCanceledErr);
         SetJobStartObserver(nullptr);
-        refuseImageType = -1;
+        refuseImageType.reset();
         refuseSize = 0;
         // No tile was written back.
         EXPECT_EQ(doc.pixels, before.pixels);

@@ -13,7 +13,7 @@ namespace {
 
 struct Pyramid {
     ImagePyramid* image;
-    Pyramid(int32_t width, int32_t height, int32_t type = PixelTypeRgba8)
+    Pyramid(int32_t width, int32_t height, PixelType type = PixelType::PixelTypeRgba8)
         : image(CreateImagePyramid(width, height, type, TapEdgeMode::TapEdgeClamp, false)) {}
     ~Pyramid() { DestroyImagePyramid(&image); }
 };
@@ -93,7 +93,7 @@ TEST(Bgrx32ToPyramid, LeavesImagesItCannotFillAsTheyAre) {
     EXPECT_EQ(rgba.image->buildState, PyramidState::PyramidStateEmpty);
     EXPECT_EQ(Texels(rgba.image), std::vector<uint32_t>(Texels(rgba.image).size(), 0u));
 
-    Pyramid wide(4, 4, PixelTypeRgba16);  // another pixel type: its bytes are not 8-bit RGBA
+    Pyramid wide(4, 4, PixelType::PixelTypeRgba16);  // another pixel type: its bytes are not 8-bit RGBA
     Bgrx32ToPyramid(rows.data(), wide.image);
     EXPECT_EQ(wide.image->buildState, PyramidState::PyramidStateEmpty);
     for (int32_t y = 0; y < 4; ++y) {
@@ -147,7 +147,7 @@ TEST(PyramidToBgr24, WritesBlueGreenRedAndSkipsThePadding) {
 
 TEST(PyramidToBgr24, WritesNothingForImagesItCannotRead) {
     std::vector<uint8_t> rows(64, 0xAB);
-    Pyramid gray(4, 4, PixelTypeGray8);
+    Pyramid gray(4, 4, PixelType::PixelTypeGray8);
     PyramidToBgr24(gray.image, 0, rows.data(), 0);
     PyramidToBgr24(nullptr, 0, rows.data(), 0);
     Pyramid rgba(4, 4);

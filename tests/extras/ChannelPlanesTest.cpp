@@ -15,7 +15,7 @@ constexpr int32_t Width = 6;
 constexpr int32_t Height = 4;
 
 ImagePtr MakeRgbaFloat(int32_t w, int32_t h) {
-    return ImagePtr(CreateImagePyramid(w, h, PixelTypeRgbaFloat, TapEdgeMode::TapEdgeClamp, false));
+    return ImagePtr(CreateImagePyramid(w, h, PixelType::PixelTypeRgbaFloat, TapEdgeMode::TapEdgeClamp, false));
 }
 
 // Every pixel red 0.1, green 0.2, blue by the function, alpha 0.9.
@@ -134,7 +134,7 @@ TEST(ChannelPlanes, NothingWithoutPixels) {
     ImagePtr plane = MakeFramed(Width, Height);
     ImagePtr image = MakeImage([](int32_t, int32_t) { return 0.5f; });
     ImagePtr notFloat =
-        ImagePtr(CreateImagePyramid(Width + 2, Height + 2, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false));
+        ImagePtr(CreateImagePyramid(Width + 2, Height + 2, PixelType::PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false));
     PlaneToChannel(nullptr, 0, 2, image.get(), 1.0f, 0.0f);
     PlaneToChannel(notFloat.get(), 0, 2, image.get(), 1.0f, 0.0f);
     PlaneToChannel(plane.get(), plane->lastLevel + 1, 2, image.get(), 1.0f, 0.0f);

@@ -13,7 +13,7 @@ namespace {
 struct SobelFixture : ::testing::Test {
     static constexpr int32_t W = 7;
     static constexpr int32_t H = 6;
-    ImagePtr layer{CreateImagePyramid(W, H, PixelTypeRgbaFloat, TapEdgeMode::TapEdgeClamp, false)};
+    ImagePtr layer{CreateImagePyramid(W, H, PixelType::PixelTypeRgbaFloat, TapEdgeMode::TapEdgeClamp, false)};
     ImagePtr m = MakeFloat(W, H), gx = MakeFloat(W, H), gy = MakeFloat(W, H);
 
     // Red rises by 0.1 a column, green by 0.05 a row, blue is a diagonal; all opaque.

@@ -73,7 +73,7 @@ TEST(CoordinateConversions, TransformAboutCentreTurnsAndScalesAboutTheMiddle) {
 }
 
 TEST(CoordinateConversions, TexturePositionsOfPixelCentres) {
-    ImagePtr image(CreateImagePyramid(100, 50, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
+    ImagePtr image(CreateImagePyramid(100, 50, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
     ASSERT_TRUE(image);
     float u = 0.0f, v = 0.0f;
     PixelCentreToTexture(0.0f, 0.0f, &u, &v, image.get());

@@ -19,7 +19,7 @@ namespace {
 
 // An 8-bit RGBA layer, opaque where `opaque` says so and fully transparent elsewhere.
 ImagePtr MakeLayer(int32_t w, int32_t h, const std::function<bool(int32_t, int32_t)>& opaque) {
-    ImagePtr layer(CreateImagePyramid(w, h, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
+    ImagePtr layer(CreateImagePyramid(w, h, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) SetTexelRgba8(x, y, layer.get(), 0, 90, 120, 30, opaque(x, y) ? 255 : 0);
     return layer;
@@ -32,7 +32,7 @@ TEST(FramedOpacityMask, OpaqueAboveTheThresholdInDoubleElseTheOutsideValue) {
     const float atThreshold = static_cast<float>(AlphaThresholdOpaque);
     const float below = std::nextafter(atThreshold, 0.0f);
     const float alphas[4] = {below, atThreshold, 1.0f, 0.0f};
-    ImagePtr layer(CreateImagePyramid(4, 1, PixelTypeRgbaFloat, TapEdgeMode::TapEdgeClamp, false));
+    ImagePtr layer(CreateImagePyramid(4, 1, PixelType::PixelTypeRgbaFloat, TapEdgeMode::TapEdgeClamp, false));
     for (int32_t x = 0; x < 4; ++x) SetTexelRgbaFloat(x, 0, layer.get(), 0, 0.5f, 0.5f, 0.5f, alphas[x]);
     ImagePtr plane = MakeFramed(4, 1);
     FillLevel(plane.get(), 0, [](int32_t, int32_t) { return 7.0f; });

@@ -5,10 +5,11 @@
 #include "extras/EdgeDetection.h"
 #include "extras/TexelAccess.h"
 #include "engine/pyramid/ImagePyramid.h"
+#include "tests/common/CodePrinting.h"
 
 namespace {
 
-ImagePtr Make(int32_t w, int32_t h, int32_t type) {
+ImagePtr Make(int32_t w, int32_t h, PixelType type) {
     return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, false));
 }
 
@@ -23,12 +24,12 @@ Four Read(int32_t x, int32_t y, const ImagePyramid* image, int32_t level = 0) {
 
 TEST(EdgeDetection, FlatPatchesGiveZeroAndBrightPixelsCap) {
     struct Case {
-        int32_t type;
+        PixelType type;
         int32_t grey;     // of the flat patch
         int32_t bright;   // of the single pixel
         int32_t cap;
     };
-    const Case cases[] = {{PixelTypeRgba8, 90, 255, 255}, {PixelTypeRgba16, 20000, 65535, 32768}};
+    const Case cases[] = {{PixelType::PixelTypeRgba8, 90, 255, 255}, {PixelType::PixelTypeRgba16, 20000, 65535, 32768}};
     for (const Case& c : cases) {
         ImagePtr image = Make(9, 9, c.type);
         for (int32_t y = 0; y < 9; ++y)
@@ -39,13 +40,13 @@ TEST(EdgeDetection, FlatPatchesGiveZeroAndBrightPixelsCap) {
         EXPECT_EQ(Read(6, 6, image.get()).c[3], c.cap) << "the bright pixel, type " << c.type;
         EXPECT_EQ(Read(6, 6, image.get()).c[0], c.bright) << "colour kept";
         // Beside it: three flat neighbours and the bright one, less four flat (89 and 254 for 8 bits).
-        EXPECT_EQ(Read(7, 6, image.get()).c[3], c.type == PixelTypeRgba8 ? 254 - 89 : 32768);
+        EXPECT_EQ(Read(7, 6, image.get()).c[3], c.type == PixelType::PixelTypeRgba8 ? 254 - 89 : 32768);
         EXPECT_EQ(Read(7, 6, image.get()).c[1], c.grey);
     }
 }
 
 TEST(EdgeDetection, GainAndRectangle) {
-    ImagePtr image = Make(8, 8, PixelTypeRgba8);
+    ImagePtr image = Make(8, 8, PixelType::PixelTypeRgba8);
     SetTexelRgba8(4, 4, image.get(), 0, 10, 10, 10, 200);  // luma (255 * 10) >> 8 = 9
     EdgeToAlpha(image.get(), 0, false, 3, VRect{4, 3, 5, 5});  // row 4, columns 3 and 4
     EXPECT_EQ(Read(4, 4, image.get()).c[3], 4 * 9 * 3);
@@ -62,7 +63,7 @@ TEST(EdgeDetection, GainAndRectangle) {
 // At level 19 the gain is 2^19: a luma step of 8192 times it is 2^32, which wraps to 0 in
 // 32 bits. It must cap.
 TEST(EdgeDetection, TheLevelGainOfTheCoarsestLevelsCapsInsteadOfWrapping) {
-    ImagePtr image = Make(1 << 20, 1, PixelTypeRgba16);
+    ImagePtr image = Make(1 << 20, 1, PixelType::PixelTypeRgba16);
     ASSERT_TRUE(image);
     ASSERT_EQ(image->lastLevel, 19);
     ASSERT_EQ(image->levelWidth[19], 2);
@@ -71,14 +72,14 @@ TEST(EdgeDetection, TheLevelGainOfTheCoarsestLevelsCapsInsteadOfWrapping) {
     EXPECT_EQ(Read(0, 0, image.get(), 19).c[3], 32768);
     EXPECT_EQ(Read(1, 0, image.get(), 19).c[3], 32768);
 
-    ImagePtr small = Make(1 << 20, 1, PixelTypeRgba8);
+    ImagePtr small = Make(1 << 20, 1, PixelType::PixelTypeRgba8);
     SetTexelRgba8(1, 0, small.get(), 19, 2, 2, 2, 0);  // luma 1
     EdgeToAlphaLevel(small.get(), 19, true);
     EXPECT_EQ(Read(0, 0, small.get(), 19).c[3], 255);
 }
 
 TEST(EdgeDetection, OtherPixelTypesAreLeftAlone) {
-    ImagePtr gray = Make(8, 8, PixelTypeGray8);
+    ImagePtr gray = Make(8, 8, PixelType::PixelTypeGray8);
     SetTexelU8(4, 4, gray.get(), 0, 200);
     EdgeToAlphaLevel(gray.get(), 0, false);
     EXPECT_EQ(GetTexelU8(4, 4, gray.get(), 0), 200);
@@ -86,8 +87,8 @@ TEST(EdgeDetection, OtherPixelTypesAreLeftAlone) {
 }
 
 TEST(EdgeDetection, GrayLaplacianIntoAnotherImagesAlpha) {
-    ImagePtr source = Make(8, 8, PixelTypeGray8);
-    ImagePtr destination = Make(8, 8, PixelTypeRgba8);
+    ImagePtr source = Make(8, 8, PixelType::PixelTypeGray8);
+    ImagePtr destination = Make(8, 8, PixelType::PixelTypeRgba8);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x) SetTexelRgba8(x, y, destination.get(), 0, 1, 2, 3, 99);
     SetTexelU8(2, 2, source.get(), 0, 30);
@@ -104,11 +105,11 @@ TEST(EdgeDetection, GrayLaplacianIntoAnotherImagesAlpha) {
     // A source without pixels reads as 0; a destination without an alpha byte is left alone.
     ImagePyramid bare{};
     ConstructImagePyramid(&bare);
-    InitImagePyramid(&bare, 8, 8, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
+    InitImagePyramid(&bare, 8, 8, PixelType::PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
     FreePyramidTiles(&bare);
     LaplacianGray8ToAlpha(nullptr, &bare, 0, 1, VRect{0, 0, 8, 8}, destination.get());
     EXPECT_EQ(Read(2, 2, destination.get()).c[3], 0);
-    ImagePtr gray = Make(8, 8, PixelTypeGray8);
+    ImagePtr gray = Make(8, 8, PixelType::PixelTypeGray8);
     LaplacianGray8ToAlpha(nullptr, source.get(), 0, 1, VRect{0, 0, 8, 8}, gray.get());
     EXPECT_EQ(GetTexelU8(2, 2, gray.get(), 0), 0);
 }

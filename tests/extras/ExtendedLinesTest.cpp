@@ -13,7 +13,7 @@ namespace {
 
 // A level whose pixel (x, y) holds 100 y + x + 1 (gray 16-bit: one uint16 an entry).
 ImagePtr Numbered(int32_t width, int32_t height) {
-    ImagePtr image = MakeImage(width, height, PixelTypeGray16);
+    ImagePtr image = MakeImage(width, height, PixelType::PixelTypeGray16);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) SetTexelU16(x, y, image.get(), 0, 100 * y + x + 1);
     return image;
@@ -93,7 +93,7 @@ TEST(LineIOExtended, WritesLandOnTheEdgePixelsTheLastOneStaying) {
 }
 
 TEST(LineIOExtended, FourByteAndEightBytePixelsMoveWhole) {
-    ImagePtr image = MakeImage(3, 2, PixelTypeRgba16);
+    ImagePtr image = MakeImage(3, 2, PixelType::PixelTypeRgba16);
     for (int32_t x = 0; x < 3; ++x) SetTexelRgba16(x, 1, image.get(), 0, x + 1, 10 * x, 20 * x, 32768);
     std::vector<uint16_t> buffer(4 * 5, 0);
     LineIOExtended({image.get(), 0, 1, -1, 4, false}, buffer.data(), false);

@@ -11,7 +11,7 @@ namespace {
 class FootprintLevels : public ::testing::Test {
 protected:
     // 1024 x 512: lastLevel 10, footprintLevelLimit 7.
-    ImagePtr image{CreateImagePyramid(1024, 512, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false)};
+    ImagePtr image{CreateImagePyramid(1024, 512, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false)};
     FootprintLevelCache cache{-5.0f, 0};
 
     // A footprint of m level-0 texels along x from both neighbours.

@@ -13,7 +13,7 @@
 namespace {
 
 ImagePtr FloatLevel(int32_t w, int32_t h, const std::vector<float>& values) {
-    ImagePtr image = MakeImage(w, h, PixelTypeGrayFloat);
+    ImagePtr image = MakeImage(w, h, PixelType::PixelTypeGrayFloat);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) SetFloat(x, y, image.get(), 0, values[static_cast<size_t>(y * w + x)]);
     return image;
@@ -27,7 +27,7 @@ std::vector<float> FloatsOf(const ImagePyramid* image) {
 }
 
 TEST(LevelValueStats, RangeAndSumOfTheLevel) {
-    ImagePtr image = MakeImage(4, 2, PixelTypeGray16);
+    ImagePtr image = MakeImage(4, 2, PixelType::PixelTypeGray16);
     const int32_t values[] = {8192, 16384, 4096, 32768, 0, 16384, 8192, 8192};
     for (int32_t i = 0; i < 8; ++i) SetTexelU16(i % 4, i / 4, image.get(), 0, values[i]);
     float min = -1, max = -1, sum = -1;
@@ -38,7 +38,7 @@ TEST(LevelValueStats, RangeAndSumOfTheLevel) {
 }
 
 TEST(LevelValueStats, AnImageWithoutTilesLeavesTheSumAlone) {
-    ImagePtr image = MakeImage(4, 4, PixelTypeGray8);
+    ImagePtr image = MakeImage(4, 4, PixelType::PixelTypeGray8);
     ImagePyramid empty = *image;
     empty.tileTable = nullptr;
     float min = -1, max = -1, sum = 123.0f;
@@ -93,7 +93,7 @@ TEST(EqualiseHistogram, AmountZeroWritesEveryValueBackClamped) {
     EqualiseHistogram(image.get(), 0, 0.0f);
     EXPECT_EQ(FloatsOf(image.get()), (std::vector<float>{0.0f, 0.0f, 0.25f, 0.7f, 1.0f, 1.0f}));
 
-    ImagePtr gray16 = MakeImage(3, 1, PixelTypeGray16);
+    ImagePtr gray16 = MakeImage(3, 1, PixelType::PixelTypeGray16);
     for (int32_t x = 0; x < 3; ++x) SetTexelU16(x, 0, gray16.get(), 0, 1000 * x + 7);
     EqualiseHistogram(gray16.get(), 0, 0.0f);
     for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(GetTexelU16(x, 0, gray16.get(), 0), 1000 * x + 7);
@@ -102,7 +102,7 @@ TEST(EqualiseHistogram, AmountZeroWritesEveryValueBackClamped) {
 // A million pixels: the cumulative count times 4095 passes 32 bits from 524,416 on.
 TEST(EqualiseHistogram, AMillionPixelRampComesOutUniform) {
     constexpr int32_t side = 1000;
-    ImagePtr image = MakeImage(side, side, PixelTypeGrayFloat);
+    ImagePtr image = MakeImage(side, side, PixelType::PixelTypeGrayFloat);
     // Squared ramp: most values near 0, so equalising moves them visibly.
     for (int32_t y = 0; y < side; ++y)
         for (int32_t x = 0; x < side; ++x) {
@@ -124,7 +124,7 @@ TEST(EqualiseHistogram, AMillionPixelRampComesOutUniform) {
 }
 
 TEST(EqualiseHistogram, ColourLevelsAreLeftAsTheyAre) {
-    ImagePtr image = MakeImage(4, 4, PixelTypeRgba8);
+    ImagePtr image = MakeImage(4, 4, PixelType::PixelTypeRgba8);
     for (int32_t x = 0; x < 4; ++x) SetTexelRgba8(x, 0, image.get(), 0, 60 * x, 10, 200, 255);
     const std::vector<Pixel> before = AllPixels(image.get());
     EqualiseHistogram(image.get(), 0, 1.0f);
@@ -132,7 +132,7 @@ TEST(EqualiseHistogram, ColourLevelsAreLeftAsTheyAre) {
 }
 
 ImagePtr Rgba8(int32_t w, int32_t h, const std::vector<std::array<int32_t, 4>>& pixels) {
-    ImagePtr image = MakeImage(w, h, PixelTypeRgba8);
+    ImagePtr image = MakeImage(w, h, PixelType::PixelTypeRgba8);
     for (int32_t i = 0; i < w * h; ++i) {
         const auto& p = pixels[static_cast<size_t>(i) % pixels.size()];
         SetTexelRgba8(i % w, i / w, image.get(), 0, p[0], p[1], p[2], p[3]);
@@ -178,7 +178,7 @@ TEST(ChannelEntropyTerms, TwoColoursHalfAndHalf) {
 }
 
 TEST(ChannelEntropyTerms, OtherTypesCountNothing) {
-    ImagePtr gray = MakeImage(5, 4, PixelTypeGray8);
+    ImagePtr gray = MakeImage(5, 4, PixelType::PixelTypeGray8);
     ChannelStats r, g, b;
     r.counts[3] = 99;
     g.terms[7] = 5.0f;

@@ -9,7 +9,7 @@
 
 namespace {
 
-ImagePtr Make(int32_t w, int32_t h, int32_t type, bool framed = false) {
+ImagePtr Make(int32_t w, int32_t h, PixelType type, bool framed = false) {
     return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, framed));
 }
 
@@ -46,11 +46,13 @@ TEST(ImageRecords, PixelCountsAreSixtyFourBit) {
 
 TEST(ImageRecords, CountsAgreeWithTheEngine) {
     struct Case {
-        int32_t w, h, type;
+        int32_t w, h;
+        PixelType type;
         bool framed;
     };
-    const Case cases[] = {{1, 1, PixelTypeRgba8, false},    {5, 5, PixelTypeGray8, false},   {1000, 1, PixelTypeRgba16, false},
-                          {600, 1100, PixelTypeRgba8, false}, {100, 100, PixelTypeGrayFloat, true}, {3, 7, PixelTypeRgbaFloat, false}};
+    const Case cases[] = {{1, 1, PixelType::PixelTypeRgba8, false},          {5, 5, PixelType::PixelTypeGray8, false},
+                          {1000, 1, PixelType::PixelTypeRgba16, false},      {600, 1100, PixelType::PixelTypeRgba8, false},
+                          {100, 100, PixelType::PixelTypeGrayFloat, true}, {3, 7, PixelType::PixelTypeRgbaFloat, false}};
     for (const Case& c : cases) {
         ImagePtr image = Make(c.w, c.h, c.type, c.framed);
         ASSERT_TRUE(image);
@@ -91,13 +93,13 @@ TEST(ImageRecords, CountsAgreeWithTheEngine) {
 TEST(ImageRecords, SmallRules) {
     const std::pair<int32_t, int32_t> odd[] = {{3, 4}, {2, 2}, {1, 1}, {5, 6}, {0, 0}, {4, 4}, {-3, -3}};
     for (const auto& c : odd) EXPECT_EQ(RoundOddUp(c.first), c.second) << c.first;
-    EXPECT_EQ(PixelTypeForDepthCode(1), PixelTypeGray8);
-    EXPECT_EQ(PixelTypeForDepthCode(2), PixelTypeGray16Raw);
-    EXPECT_EQ(PixelTypeForDepthCode(8), PixelTypeRgba8);
-    EXPECT_EQ(BytesPerPixelFramed(PixelTypeRgbaFloat, false), 16);
-    EXPECT_EQ(BytesPerPixelFramed(PixelTypeRgbaFloat, true), 4);
+    EXPECT_EQ(PixelTypeForDepthCode(1), PixelType::PixelTypeGray8);
+    EXPECT_EQ(PixelTypeForDepthCode(2), PixelType::PixelTypeGray16Raw);
+    EXPECT_EQ(PixelTypeForDepthCode(8), PixelType::PixelTypeRgba8);
+    EXPECT_EQ(BytesPerPixelFramed(PixelType::PixelTypeRgbaFloat, false), 16);
+    EXPECT_EQ(BytesPerPixelFramed(PixelType::PixelTypeRgbaFloat, true), 4);
 
-    ImagePtr image = Make(100, 100, PixelTypeRgba8);
+    ImagePtr image = Make(100, 100, PixelType::PixelTypeRgba8);
     image->footprintLevelLimit = 99;
     EXPECT_EQ(SetFootprintLevelLimit(image.get()), image->lastLevel - 3);
     image->lastLevel = 2;
@@ -106,8 +108,8 @@ TEST(ImageRecords, SmallRules) {
 }
 
 TEST(ImageRecords, Comparisons) {
-    ImagePtr a = Make(40, 30, PixelTypeRgba8), b = Make(40, 30, PixelTypeRgba8);
-    ImagePtr wider = Make(41, 30, PixelTypeRgba8), deeper = Make(40, 30, PixelTypeRgba16);
+    ImagePtr a = Make(40, 30, PixelType::PixelTypeRgba8), b = Make(40, 30, PixelType::PixelTypeRgba8);
+    ImagePtr wider = Make(41, 30, PixelType::PixelTypeRgba8), deeper = Make(40, 30, PixelType::PixelTypeRgba16);
     EXPECT_TRUE(SameLayout(a.get(), b.get()));
     EXPECT_FALSE(SameLevel0Size(a.get(), wider.get()));
     EXPECT_TRUE(SameGeometry(a.get(), deeper.get()));
@@ -119,7 +121,7 @@ TEST(ImageRecords, Comparisons) {
 }
 
 TEST(ImageRecords, SwapPixelsExchangesPixelsAndKeepsGeometry) {
-    ImagePtr a = Make(600, 530, PixelTypeGray8), b = Make(600, 530, PixelTypeGray8);  // several tiles
+    ImagePtr a = Make(600, 530, PixelType::PixelTypeGray8), b = Make(600, 530, PixelType::PixelTypeGray8);  // several tiles
     Paint(a.get(), 1);
     Paint(b.get(), 2);
     const int32_t widthA = a->levelWidth[3];
@@ -128,32 +130,32 @@ TEST(ImageRecords, SwapPixelsExchangesPixelsAndKeepsGeometry) {
     EXPECT_TRUE(Painted(b.get(), 1));
     EXPECT_EQ(a->levelWidth[3], widthA);
     // Different layouts: nothing moves.
-    ImagePtr c = Make(600, 530, PixelTypeRgba8);
+    ImagePtr c = Make(600, 530, PixelType::PixelTypeRgba8);
     SwapPixels(a.get(), c.get());
     EXPECT_TRUE(Painted(a.get(), 2));
 }
 
 TEST(ImageRecords, CopyPixelsNeedsTheSameGeometryAndTotal) {
-    ImagePtr a = Make(600, 530, PixelTypeGray8), b = Make(600, 530, PixelTypeGray8);
+    ImagePtr a = Make(600, 530, PixelType::PixelTypeGray8), b = Make(600, 530, PixelType::PixelTypeGray8);
     Paint(a.get(), 5);
     a->buildState = PyramidState::PyramidStateBuilt;
     CopyPixelsSameGeometry(a.get(), b.get());
     EXPECT_TRUE(Painted(b.get(), 5));
     EXPECT_EQ(b->buildState, PyramidState::PyramidStateBuilt);
 
-    ImagePtr c = Make(600, 530, PixelTypeGray8);
+    ImagePtr c = Make(600, 530, PixelType::PixelTypeGray8);
     c->totalBytes += 1;  // totals differ: nothing is copied
     CopyPixelsSameGeometry(a.get(), c.get());
     EXPECT_EQ(GetTexelU8(3, 3, c.get(), 0), 0);
     EXPECT_EQ(c->buildState, PyramidState::PyramidStateEmpty);
 
-    ImagePtr d = Make(600, 530, PixelTypeGray16);
+    ImagePtr d = Make(600, 530, PixelType::PixelTypeGray16);
     CopyPixelsSameGeometry(a.get(), d.get());
     EXPECT_EQ(GetTexelU16(3, 3, d.get(), 0), 0);
 }
 
 TEST(ImageRecords, SwapTileTablesOnlyForEqualCounts) {
-    ImagePtr a = Make(20, 20, PixelTypeGray8), b = Make(20, 20, PixelTypeGray8);
+    ImagePtr a = Make(20, 20, PixelType::PixelTypeGray8), b = Make(20, 20, PixelType::PixelTypeGray8);
     SetTexelU8(1, 1, a.get(), 0, 77);
     TileEntry* tableA = a->tileTable;
     const int64_t idA = a->tileTableId;
@@ -162,7 +164,7 @@ TEST(ImageRecords, SwapTileTablesOnlyForEqualCounts) {
     EXPECT_EQ(b->tileTableId, idA);
     EXPECT_EQ(GetTexelU8(1, 1, b.get(), 0), 77);
 
-    ImagePtr big = Make(600, 600, PixelTypeGray8);
+    ImagePtr big = Make(600, 600, PixelType::PixelTypeGray8);
     ASSERT_NE(big->tileCount, a->tileCount);
     TileEntry* tableBig = big->tileTable;
     SwapTileTables(a.get(), big.get());
@@ -189,20 +191,20 @@ TEST(ImageRecords, Initialisers) {
     EXPECT_EQ(record.lanczos.weights8[2][0], 1217);
 
     ASSERT_TRUE(InitImagePyramidByDepth(&record, 9, 4, 1, TapEdgeMode::TapEdgeWrapBoth));
-    EXPECT_EQ(record.pixelType, PixelTypeGray8);
+    EXPECT_EQ(record.pixelType, PixelType::PixelTypeGray8);
     EXPECT_EQ(record.tapEdgeMode, TapEdgeMode::TapEdgeWrapBoth);
     EXPECT_FALSE(record.framed);
     FreePyramidTiles(&record);
-    ASSERT_TRUE(InitImagePyramidPlain(&record, 9, 4, PixelTypeRgba16, TapEdgeMode::TapEdgeClamp));
+    ASSERT_TRUE(InitImagePyramidPlain(&record, 9, 4, PixelType::PixelTypeRgba16, TapEdgeMode::TapEdgeClamp));
     EXPECT_EQ(record.bytesPerPixel, 8);
     FreePyramidTiles(&record);
     ASSERT_TRUE(CreateFramedFloatPlaneInPlace(&record, 9, 4));
-    EXPECT_EQ(record.pixelType, PixelTypeGrayFloat);
+    EXPECT_EQ(record.pixelType, PixelType::PixelTypeGrayFloat);
     EXPECT_TRUE(record.framed);
     EXPECT_EQ(record.levelWidth[0], 11);
     EXPECT_EQ(GetFloat(10, 5, &record, 0), 0.0f);  // zero-filled
     FreePyramidTiles(&record);
-    EXPECT_FALSE(InitImagePyramidPlain(&record, 0, 4, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp));
+    EXPECT_FALSE(InitImagePyramidPlain(&record, 0, 4, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp));
 }
 
 }  // namespace

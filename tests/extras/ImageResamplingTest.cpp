@@ -8,6 +8,7 @@
 #include "engine/sampling/LanczosTable.h"
 #include "extras/ImageResampling.h"
 #include "shell/JobHostServices.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/extras/LevelFixtures.h"
 #include "tests/shell/RecordFixture.h"
 
@@ -29,8 +30,8 @@ TEST(LodForWidths, SplitsTheWidthRatioLessBlur) {
                           Case{1000, 500, 0.1f, 0, 0.9f}, Case{250, 1000, 0.5f, 0, 0.0f},
                           Case{1000, 1, -5.0f, 99, 0.0f}}) {
         SCOPED_TRACE(::testing::Message() << c.srcWidth << " into " << c.dstWidth << " blur " << c.blur);
-        ImagePtr src = MakeLevelImage(c.srcWidth, 1, PixelTypeGray8);
-        ImagePtr dst = MakeLevelImage(c.dstWidth, 1, PixelTypeGray8);
+        ImagePtr src = MakeLevelImage(c.srcWidth, 1, PixelType::PixelTypeGray8);
+        ImagePtr dst = MakeLevelImage(c.dstWidth, 1, PixelType::PixelTypeGray8);
         int32_t level = -1;
         float fraction = -1.0f;
         LodForWidths(src.get(), dst.get(), c.blur, &level, &fraction);
@@ -40,8 +41,8 @@ TEST(LodForWidths, SplitsTheWidthRatioLessBlur) {
 }
 
 TEST(LodForWidths, WidthsOfZeroGiveLevelZero) {
-    ImagePtr src = MakeLevelImage(16, 16, PixelTypeGray8);
-    ImagePtr dst = MakeLevelImage(16, 16, PixelTypeGray8);
+    ImagePtr src = MakeLevelImage(16, 16, PixelType::PixelTypeGray8);
+    ImagePtr dst = MakeLevelImage(16, 16, PixelType::PixelTypeGray8);
     src->levelWidth[0] = 0;
     dst->levelWidth[0] = 0;
     int32_t level = -1;
@@ -55,7 +56,7 @@ TEST(LodForWidths, WidthsOfZeroGiveLevelZero) {
 
 // A float RGBA image holding one colour everywhere.
 ImagePtr FlatRgbaFloat(int32_t width, int32_t height, float r, float g, float b, float a) {
-    ImagePtr image = MakeLevelImage(width, height, PixelTypeRgbaFloat);
+    ImagePtr image = MakeLevelImage(width, height, PixelType::PixelTypeRgbaFloat);
     for (int32_t level = 0; level <= image->lastLevel; ++level)
         for (int32_t y = 0; y < image->levelHeight[level]; ++y)
             for (int32_t x = 0; x < image->levelWidth[level]; ++x) SetTexelRgbaFloat(x, y, image.get(), level, r, g, b, a);
@@ -64,15 +65,15 @@ ImagePtr FlatRgbaFloat(int32_t width, int32_t height, float r, float g, float b,
 
 TEST_F(WholeImageResampling, ClampsByTheDestinationsKind) {
     struct Case {
-        int32_t dstType;
+        PixelType dstType;
         float in[4];
         float out[4];
     };
     const Case cases[] = {
-        {PixelTypeRgbaFloat, {3.0f, 70000.0f, -2.0f, 2.0f}, {3.0f, 65535.0f, 0.0f, 1.0f}},
-        {PixelTypeRgbaFloat, {0.25f, 0.5f, 0.75f, 0.5f}, {0.25f, 0.5f, 0.75f, 0.5f}},
-        {PixelTypeRgba8, {3.0f, 0.5f, -2.0f, 2.0f}, {1.0f, 0.5f, 0.0f, 1.0f}},
-        {PixelTypeRgba16, {3.0f, 0.25f, -2.0f, 0.5f}, {1.0f, 0.25f, 0.0f, 0.5f}},
+        {PixelType::PixelTypeRgbaFloat, {3.0f, 70000.0f, -2.0f, 2.0f}, {3.0f, 65535.0f, 0.0f, 1.0f}},
+        {PixelType::PixelTypeRgbaFloat, {0.25f, 0.5f, 0.75f, 0.5f}, {0.25f, 0.5f, 0.75f, 0.5f}},
+        {PixelType::PixelTypeRgba8, {3.0f, 0.5f, -2.0f, 2.0f}, {1.0f, 0.5f, 0.0f, 1.0f}},
+        {PixelType::PixelTypeRgba16, {3.0f, 0.25f, -2.0f, 0.5f}, {1.0f, 0.25f, 0.0f, 0.5f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dstType);
@@ -92,11 +93,11 @@ TEST_F(WholeImageResampling, ClampsByTheDestinationsKind) {
 
 TEST_F(WholeImageResampling, SpreadsTheWholeSourceOverTheDestinationRectangle) {
     // Left half dark, right half light; the destination rectangle sits at an offset.
-    ImagePtr src = MakeLevelImage(64, 32, PixelTypeRgbaFloat);
+    ImagePtr src = MakeLevelImage(64, 32, PixelType::PixelTypeRgbaFloat);
     for (int32_t y = 0; y < 32; ++y)
         for (int32_t x = 0; x < 64; ++x) SetTexelRgbaFloat(x, y, src.get(), 0, x < 32 ? 0.0f : 1.0f, 0.5f, 0.5f, 1.0f);
     BuildPyramid(src.get(), ShellJobHost());
-    ImagePtr dst = MakeLevelImage(40, 20, PixelTypeRgbaFloat);
+    ImagePtr dst = MakeLevelImage(40, 20, PixelType::PixelTypeRgbaFloat);
     ResampleImageSharp(src.get(), VRect{3, 3, 99, 99}, dst.get(), VRect{4, 8, 20, 40});
     float colour[4];
     GetPixelRGBA(8, 10, dst.get(), 0, colour);
@@ -109,8 +110,8 @@ TEST_F(WholeImageResampling, SpreadsTheWholeSourceOverTheDestinationRectangle) {
 
 TEST_F(WholeImageResampling, ARectangleWithoutRowsOnlyRebuilds) {
     ImagePtr src = FlatRgbaFloat(16, 16, 1.0f, 1.0f, 1.0f, 1.0f);
-    ImagePtr dst = MakeLevelImage(16, 16, PixelTypeRgba8);
-    ImagePtr reference = MakeLevelImage(16, 16, PixelTypeRgba8);
+    ImagePtr dst = MakeLevelImage(16, 16, PixelType::PixelTypeRgba8);
+    ImagePtr reference = MakeLevelImage(16, 16, PixelType::PixelTypeRgba8);
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x) SetTexelRgba8(x, y, dst.get(), 0, x * 16, y * 16, 7, 255);
     CopyLevel0Bytes(dst.get(), reference.get());
@@ -122,7 +123,7 @@ TEST_F(WholeImageResampling, ARectangleWithoutRowsOnlyRebuilds) {
 
 // A square float image whose pixels all differ and that no turn or mirror maps onto itself.
 ImagePtr Asymmetric(int32_t size) {
-    ImagePtr image = MakeLevelImage(size, size, PixelTypeRgbaFloat);
+    ImagePtr image = MakeLevelImage(size, size, PixelType::PixelTypeRgbaFloat);
     for (int32_t y = 0; y < size; ++y)
         for (int32_t x = 0; x < size; ++x) {
             const float v = static_cast<float>((x * 5 + y * 11 + x * y) % 17) / 16.0f;
@@ -141,7 +142,7 @@ TEST(TransformResampleRect, ReproducesTheSourceOrTurnsItAQuarter) {
     for (const Case& c : {Case{1.0, 0.0}, Case{0.0, 1.0}}) {
         SCOPED_TRACE(c.b);
         const VRect rect{2, 3, 14, 12};
-        ImagePtr dst = MakeLevelImage(Size, Size, PixelTypeRgbaFloat);
+        ImagePtr dst = MakeLevelImage(Size, Size, PixelType::PixelTypeRgbaFloat);
         TransformResampleRect(src.get(), rect, dst.get(), 99, 99, 0, c.a, c.b);
         for (int32_t i = 0; i < 9; ++i) {
             for (int32_t j = 0; j < 12; ++j) {
@@ -162,11 +163,11 @@ TEST(TransformResampleRect, ReproducesTheSourceOrTurnsItAQuarter) {
 
 TEST_F(TransformResamplingLod, CoversTheWholeSourceAtACoarserLevel) {
     // Left half 0, right half 1: written at level 1, the right edge must see the right half.
-    ImagePtr src = MakeLevelImage(32, 32, PixelTypeRgbaFloat);
+    ImagePtr src = MakeLevelImage(32, 32, PixelType::PixelTypeRgbaFloat);
     for (int32_t y = 0; y < 32; ++y)
         for (int32_t x = 0; x < 32; ++x) SetTexelRgbaFloat(x, y, src.get(), 0, x < 16 ? 0.0f : 1.0f, 0, 0, 1);
     BuildPyramid(src.get(), ShellJobHost());
-    ImagePtr dst = MakeLevelImage(32, 32, PixelTypeRgbaFloat);
+    ImagePtr dst = MakeLevelImage(32, 32, PixelType::PixelTypeRgbaFloat);
     TransformResampleRectLod(src.get(), dst.get(), 0, 0, 16, 16, 1, 1.0, 0.0);
     float colour[4];
     GetPixelRGBA(15, 8, dst.get(), 1, colour);
@@ -177,24 +178,24 @@ TEST_F(TransformResamplingLod, CoversTheWholeSourceAtACoarserLevel) {
 }
 
 TEST_F(TransformResamplingLod, ResamplePlaneIsBilinearUnclampedAndRebuildsByTheCross) {
-    ImagePtr src = MakeLevelImage(16, 16, PixelTypeGrayFloat);
+    ImagePtr src = MakeLevelImage(16, 16, PixelType::PixelTypeGrayFloat);
     FillFloat(src.get(), 0, [](int32_t, int32_t) { return 3.5f; });
-    ImagePtr dst = MakeLevelImage(16, 16, PixelTypeGrayFloat);
+    ImagePtr dst = MakeLevelImage(16, 16, PixelType::PixelTypeGrayFloat);
     ResamplePlane(src.get(), dst.get(), GetLevelRect(src.get(), 0), GetLevelRect(dst.get(), 0));
     EXPECT_FLOAT_EQ(GetFloat(7, 9, dst.get(), 0), 3.5f);  // above 1: not clamped
     EXPECT_EQ(dst->tapEdgeMode, TapEdgeMode::TapEdgeWrapBoth);
     EXPECT_FLOAT_EQ(GetFloat(0, 0, dst.get(), 1), 3.5f);
-    ImagePtr none = MakeLevelImage(16, 16, PixelTypeGrayFloat);
+    ImagePtr none = MakeLevelImage(16, 16, PixelType::PixelTypeGrayFloat);
     ResamplePlane(src.get(), none.get(), GetLevelRect(src.get(), 0), VRect{2, 0, 2, 16});
     EXPECT_TRUE(LevelIsZero(none.get(), 0));
     EXPECT_EQ(none->tapEdgeMode, TapEdgeMode::TapEdgeWrapBoth);
 }
 
 TEST_F(TransformResamplingLod, CopyNearestFromImageSpreadsTheWholeSourceOverACoarserLevel) {
-    ImagePtr src = MakeLevelImage(8, 8, PixelTypeRgba8);
+    ImagePtr src = MakeLevelImage(8, 8, PixelType::PixelTypeRgba8);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x) SetTexelRgba8(x, y, src.get(), 0, x * 30, y * 30, 0, 255);
-    ImagePtr dst = MakeLevelImage(8, 8, PixelTypeRgba8);
+    ImagePtr dst = MakeLevelImage(8, 8, PixelType::PixelTypeRgba8);
     CopyNearestFromImage(src.get(), 0, dst.get(), 1, false);
     // Level 1 is 4 x 4: pixel (3, 3) takes source texel (6, 6), not (2, 2).
     int32_t r, g, b, a;

@@ -8,6 +8,7 @@
 
 #include "engine/jobs/TilePlan.h"
 #include "extras/KernelFilters.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/extras/LevelFixtures.h"
 
 namespace {
@@ -22,14 +23,14 @@ int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, l
 
 TEST(InitKernelState, BuildsABellOfClampedRadius) {
     struct Case {
-        int32_t type;
+        PixelType type;
         int32_t radius;
         int32_t built;
         int32_t peak;
     };
-    for (const Case& c : {Case{PixelTypeGray8, 500, 300, 1000}, Case{PixelTypeGray8, 0, 1, 1000},
-                          Case{PixelTypeRgba8, 40, 40, 1000}, Case{PixelTypeRgba16, 40, 40, 500},
-                          Case{PixelTypeGray16, 20, 20, 1000}, Case{PixelTypeGray16, 300, 300, 66}}) {
+    for (const Case& c : {Case{PixelType::PixelTypeGray8, 500, 300, 1000}, Case{PixelType::PixelTypeGray8, 0, 1, 1000},
+                          Case{PixelType::PixelTypeRgba8, 40, 40, 1000}, Case{PixelType::PixelTypeRgba16, 40, 40, 500},
+                          Case{PixelType::PixelTypeGray16, 20, 20, 1000}, Case{PixelType::PixelTypeGray16, 300, 300, 66}}) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type << " radius " << c.radius);
         ImagePtr image = MakeLevelImage(30, 20, c.type);
         StateHolder h;
@@ -54,7 +55,7 @@ TEST(InitKernelState, BuildsABellOfClampedRadius) {
 }
 
 TEST(InitKernelState, RadiusOneOnAnEightBitImage) {
-    ImagePtr image = MakeLevelImage(8, 8, PixelTypeGray8);
+    ImagePtr image = MakeLevelImage(8, 8, PixelType::PixelTypeGray8);
     StateHolder h;
     InitKernelStateBuilt(image.get(), 1, &h.state);
     EXPECT_EQ(h.state.kernelWeights[0], 66);
@@ -64,7 +65,7 @@ TEST(InitKernelState, RadiusOneOnAnEightBitImage) {
 }
 
 TEST(InitKernelState, WithoutBuildOnlySetsUpTheBufferAndFreesTheOldOne) {
-    ImagePtr image = MakeLevelImage(16, 40, PixelTypeGray8);
+    ImagePtr image = MakeLevelImage(16, 40, PixelType::PixelTypeGray8);
     StateHolder h;
     InitKernelState(image.get(), 3, &h.state, 1);
     // A second set-up replaces the buffer; the leak check of the run sees the first one freed.
@@ -76,7 +77,7 @@ TEST(InitKernelState, WithoutBuildOnlySetsUpTheBufferAndFreesTheOldOne) {
 }
 
 TEST(AllocLineBuffer, LeavesNeitherKernelNorTableBuilt) {
-    ImagePtr image = MakeLevelImage(12, 3, PixelTypeGray8);
+    ImagePtr image = MakeLevelImage(12, 3, PixelType::PixelTypeGray8);
     for (int32_t x = 0; x < 12; ++x) SetTexelU8(x, 1, image.get(), 0, x * 20);
     const std::vector<uint8_t> before = LevelBytes(image.get(), 0);
     StateHolder h;
@@ -91,8 +92,8 @@ TEST(AllocLineBuffer, LeavesNeitherKernelNorTableBuilt) {
 }
 
 TEST(FilterRowByState, FiltersWithTheKernelRadius) {
-    ImagePtr image = MakeLevelImage(12, 3, PixelTypeGray8);
-    ImagePtr reference = MakeLevelImage(12, 3, PixelTypeGray8);
+    ImagePtr image = MakeLevelImage(12, 3, PixelType::PixelTypeGray8);
+    ImagePtr reference = MakeLevelImage(12, 3, PixelType::PixelTypeGray8);
     for (int32_t x = 0; x < 12; ++x) SetTexelU8(x, 1, image.get(), 0, (x * 37) & 255);
     CopyLevel0Bytes(image.get(), reference.get());
     StateHolder h;
@@ -107,7 +108,7 @@ TEST(FilterRowByState, FiltersWithTheKernelRadius) {
 
 TEST(BoxFilterLineGray16Old, MeansTheSegmentFromItsFirstPixel) {
     const std::vector<uint16_t> line = {900, 5, 40000, 7, 12, 30000, 3, 3, 600, 1};
-    ImagePtr image = MakeLevelImage(64, 4, PixelTypeGray16);
+    ImagePtr image = MakeLevelImage(64, 4, PixelType::PixelTypeGray16);
     struct Case {
         int32_t start;
         int32_t end;
@@ -141,7 +142,7 @@ TEST(BoxFilterColumnGray8Direct, GivesTheDirectBoxSumFromAnyFirstRow) {
     };
     for (const Case& c : {Case{0, 40, 2, 3}, Case{5, 30, 3, 1}, Case{17, 40, 4, 4}, Case{-6, 12, 1, 0}}) {
         SCOPED_TRACE(::testing::Message() << "rows " << c.y0 << ".." << c.y1);
-        ImagePtr image = MakeLevelImage(3, Height, PixelTypeGray8);
+        ImagePtr image = MakeLevelImage(3, Height, PixelType::PixelTypeGray8);
         for (int32_t y = 0; y < Height; ++y) SetTexelU8(1, y, image.get(), 0, value(y));
         StateHolder h;
         InitKernelStateBuilt(image.get(), 1, &h.state);
@@ -160,7 +161,7 @@ TEST(BoxFilterColumnGray8Direct, GivesTheDirectBoxSumFromAnyFirstRow) {
 }
 
 TEST(BoxFilterColumnGray8Direct, NeedsABuiltKernel) {
-    ImagePtr image = MakeLevelImage(3, 10, PixelTypeGray8);
+    ImagePtr image = MakeLevelImage(3, 10, PixelType::PixelTypeGray8);
     for (int32_t y = 0; y < 10; ++y) SetTexelU8(0, y, image.get(), 0, y * 25);
     const std::vector<uint8_t> before = LevelBytes(image.get(), 0);
     StateHolder h;
@@ -174,7 +175,7 @@ TEST(BoxFilterColumnFloatDirect, GivesTheBoxMeanOfTheClampedWindow) {
     auto value = [](int32_t y) { return static_cast<float>((y * 13) % 11) * 0.5f; };
     for (int32_t y0 : {0, 4, 21}) {
         SCOPED_TRACE(y0);
-        ImagePtr image = MakeLevelImage(2, Height, PixelTypeGrayFloat);
+        ImagePtr image = MakeLevelImage(2, Height, PixelType::PixelTypeGrayFloat);
         for (int32_t y = 0; y < Height; ++y) SetFloat(0, y, image.get(), 0, value(y));
         StateHolder h;
         InitKernelState(image.get(), 1, &h.state, 0);
@@ -193,12 +194,12 @@ TEST(BoxFilterColumnFloatDirect, GivesTheBoxMeanOfTheClampedWindow) {
 
 TEST(CopyTileLine, MovesPixelsOfTheTypeWidthAlongRowsAndColumns) {
     struct Case {
-        int32_t type;
+        PixelType type;
         size_t bytes;
     };
-    for (const Case& c : {Case{PixelTypeGray8, 1}, Case{PixelTypeGray16, 2}, Case{PixelTypeRgba8, 4},
-                          Case{PixelTypeGrayFloat, 4}, Case{PixelTypeRgba16, 8}, Case{PixelTypeRgb16Signed, 0},
-                          Case{PixelTypeRgbaFloat, 0}}) {
+    for (const Case& c : {Case{PixelType::PixelTypeGray8, 1}, Case{PixelType::PixelTypeGray16, 2}, Case{PixelType::PixelTypeRgba8, 4},
+                          Case{PixelType::PixelTypeGrayFloat, 4}, Case{PixelType::PixelTypeRgba16, 8}, Case{PixelType::PixelTypeRgb16Signed, 0},
+                          Case{PixelType::PixelTypeRgbaFloat, 0}}) {
         SCOPED_TRACE(c.type);
         ImagePtr image = MakeLevelImage(4, 4, c.type);
         std::vector<uint8_t> tile(4 * PyramidTileSize * 8, 0);
@@ -289,8 +290,8 @@ TEST(RecursiveGaussianLineRgba8, SmoothsAStep) {
 }
 
 TEST(BoxBlurSerial, BlursRowsThenColumnsInsideTheLevel) {
-    ImagePtr image = MakeLevelImage(10, 8, PixelTypeGray8);
-    ImagePtr reference = MakeLevelImage(10, 8, PixelTypeGray8);
+    ImagePtr image = MakeLevelImage(10, 8, PixelType::PixelTypeGray8);
+    ImagePtr reference = MakeLevelImage(10, 8, PixelType::PixelTypeGray8);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 10; ++x) SetTexelU8(x, y, image.get(), 0, (x * 31 + y * 17) & 255);
     CopyLevel0Bytes(image.get(), reference.get());
@@ -306,8 +307,8 @@ TEST(BoxBlurSerial, BlursRowsThenColumnsInsideTheLevel) {
 }
 
 TEST(BoxBlurSplit, RadiusOneIsOnePassOfRadiusOne) {
-    ImagePtr image = MakeLevelImage(9, 9, PixelTypeGray8);
-    ImagePtr reference = MakeLevelImage(9, 9, PixelTypeGray8);
+    ImagePtr image = MakeLevelImage(9, 9, PixelType::PixelTypeGray8);
+    ImagePtr reference = MakeLevelImage(9, 9, PixelType::PixelTypeGray8);
     for (int32_t y = 0; y < 9; ++y)
         for (int32_t x = 0; x < 9; ++x) SetTexelU8(x, y, image.get(), 0, (x * x * 13 + y * 40) & 255);
     CopyLevel0Bytes(image.get(), reference.get());
@@ -324,7 +325,7 @@ TEST(BoxBlurSplit, RadiusOneIsOnePassOfRadiusOne) {
 }
 
 TEST(KernelFilterRow, IsTheWeightedMeanOfTheClampedWindow) {
-    ImagePtr image = MakeLevelImage(12, 3, PixelTypeRgba8);
+    ImagePtr image = MakeLevelImage(12, 3, PixelType::PixelTypeRgba8);
     auto red = [](int32_t x) { return (x * 45 + 10) & 255; };
     for (int32_t x = 0; x < 12; ++x) SetTexelRgba8(x, 1, image.get(), 0, red(x), 100, 255 - x, 200);
     StateHolder h;
@@ -346,7 +347,7 @@ TEST(KernelFilterRow, IsTheWeightedMeanOfTheClampedWindow) {
 }
 
 TEST(KernelFilterRow, BeforeAKernelIsBuiltDoesNothing) {
-    ImagePtr image = MakeLevelImage(6, 6, PixelTypeRgba8);
+    ImagePtr image = MakeLevelImage(6, 6, PixelType::PixelTypeRgba8);
     for (int32_t x = 0; x < 6; ++x) SetTexelRgba8(x, 2, image.get(), 0, x * 40, 0, 0, 255);
     const std::vector<uint8_t> before = LevelBytes(image.get(), 0);
     StateHolder fresh;

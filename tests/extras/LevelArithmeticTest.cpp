@@ -9,7 +9,7 @@
 namespace {
 
 TEST(ClampFloatLevel0, ClampsLevelZeroOnly) {
-    ImagePtr image = MakeLevelImage(3, 2, PixelTypeGrayFloat);
+    ImagePtr image = MakeLevelImage(3, 2, PixelType::PixelTypeGrayFloat);
     const float in[3] = {-1.0f, 0.5f, 2.0f};
     FillFloat(image.get(), 0, [&](int32_t x, int32_t) { return in[x]; });
     FillFloat(image.get(), 1, [](int32_t, int32_t) { return 3.0f; });
@@ -21,7 +21,7 @@ TEST(ClampFloatLevel0, ClampsLevelZeroOnly) {
 }
 
 TEST(ScaleLevelWords, ReadsTheStoredWordAsASignedInteger) {
-    ImagePtr image = MakeLevelImage(2, 1, PixelTypeGrayFloat);
+    ImagePtr image = MakeLevelImage(2, 1, PixelType::PixelTypeGrayFloat);
     SetTexelU32(0, 0, image.get(), 0, 7u);
     SetTexelU32(1, 0, image.get(), 0, 0xFFFFFFFEu);
     ScaleLevelWords(image.get(), 0, 0.5f);
@@ -32,14 +32,14 @@ TEST(ScaleLevelWords, ReadsTheStoredWordAsASignedInteger) {
     ScaleLevelWords(image.get(), 0, 1.0f);
     EXPECT_EQ(GetFloat(0, 0, image.get(), 0), 1065353216.0f);
     // Pixels narrower than a word are left alone.
-    ImagePtr bytes = MakeLevelImage(2, 1, PixelTypeGray8);
+    ImagePtr bytes = MakeLevelImage(2, 1, PixelType::PixelTypeGray8);
     SetTexelU8(0, 0, bytes.get(), 0, 9);
     ScaleLevelWords(bytes.get(), 0, 2.0f);
     EXPECT_EQ(GetTexelU8(0, 0, bytes.get(), 0), 9);
 }
 
 TEST(AffineFloatLevel, ScalesAndOffsetsEveryPixelOfTheLevel) {
-    ImagePtr image = MakeLevelImage(2, 2, PixelTypeGrayFloat);
+    ImagePtr image = MakeLevelImage(2, 2, PixelType::PixelTypeGrayFloat);
     FillFloat(image.get(), 0, [](int32_t x, int32_t) { return static_cast<float>(x); });
     FillFloat(image.get(), 1, [](int32_t, int32_t) { return 5.0f; });
     AffineFloatLevel(image.get(), 0, -0.25, 3.0);

@@ -10,7 +10,7 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 
-inline ImagePtr MakeLevelImage(int32_t width, int32_t height, int32_t type) {
+inline ImagePtr MakeLevelImage(int32_t width, int32_t height, PixelType type) {
     return ImagePtr(CreateImagePyramid(width, height, type, TapEdgeMode::TapEdgeClamp, false));
 }
 

@@ -28,7 +28,7 @@ TEST(ReduceRgb16Level, HalvesTheBlockSumWithinTheSignedRange) {
     };
     for (const Rgb16Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ImagePtr image = MakeLevelImage(4, 4, PixelTypeRgb16Signed);
+        ImagePtr image = MakeLevelImage(4, 4, PixelType::PixelTypeRgb16Signed);
         ASSERT_NE(image, nullptr);
         for (int32_t i = 0; i < 4; ++i) SetTexelRgb16(2 + i % 2, 2 + i / 2, image.get(), 0, c.fine[i], 0, 9);
         SetTexelRgb16(1, 1, image.get(), 1, 0, 0, 1234);
@@ -45,7 +45,7 @@ TEST(ReduceRgb16Level, HalvesTheBlockSumWithinTheSignedRange) {
 }
 
 TEST(ReduceRgb16Level, ClipsTheRectangleUnlessThereIsNoCoarserLevel) {
-    ImagePtr image = MakeLevelImage(8, 6, PixelTypeRgb16Signed);
+    ImagePtr image = MakeLevelImage(8, 6, PixelType::PixelTypeRgb16Signed);
     ASSERT_NE(image, nullptr);
     VRect rect{-3, -2, 100, 100};
     ReduceRgb16Level(image.get(), 0, &rect);
@@ -60,7 +60,7 @@ TEST(ReduceRgb16Level, ClipsTheRectangleUnlessThereIsNoCoarserLevel) {
     EXPECT_EQ(beyond.right, 100);
 
     // Another type: clipped, nothing written.
-    ImagePtr gray = MakeLevelImage(8, 6, PixelTypeGrayFloat);
+    ImagePtr gray = MakeLevelImage(8, 6, PixelType::PixelTypeGrayFloat);
     ASSERT_NE(gray, nullptr);
     FillFloat(gray.get(), 0, [](int32_t, int32_t) { return 1.0f; });
     VRect other{-1, -1, 100, 100};
@@ -70,7 +70,7 @@ TEST(ReduceRgb16Level, ClipsTheRectangleUnlessThereIsNoCoarserLevel) {
 }
 
 TEST(ReduceRgb16Pyramid, ReducesEveryLevelAndMarksTheImageBuilt) {
-    ImagePtr image = MakeLevelImage(8, 8, PixelTypeRgb16Signed);
+    ImagePtr image = MakeLevelImage(8, 8, PixelType::PixelTypeRgb16Signed);
     ASSERT_NE(image, nullptr);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x) SetTexelRgb16(x, y, image.get(), 0, 10, -10, 5);
@@ -84,14 +84,14 @@ TEST(ReduceRgb16Pyramid, ReducesEveryLevelAndMarksTheImageBuilt) {
         EXPECT_EQ(b, -(10 << level));
         EXPECT_EQ(c, 0);
     }
-    ImagePtr gray = MakeLevelImage(8, 8, PixelTypeGray8);
+    ImagePtr gray = MakeLevelImage(8, 8, PixelType::PixelTypeGray8);
     ReduceRgb16Pyramid(gray.get());
     EXPECT_EQ(gray->buildState, PyramidState::PyramidStateBuilt);
 }
 
 TEST(ReduceFloatLevelCross, KeepsAConstantAndWeighsTheCross) {
     for (float value : {0.25f, 1.0f, 0.1f, -3.7f}) {
-        ImagePtr image = MakeLevelImage(9, 7, PixelTypeGrayFloat);
+        ImagePtr image = MakeLevelImage(9, 7, PixelType::PixelTypeGrayFloat);
         ASSERT_NE(image, nullptr);
         FillFloat(image.get(), 0, [&](int32_t, int32_t) { return value; });
         ReduceFloatLevelCross(image.get(), 0);
@@ -99,14 +99,14 @@ TEST(ReduceFloatLevelCross, KeepsAConstantAndWeighsTheCross) {
             for (int32_t x = 0; x < image->levelWidth[1]; ++x) EXPECT_FLOAT_EQ(GetFloat(x, y, image.get(), 1), value);
     }
     // Only the four neighbours and the centre twice count: f = x + 10 y gives 6 f(2, 2) / 6.
-    ImagePtr image = MakeLevelImage(8, 8, PixelTypeGrayFloat);
+    ImagePtr image = MakeLevelImage(8, 8, PixelType::PixelTypeGrayFloat);
     FillFloat(image.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>(x + 10 * y + (x == 3 && y == 3 ? 100 : 0)); });
     ReduceFloatLevelCross(image.get(), 0);
     EXPECT_FLOAT_EQ(GetFloat(1, 1, image.get(), 1), 22.0f);
 }
 
 TEST(ReduceFloatPyramidCross, WrapsTheTapsForGoodAndKeepsTheBuildState) {
-    ImagePtr image = MakeLevelImage(16, 16, PixelTypeGrayFloat);
+    ImagePtr image = MakeLevelImage(16, 16, PixelType::PixelTypeGrayFloat);
     ASSERT_NE(image, nullptr);
     FillFloat(image.get(), 0, [](int32_t, int32_t) { return 0.5f; });
     image->buildState = PyramidState::PyramidStateLoaded;
@@ -118,8 +118,8 @@ TEST(ReduceFloatPyramidCross, WrapsTheTapsForGoodAndKeepsTheBuildState) {
 
 // Two images alike, level 0 holding a pattern.
 struct RangeFixture {
-    ImagePtr image = MakeLevelImage(64, 48, PixelTypeRgba8);
-    ImagePtr reference = MakeLevelImage(64, 48, PixelTypeRgba8);
+    ImagePtr image = MakeLevelImage(64, 48, PixelType::PixelTypeRgba8);
+    ImagePtr reference = MakeLevelImage(64, 48, PixelType::PixelTypeRgba8);
     RangeFixture() {
         for (int32_t y = 0; y < 48; ++y)
             for (int32_t x = 0; x < 64; ++x) SetTexelRgba8(x, y, image.get(), 0, x * 4, y * 5, (x ^ y) & 255, 255);

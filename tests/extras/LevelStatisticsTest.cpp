@@ -10,7 +10,7 @@
 namespace {
 
 TEST(MeanColour, IsTheMeanOfTruncatedRowMeansAndWritesNothing) {
-    ImagePtr image = MakeLevelImage(3, 1, PixelTypeRgba8);
+    ImagePtr image = MakeLevelImage(3, 1, PixelType::PixelTypeRgba8);
     for (int32_t x = 0; x < 3; ++x) SetTexelRgba8(x, 0, image.get(), 0, x == 2 ? 1 : 0, 30 * x, 255, 255 - x);
     const std::vector<uint8_t> before = LevelBytes(image.get(), 0);
     int32_t r = -1, g = -1, b = -1, a = -1;
@@ -22,7 +22,7 @@ TEST(MeanColour, IsTheMeanOfTruncatedRowMeansAndWritesNothing) {
     EXPECT_EQ(LevelBytes(image.get(), 0), before);
 
     // Rows (1, 2) and (4, 4): row means 1 and 4, mean 2 (the exact mean would be 2.75).
-    ImagePtr two = MakeLevelImage(2, 2, PixelTypeRgba8);
+    ImagePtr two = MakeLevelImage(2, 2, PixelType::PixelTypeRgba8);
     const int32_t reds[4] = {1, 2, 4, 4};
     for (int32_t i = 0; i < 4; ++i) SetTexelRgba8(i % 2, i / 2, two.get(), 0, reds[i], 0, 0, 0);
     MeanColour(two.get(), 0, &r, &g, &b, &a);
@@ -31,7 +31,7 @@ TEST(MeanColour, IsTheMeanOfTruncatedRowMeansAndWritesNothing) {
 
 TEST(MeanColour, SixteenBitRowsWiderThan65536PixelsDoNotOverflow) {
     constexpr int32_t Width = 70000;
-    ImagePtr image = MakeLevelImage(Width, 2, PixelTypeRgba16);
+    ImagePtr image = MakeLevelImage(Width, 2, PixelType::PixelTypeRgba16);
     ASSERT_NE(image, nullptr);
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < Width; ++x) SetTexelRgba16(x, y, image.get(), 0, 65535, 32768, 1000, x % 2 ? 256 : 0);
@@ -45,7 +45,7 @@ TEST(MeanColour, SixteenBitRowsWiderThan65536PixelsDoNotOverflow) {
 }
 
 TEST(MeanColour, OtherTypesLeaveTheOutputsAlone) {
-    for (int32_t type : {PixelTypeGrayFloat, PixelTypeRgbaFloat, PixelTypeGray8, PixelTypeGray16}) {
+    for (PixelType type : {PixelType::PixelTypeGrayFloat, PixelType::PixelTypeRgbaFloat, PixelType::PixelTypeGray8, PixelType::PixelTypeGray16}) {
         ImagePtr image = MakeLevelImage(4, 4, type);
         int32_t r = -7, g = -7, b = -7, a = -7;
         MeanColour(image.get(), 0, &r, &g, &b, &a);
@@ -55,7 +55,7 @@ TEST(MeanColour, OtherTypesLeaveTheOutputsAlone) {
 }
 
 TEST(LevelStatistics, SmallPlaneByHand) {
-    ImagePtr image = MakeLevelImage(2, 2, PixelTypeGrayFloat);
+    ImagePtr image = MakeLevelImage(2, 2, PixelType::PixelTypeGrayFloat);
     const float values[4] = {1.0f, 2.0f, 3.0f, 6.0f};
     FillFloat(image.get(), 0, [&](int32_t x, int32_t y) { return values[y * 2 + x]; });
     float min = 0, max = 0, sum = 0, mean = 0, deviation = 0;
@@ -68,7 +68,7 @@ TEST(LevelStatistics, SmallPlaneByHand) {
 }
 
 TEST(LevelMinMaxSum, StartsFromOnePlusTwentyAndLeavesOutputsAloneWithoutPixels) {
-    ImagePtr image = MakeLevelImage(3, 2, PixelTypeGrayFloat);
+    ImagePtr image = MakeLevelImage(3, 2, PixelType::PixelTypeGrayFloat);
     FillFloat(image.get(), 1, [](int32_t x, int32_t) { return x == 0 ? -2.5f : 4.0f; });
     float min = 0, max = 0, sum = 0;
     LevelMinMaxSum(image.get(), 1, &min, &max, &sum);
@@ -87,7 +87,7 @@ TEST(LevelMinMaxSum, StartsFromOnePlusTwentyAndLeavesOutputsAloneWithoutPixels) 
     min = max = sum = 9.0f;
     LevelMinMaxSum(&empty, 0, &min, &max, &sum);
     LevelMinMaxSum(image.get(), image->lastLevel + 1, &min, &max, &sum);
-    ImagePtr bytes = MakeLevelImage(3, 2, PixelTypeGray8);
+    ImagePtr bytes = MakeLevelImage(3, 2, PixelType::PixelTypeGray8);
     LevelMinMaxSum(bytes.get(), 0, &min, &max, &sum);
     EXPECT_EQ(min, 9.0f);
     EXPECT_EQ(max, 9.0f);

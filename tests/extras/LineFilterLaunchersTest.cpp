@@ -26,8 +26,8 @@ using LineFilterLaunch = JobBatchFixture;
 struct ColumnFixture {
     static constexpr int32_t Width = 5;
     static constexpr int32_t Height = 150;
-    ImagePtr image = MakeLevelImage(Width, Height, PixelTypeGray8);
-    ImagePtr reference = MakeLevelImage(Width, Height, PixelTypeGray8);
+    ImagePtr image = MakeLevelImage(Width, Height, PixelType::PixelTypeGray8);
+    ImagePtr reference = MakeLevelImage(Width, Height, PixelType::PixelTypeGray8);
     ColumnFixture() {
         for (int32_t y = 0; y < Height; ++y)
             for (int32_t x = 0; x < Width; ++x) SetTexelU8(x, y, image.get(), 0, (y * 3 + x * 7) & 255);
@@ -92,7 +92,7 @@ TEST_F(BoxFilterLaunch, RunsTheBoxKindsOnly) {
     alt.FilterReferenceColumns({{0, 64}, {64, 128}, {128, 150}}, 3, 2);
     EXPECT_EQ(LevelBytes(alt.image.get(), 0), LevelBytes(alt.reference.get(), 0));
 
-    ImagePtr plane = MakeLevelImage(20, 20, PixelTypeGrayFloat);
+    ImagePtr plane = MakeLevelImage(20, 20, PixelType::PixelTypeGrayFloat);
     FillFloat(plane.get(), 0, [](int32_t x, int32_t y) { return static_cast<float>((x * y) % 7); });
     const std::vector<uint8_t> before = LevelBytes(plane.get(), 0);
     RunBoxFilterJob(JobKind::JobKindGaussianRows, plane.get(), VRect{0, 0, 20, 20}, 0, 0, 0);
@@ -101,7 +101,7 @@ TEST_F(BoxFilterLaunch, RunsTheBoxKindsOnly) {
 
 TEST_F(GaussianBlurLaunch, FiltersRowsThenColumnsWithHalfTheSize) {
     constexpr int32_t Size = 24;
-    ImagePtr plane = MakeLevelImage(Size, Size, PixelTypeGrayFloat);
+    ImagePtr plane = MakeLevelImage(Size, Size, PixelType::PixelTypeGrayFloat);
     ASSERT_NE(plane, nullptr);
     auto value = [](int32_t x, int32_t y) { return (x > 8 && y < 15) ? 1.0f : static_cast<float>(x % 3) * 0.25f; };
     FillFloat(plane.get(), 0, value);
@@ -125,7 +125,7 @@ TEST_F(GaussianBlurLaunch, FiltersRowsThenColumnsWithHalfTheSize) {
 struct ReduceFixture {
     ImagePtr image;
     ImagePtr reference;
-    explicit ReduceFixture(int32_t type, bool weighted = false)
+    explicit ReduceFixture(PixelType type, bool weighted = false)
         : image(MakeLevelImage(40, 30, type)), reference(MakeLevelImage(40, 30, type)) {
         for (int32_t y = 0; y < 30; ++y)
             for (int32_t x = 0; x < 40; ++x) SetTexelRgba8(x, y, image.get(), 0, x * 6, y * 8, (x * y) & 255, 200);
@@ -137,7 +137,7 @@ struct ReduceFixture {
 TEST_F(LevelReduceLaunch, ReducesOneLevelAsThePyramidBuildDoes) {
     for (bool weighted : {false, true}) {
         SCOPED_TRACE(weighted);
-        ReduceFixture f(PixelTypeRgba8, weighted);
+        ReduceFixture f(PixelType::PixelTypeRgba8, weighted);
         RunLevelReduceJobAlt(f.image.get(), 0);
         RunLevelReduceJob(f.reference.get(), 0, ShellJobHost());
         EXPECT_EQ(LevelBytes(f.image.get(), 1), LevelBytes(f.reference.get(), 1));
@@ -149,18 +149,18 @@ TEST_F(LevelReduceLaunch, ReducesOneLevelAsThePyramidBuildDoes) {
 }
 
 TEST_F(FloatLevelReduceLaunch, AlwaysTakesTheFloatReduction) {
-    ReduceFixture f(PixelTypeRgba8, false);
+    ReduceFixture f(PixelType::PixelTypeRgba8, false);
     RunFloatLevelReduceJob(f.image.get(), 0);
     f.reference->weightedReduce = 1;
     RunLevelReduceJob(f.reference.get(), 0, ShellJobHost());
     EXPECT_EQ(LevelBytes(f.image.get(), 1), LevelBytes(f.reference.get(), 1));
-    ReduceFixture box(PixelTypeRgba8, false);
+    ReduceFixture box(PixelType::PixelTypeRgba8, false);
     RunLevelReduceJob(box.reference.get(), 0, ShellJobHost());
     EXPECT_NE(LevelBytes(f.image.get(), 1), LevelBytes(box.reference.get(), 1));
 }
 
 TEST_F(LevelReduceLaunch, ALevelWithoutACoarserOneIsLeftAlone) {
-    ReduceFixture f(PixelTypeRgba8);
+    ReduceFixture f(PixelType::PixelTypeRgba8);
     RunLevelReduceJobAlt(f.image.get(), f.image->lastLevel);
     RunLevelReduceJobAlt(f.image.get(), -1);
     RunFloatLevelReduceJob(f.image.get(), f.image->lastLevel);
@@ -169,7 +169,7 @@ TEST_F(LevelReduceLaunch, ALevelWithoutACoarserOneIsLeftAlone) {
 }
 
 TEST(NextLevelRect, HalvesWidensAndKeepsInsideTheCoarserLevel) {
-    ImagePtr image = MakeLevelImage(100, 100, PixelTypeGray8);
+    ImagePtr image = MakeLevelImage(100, 100, PixelType::PixelTypeGray8);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->levelWidth[1], 50);
     struct Case {

@@ -9,6 +9,7 @@
 
 #include "extras/PaletteQuantiser.h"
 #include "platform/MemoryRoutines.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/engine/filters/LineFilterTestKit.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct Table {
 const std::vector<Rgb> BlackWhite{{0, 0, 0}, {255, 255, 255}};
 
 ImagePtr Flat(int32_t w, int32_t h, const Rgb& c, int32_t alpha = 200) {
-    ImagePtr image = MakeImage(w, h, PixelTypeRgba8);
+    ImagePtr image = MakeImage(w, h, PixelType::PixelTypeRgba8);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) SetTexelRgba8(x, y, image.get(), 0, c[0], c[1], c[2], alpha);
     return image;
@@ -45,7 +46,7 @@ ImagePtr Flat(int32_t w, int32_t h, const Rgb& c, int32_t alpha = 200) {
 
 std::array<int32_t, 4> At(const ImagePyramid* image, int32_t x, int32_t y, int32_t level = 0) {
     std::array<int32_t, 4> p{};
-    if (image->pixelType == PixelTypeRgba8)
+    if (image->pixelType == PixelType::PixelTypeRgba8)
         GetTexelRgba8(x, y, image, level, &p[0], &p[1], &p[2], &p[3]);
     else
         GetTexelRgba16(x, y, image, level, &p[0], &p[1], &p[2], &p[3]);
@@ -103,7 +104,7 @@ TEST(QuantiseToColourTable, TheIndexInAlphaWrapsInAnEightBitImage) {
     std::vector<Rgb> colours;
     for (int32_t i = 0; i < 300; ++i) colours.push_back({i % 256, (i / 256) * 100, 7});
     Table table(colours);
-    ImagePtr image = MakeImage(3, 1, PixelTypeRgba8);
+    ImagePtr image = MakeImage(3, 1, PixelType::PixelTypeRgba8);
     SetTexelRgba8(0, 0, image.get(), 0, 34, 100, 7, 255);  // entry 290
     SetTexelRgba8(1, 0, image.get(), 0, 200, 0, 8, 255);   // entry 200
     SetTexelRgba8(2, 0, image.get(), 0, 35, 99, 7, 13);    // entry 291
@@ -117,7 +118,7 @@ TEST(QuantiseToColourTable, TheIndexInAlphaWrapsInAnEightBitImage) {
 // widened back as (c << 7) | (c >> 1), with 255 as full scale 32768.
 TEST(QuantiseToColourTable, SixteenBitPixelsAreNarrowedAndWidened) {
     Table table({{100, 200, 255}, {0, 1, 254}});
-    ImagePtr image = MakeImage(2, 2, PixelTypeRgba16);
+    ImagePtr image = MakeImage(2, 2, PixelType::PixelTypeRgba16);
     SetTexelRgba16(0, 0, image.get(), 0, 12799, 25599, 32768, 4321);  // (100, 200, 255)
     SetTexelRgba16(1, 0, image.get(), 0, 127, 128, 32511, 9);         // (1, 1, 254): entry 1
     QuantiseToColourTable(image.get(), 0, table.Get(), false, false);
@@ -170,7 +171,7 @@ TEST(DiffusionCoefficients, IntensitiesAbove127UseTheMirroredRow) {
 // trunc(-55 x 2311 / 4704) = -27 ahead; the next pixel, 154, becomes 127 and turns black.
 // Row 54 would send -26 (128: white).
 TEST(QuantiseToColourTable, TheCoefficientRowOfTheInputIntensity) {
-    ImagePtr image = MakeImage(2, 1, PixelTypeRgba8);
+    ImagePtr image = MakeImage(2, 1, PixelType::PixelTypeRgba8);
     SetTexelRgba8(0, 0, image.get(), 0, 200, 200, 200, 255);
     SetTexelRgba8(1, 0, image.get(), 0, 154, 154, 154, 255);
     Table table(BlackWhite);
@@ -195,7 +196,7 @@ std::vector<int32_t> DiffuseAlongOneRow(const std::vector<int32_t>& values) {
 
 TEST(QuantiseToColourTable, AOneRowLevelDiffusesOnlyAlongTheRow) {
     const std::vector<int32_t> values{10, 90, 130, 140, 60, 250, 128, 127, 30, 200, 100, 101, 170, 3, 77, 180};
-    ImagePtr image = MakeImage(16, 1, PixelTypeRgba8);
+    ImagePtr image = MakeImage(16, 1, PixelType::PixelTypeRgba8);
     for (int32_t x = 0; x < 16; ++x) SetTexelRgba8(x, 0, image.get(), 0, values[x], values[x], values[x], 255);
     Table table(BlackWhite);
     QuantiseToColourTable(image.get(), 0, table.Get(), false, true);
@@ -238,7 +239,7 @@ TEST(QuantiseToColourTable, FlatMidGreyKeepsItsMean) {
 }
 
 TEST(QuantiseToColourTable, TheLevelIsClampedBelowTheCoarsest) {
-    ImagePtr image = MakeImage(8, 8, PixelTypeRgba8);
+    ImagePtr image = MakeImage(8, 8, PixelType::PixelTypeRgba8);
     const int32_t last = image->lastLevel;
     ASSERT_GE(last, 2);
     for (int32_t level = 0; level <= last; ++level)
@@ -272,7 +273,7 @@ TEST(QuantiseToColourTable, NothingHappensWithoutSomethingToQuantise) {
     QuantiseToColourTable(&single, 0, table.Get(), true, true);
     EXPECT_EQ(AllPixels(image.get()), before);
 
-    for (int32_t type : {PixelTypeGray8, PixelTypeGray16, PixelTypeGrayFloat, PixelTypeRgbaFloat}) {
+    for (PixelType type : {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16, PixelType::PixelTypeGrayFloat, PixelType::PixelTypeRgbaFloat}) {
         SCOPED_TRACE(type);
         ImagePtr other = MakeImage(5, 4, type);
         for (int32_t y = 0; y < 4; ++y)

@@ -8,19 +8,20 @@
 #include "engine/jobs/JobRunner.h"
 #include "extras/RankVariants.h"
 #include "platform/MemoryRoutines.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/engine/filters/LineFilterTestKit.h"
 #include "tests/shell/RecordFixture.h"
 
 namespace {
 
-ImagePtr Noise(int32_t w, int32_t h, int32_t type, uint32_t seed) {
+ImagePtr Noise(int32_t w, int32_t h, PixelType type, uint32_t seed) {
     ImagePtr image = MakeImage(w, h, type);
     std::mt19937 random(seed);
     for (int32_t level = 0; level <= image->lastLevel; ++level) {
         for (int32_t y = 0; y < image->levelHeight[level]; ++y) {
             for (int32_t x = 0; x < image->levelWidth[level]; ++x) {
                 const uint32_t r = random();
-                if (type == PixelTypeGray8)
+                if (type == PixelType::PixelTypeGray8)
                     SetTexelU8(x, y, image.get(), level, static_cast<int32_t>(r % 256));
                 else
                     SetTexelU16(x, y, image.get(), level, static_cast<int32_t>(r % 32769));
@@ -46,7 +47,7 @@ TEST(RankEqualiseLevel, RadiusIsBoundedToTwoAndTwoHundred) {
         int32_t asRadius;
     };
     const Case cases[] = {{-3, 2}, {0, 2}, {1, 2}, {2, 2}, {7, 7}, {200, 200}, {500, 200}};
-    for (int32_t type : {PixelTypeGray8, PixelTypeGray16}) {
+    for (PixelType type : {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16}) {
         ImagePtr source = Noise(37, 23, type, 5);
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << "type " << type << " radius " << c.radius);
@@ -59,20 +60,20 @@ TEST(RankEqualiseLevel, RadiusIsBoundedToTwoAndTwoHundred) {
 
 TEST(RankEqualiseLevel, RadiiTwoAndThreeDiffer) {
     // Guards the table above: the bound must matter on this image.
-    ImagePtr source = Noise(37, 23, PixelTypeGray8, 5);
+    ImagePtr source = Noise(37, 23, PixelType::PixelTypeGray8, 5);
     EXPECT_NE(RowByRow(source.get(), 0, 2), RowByRow(source.get(), 0, 3));
 }
 
 TEST(RankEqualiseLevel, AnImageIsNotEqualisedIntoItself) {
-    ImagePtr image = Noise(30, 20, PixelTypeGray8, 9);
+    ImagePtr image = Noise(30, 20, PixelType::PixelTypeGray8, 9);
     const std::vector<Pixel> before = AllPixels(image.get());
     RankEqualiseLevel(image.get(), image.get(), 0, 3);
     EXPECT_EQ(AllPixels(image.get()), before);
 }
 
 TEST(RankEqualiseLevel, MissingImagesAndLevelsWriteNothing) {
-    ImagePtr source = Noise(30, 20, PixelTypeGray16, 2);
-    ImagePtr destination = MakeImage(30, 20, PixelTypeGray16);
+    ImagePtr source = Noise(30, 20, PixelType::PixelTypeGray16, 2);
+    ImagePtr destination = MakeImage(30, 20, PixelType::PixelTypeGray16);
     const std::vector<Pixel> before = AllPixels(destination.get());
     RankEqualiseLevel(source.get(), destination.get(), source->lastLevel + 1, 3);
     RankEqualiseLevel(source.get(), destination.get(), -1, 3);
@@ -86,7 +87,7 @@ using RankLauncher = JobBatchFixture;
 // The launcher's bands over a whole level equal the serial form, on level 0 and on a coarser
 // level, with one worker and with several.
 TEST_F(RankLauncher, BandJobsEqualTheSerialForm) {
-    for (int32_t type : {PixelTypeGray8, PixelTypeGray16}) {
+    for (PixelType type : {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16}) {
         ImagePtr source = Noise(150, 140, type, 11);
         for (int32_t level : {0, 1}) {
             ImagePtr serial = MakeImage(150, 140, type);
@@ -108,10 +109,10 @@ TEST_F(RankLauncher, BandJobsEqualTheSerialForm) {
 }
 
 TEST_F(RankLauncher, OnlyTheRegionsRowsAreWritten) {
-    ImagePtr source = Noise(60, 90, PixelTypeGray8, 4);
-    ImagePtr serial = MakeImage(60, 90, PixelTypeGray8);
+    ImagePtr source = Noise(60, 90, PixelType::PixelTypeGray8, 4);
+    ImagePtr serial = MakeImage(60, 90, PixelType::PixelTypeGray8);
     RankEqualiseLevel(source.get(), serial.get(), 0, 2);
-    ImagePtr banded = MakeImage(60, 90, PixelTypeGray8);
+    ImagePtr banded = MakeImage(60, 90, PixelType::PixelTypeGray8);
     RunRankEqualiseJob(source.get(), banded.get(), 0, 2, VRect{10, 0, 80, 60});
     for (int32_t y = 0; y < 90; ++y) {
         const bool inside = y >= 10 && y < 80;

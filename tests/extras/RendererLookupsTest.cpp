@@ -80,7 +80,7 @@ TEST_F(StretchTestCornerTest, CornerDifferencesUnlessTheMapsStretchTooMuch) {
 
 // An 8 x 8 RGBA layer with distinct colours on its first two levels.
 struct TapFixture : ::testing::Test {
-    ImagePtr image{CreateImagePyramid(8, 8, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false)};
+    ImagePtr image{CreateImagePyramid(8, 8, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false)};
     void SetUp() override {
         for (int32_t level = 0; level <= 1; ++level)
             for (int32_t y = 0; y < image->levelHeight[level]; ++y)

@@ -9,16 +9,17 @@
 #include "engine/sampling/LanczosTable.h"
 #include "extras/SamplerVariants.h"
 #include "engine/pyramid/ImagePyramid.h"
+#include "tests/common/CodePrinting.h"
 
 namespace {
 
-ImagePtr Make(int32_t w, int32_t h, int32_t type) {
+ImagePtr Make(int32_t w, int32_t h, PixelType type) {
     return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, false));
 }
 
 // Row y of a gray-16 image holds value(x) in every row.
 ImagePtr Ramp16(int32_t w, int32_t (*value)(int32_t x)) {
-    ImagePtr image = Make(w, 4, PixelTypeGray16);
+    ImagePtr image = Make(w, 4, PixelType::PixelTypeGray16);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < w; ++x) SetTexelU16(x, y, image.get(), 0, value(x));
     return image;
@@ -50,7 +51,7 @@ TEST(SamplerVariants, FixedPointBilinearSplitsAtFifteenBits) {
         EXPECT_EQ(f.c[3], 32768) << c.x;
     }
     // Full-range 16-bit channels blend without overflow.
-    ImagePtr bright = Make(4, 4, PixelTypeRgba16);
+    ImagePtr bright = Make(4, 4, PixelType::PixelTypeRgba16);
     SetTexelRgba16(1, 1, bright.get(), 0, 65535, 65535, 65535, 65535);
     SetTexelRgba16(2, 1, bright.get(), 0, 65535, 65535, 65535, 65535);
     Four f;
@@ -80,7 +81,7 @@ TEST(SamplerVariants, FloatBilinearFloorsNegativePositions) {
 }
 
 TEST(SamplerVariants, BilinearRgbaWeightsTheFourCorners) {
-    ImagePtr image = Make(8, 8, PixelTypeRgba8);
+    ImagePtr image = Make(8, 8, PixelType::PixelTypeRgba8);
     SetTexelRgba8(2, 5, image.get(), 0, 255, 0, 0, 0);
     SetTexelRgba8(3, 5, image.get(), 0, 0, 255, 0, 0);
     SetTexelRgba8(2, 6, image.get(), 0, 0, 0, 255, 0);
@@ -93,7 +94,7 @@ TEST(SamplerVariants, BilinearRgbaWeightsTheFourCorners) {
     EXPECT_FLOAT_EQ(colour[3], 0.125f);
 
     // Left of the first texel centre the fraction is negative and the blend extrapolates.
-    ImagePtr ramp = Make(4, 4, PixelTypeRgba8);
+    ImagePtr ramp = Make(4, 4, PixelType::PixelTypeRgba8);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x) SetTexelRgba8(x, y, ramp.get(), 0, 100 + 40 * x, 0, 0, 255);
     BilinearRgbaNormalized(0.0625f, 0.5f, ramp.get(), 0, colour);  // px = -0.25
@@ -102,7 +103,7 @@ TEST(SamplerVariants, BilinearRgbaWeightsTheFourCorners) {
 }
 
 TEST(SamplerVariants, FloatImagesBilinearInFloat) {
-    ImagePtr image = Make(4, 4, PixelTypeRgbaFloat);
+    ImagePtr image = Make(4, 4, PixelType::PixelTypeRgbaFloat);
     SetTexelRgbaFloat(1, 1, image.get(), 0, 1.0f, -2.0f, 0.5f, 1.0f);
     SetTexelRgbaFloat(2, 1, image.get(), 0, 3.0f, 2.0f, 0.5f, 1.0f);
     float r, g, b, a;
@@ -111,14 +112,14 @@ TEST(SamplerVariants, FloatImagesBilinearInFloat) {
     EXPECT_FLOAT_EQ(g, -1.0f);
     EXPECT_FLOAT_EQ(a, 1.0f);
     // Four floats fit no other pixel: zeros, nothing read.
-    ImagePtr gray = Make(512, 512, PixelTypeGray8);
+    ImagePtr gray = Make(512, 512, PixelType::PixelTypeGray8);
     r = g = b = a = 7.0f;
     BilinearRgbaFloatAtPixel(511.0f, 511.0f, gray.get(), 0, &r, &g, &b, &a);
     EXPECT_EQ(r + g + b + a, 0.0f);
 }
 
 TEST(SamplerVariants, TwoLevelBlends) {
-    ImagePtr image = Make(8, 8, PixelTypeRgba8);  // levels 8, 4, 2, 1
+    ImagePtr image = Make(8, 8, PixelType::PixelTypeRgba8);  // levels 8, 4, 2, 1
     for (int32_t k = 0; k <= image->lastLevel; ++k)
         for (int32_t y = 0; y < image->levelHeight[k]; ++y)
             for (int32_t x = 0; x < image->levelWidth[k]; ++x) SetTexelRgba8(x, y, image.get(), k, 40 * k, 0, 0, 255);
@@ -139,7 +140,7 @@ TEST(SamplerVariants, TwoLevelBlends) {
 }
 
 TEST(SamplerVariants, Nearest) {
-    ImagePtr gray = Make(8, 4, PixelTypeGray8);
+    ImagePtr gray = Make(8, 4, PixelType::PixelTypeGray8);
     SetTexelU8(5, 3, gray.get(), 0, 77);
     EXPECT_EQ(NearestGray8Normalized(gray.get(), 0, 0.7f, 0.9f), 77);
     EXPECT_EQ(NearestGray8Normalized(gray.get(), 0, 5.0f, 9.0f), 0);  // clamped to (7, 3)
@@ -152,7 +153,7 @@ TEST(SamplerVariants, Nearest) {
     EXPECT_EQ(f.c[0], 77);
     EXPECT_EQ(f.c[3], 255);
 
-    ImagePtr rgba = Make(8, 4, PixelTypeRgba8);
+    ImagePtr rgba = Make(8, 4, PixelType::PixelTypeRgba8);
     SetTexelRgba8(5, 3, rgba.get(), 0, 1, 2, 3, 4);
     float colour[4];
     NearestRgbaResolved(0.7f, 0.9f, rgba.get(), 0, colour, WrapMode::WrapModeClamp);
@@ -164,7 +165,7 @@ TEST(SamplerVariants, Nearest) {
     NearestRgbaResolved(1.7f, 0.9f, rgba.get(), 0, colour, WrapMode::WrapModeTransparent);
     EXPECT_EQ(colour[0] + colour[1] + colour[2] + colour[3], 0.0f);
 
-    ImagePtr rgbaf = Make(8, 4, PixelTypeRgbaFloat);
+    ImagePtr rgbaf = Make(8, 4, PixelType::PixelTypeRgbaFloat);
     SetTexelRgbaFloat(5, 3, rgbaf.get(), 0, 0.5f, 0.25f, 2.0f, 1.0f);
     NearestRgbaResolved(0.7f, 0.9f, rgbaf.get(), 0, colour, WrapMode::WrapModeClamp);
     EXPECT_EQ(colour[0], 0.5f);
@@ -173,17 +174,17 @@ TEST(SamplerVariants, Nearest) {
 
 TEST(SamplerVariants, LanczosKernelByType) {
     struct Case {
-        int32_t type;
+        PixelType type;
         float value;  // in full-scale units
     };
-    const Case cases[] = {{PixelTypeGray8, 200.0f}, {PixelTypeGray16, 20000.0f}, {PixelTypeGrayFloat, 0.75f}};
+    const Case cases[] = {{PixelType::PixelTypeGray8, 200.0f}, {PixelType::PixelTypeGray16, 20000.0f}, {PixelType::PixelTypeGrayFloat, 0.75f}};
     for (const Case& c : cases) {
         ImagePtr image = Make(512, 512, c.type);
         for (int32_t y = 500; y < 512; ++y) {
             for (int32_t x = 500; x < 512; ++x) {
-                if (c.type == PixelTypeGray8) SetTexelU8(x, y, image.get(), 0, static_cast<int32_t>(c.value));
-                if (c.type == PixelTypeGray16) SetTexelU16(x, y, image.get(), 0, static_cast<int32_t>(c.value));
-                if (c.type == PixelTypeGrayFloat) SetFloat(x, y, image.get(), 0, c.value);
+                if (c.type == PixelType::PixelTypeGray8) SetTexelU8(x, y, image.get(), 0, static_cast<int32_t>(c.value));
+                if (c.type == PixelType::PixelTypeGray16) SetTexelU16(x, y, image.get(), 0, static_cast<int32_t>(c.value));
+                if (c.type == PixelType::PixelTypeGrayFloat) SetFloat(x, y, image.get(), 0, c.value);
             }
         }
         float r, g, b, a;
@@ -193,7 +194,7 @@ TEST(SamplerVariants, LanczosKernelByType) {
         EXPECT_EQ(r, b);
         EXPECT_EQ(a, 1.0f);
     }
-    ImagePtr rgba = Make(16, 16, PixelTypeRgba8);
+    ImagePtr rgba = Make(16, 16, PixelType::PixelTypeRgba8);
     SetTexelRgba8(8, 8, rgba.get(), 0, 255, 10, 20, 30);
     float byType[4], direct[4];
     LanczosKernelRgbaByType(rgba.get(), 0, 7.7f, 8.2f, &byType[0], &byType[1], &byType[2], &byType[3]);
@@ -207,9 +208,9 @@ TEST(SamplerVariants, LanczosKernelByType) {
 }
 
 TEST(SamplerVariants, WrapWithALinearFade) {
-    ImagePtr image = Make(64, 64, PixelTypeRgba8);  // lastLevel 6
-    ImagePtr wrapBoth(CreateImagePyramid(64, 64, PixelTypeRgba8, TapEdgeMode::TapEdgeWrapBoth, false));
-    ImagePtr wrapX(CreateImagePyramid(64, 64, PixelTypeRgba8, TapEdgeMode::TapEdgeWrapX, false));
+    ImagePtr image = Make(64, 64, PixelType::PixelTypeRgba8);  // lastLevel 6
+    ImagePtr wrapBoth(CreateImagePyramid(64, 64, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeWrapBoth, false));
+    ImagePtr wrapX(CreateImagePyramid(64, 64, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeWrapX, false));
     struct Case {
         const ImagePyramid* image;
         int32_t mode;

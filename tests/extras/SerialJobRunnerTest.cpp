@@ -193,7 +193,7 @@ TEST(SerialJobRunner, ATileTheHostCannotDeliverIsNotWrittenAndEndsTheBatch) {
     parameterBlock = &parameters;
     RunSettings run{};
     run.samplingFactor = 1;
-    ImagePyramid* source = CreateImagePyramid(300, 200, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
+    ImagePyramid* source = CreateImagePyramid(300, 200, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
     ASSERT_NE(source, nullptr);
     run.source = source;
     RunJobsSerial(JobKind::JobKindRender, ParamsOver(&run, VRect{0, 0, 200, 300}), TilePlanMode::TilePlanTiles,

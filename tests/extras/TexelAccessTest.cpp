@@ -6,10 +6,11 @@
 #include "engine/pyramid/PixelAccess.h"
 #include "extras/TexelAccess.h"
 #include "engine/pyramid/ImagePyramid.h"
+#include "tests/common/CodePrinting.h"
 
 namespace {
 
-ImagePtr Make(int32_t w, int32_t h, int32_t type) {
+ImagePtr Make(int32_t w, int32_t h, PixelType type) {
     return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, false));
 }
 
@@ -36,13 +37,13 @@ uint32_t Word(float v) {
 // tile, a four-channel access would run past the tile.
 TEST(TexelAccess, GrayImagesStayInsideTheirPixelAtTheEndOfATile) {
     struct Case {
-        int32_t type;
+        PixelType type;
         int32_t value;
         int32_t fullScale;
     };
-    const Case cases[] = {{PixelTypeGray8, 200, 255},
-                          {PixelTypeGray16, 40000, 32768},
-                          {PixelTypeGrayFloat, static_cast<int32_t>(Word(0.75f)), static_cast<int32_t>(Word(1.0f))}};
+    const Case cases[] = {{PixelType::PixelTypeGray8, 200, 255},
+                          {PixelType::PixelTypeGray16, 40000, 32768},
+                          {PixelType::PixelTypeGrayFloat, static_cast<int32_t>(Word(0.75f)), static_cast<int32_t>(Word(1.0f))}};
     for (const Case& c : cases) {
         ImagePtr image = Make(512, 512, c.type);
         ASSERT_TRUE(image);
@@ -52,36 +53,36 @@ TEST(TexelAccess, GrayImagesStayInsideTheirPixelAtTheEndOfATile) {
         SetTexelChannels(511, 510, image.get(), 0, c.value, 1, 2, 3);
         EXPECT_TRUE(Is(Read(511, 510, image.get()), c.value, c.value, c.value, c.fullScale));
     }
-    ImagePtr gray = Make(512, 512, PixelTypeGrayFloat);
+    ImagePtr gray = Make(512, 512, PixelType::PixelTypeGrayFloat);
     SetTexelChannelsUnchecked(511, 511, gray.get(), 0, static_cast<int32_t>(Word(0.75f)), 0, 0, 0);
     EXPECT_EQ(GetFloat(511, 511, gray.get(), 0), 0.75f);
 }
 
 TEST(TexelAccess, ChannelsByPixelType) {
-    ImagePtr rgba8 = Make(4, 4, PixelTypeRgba8);
+    ImagePtr rgba8 = Make(4, 4, PixelType::PixelTypeRgba8);
     SetTexelRgba8(0, 3, rgba8.get(), 0, 10, 20, 30, 40);
     EXPECT_TRUE(Is(Read(-5, 3, rgba8.get()), 10, 20, 30, 40));  // clamped
 
-    ImagePtr rgba16 = Make(4, 4, PixelTypeRgba16);
+    ImagePtr rgba16 = Make(4, 4, PixelType::PixelTypeRgba16);
     SetTexelRgba16(3, 3, rgba16.get(), 0, 65535, 32768, 1, 0);
     EXPECT_TRUE(Is(Read(9, 9, rgba16.get()), 65535, 32768, 1, 0));
 
-    ImagePtr rgbaf = Make(4, 4, PixelTypeRgbaFloat);
+    ImagePtr rgbaf = Make(4, 4, PixelType::PixelTypeRgbaFloat);
     SetTexelRgbaFloat(1, 2, rgbaf.get(), 0, 0.5f, -1.0f, 2.0f, 1.0f);
     EXPECT_TRUE(Is(Read(1, 2, rgbaf.get()), static_cast<int32_t>(Word(0.5f)), static_cast<int32_t>(Word(-1.0f)),
                    static_cast<int32_t>(Word(2.0f)), static_cast<int32_t>(Word(1.0f))));
 
-    ImagePtr rgb16 = Make(4, 4, PixelTypeRgb16Signed);
+    ImagePtr rgb16 = Make(4, 4, PixelType::PixelTypeRgb16Signed);
     SetTexelRgb16(1, 1, rgb16.get(), 0, -2, 300, -32768);
     EXPECT_TRUE(Is(Read(1, 1, rgb16.get()), -2, 300, -32768, -9));  // c4 untouched
 
-    ImagePtr raw = Make(4, 4, PixelTypeGray16Raw);
+    ImagePtr raw = Make(4, 4, PixelType::PixelTypeGray16Raw);
     SetTexelU16(1, 1, raw.get(), 0, 1234);
     EXPECT_TRUE(Is(Read(1, 1, raw.get()), 0, 0, 0, 0));
 }
 
 TEST(TexelAccess, SetChannelsByTypeIsChecked) {
-    ImagePtr rgba8 = Make(4, 4, PixelTypeRgba8);
+    ImagePtr rgba8 = Make(4, 4, PixelType::PixelTypeRgba8);
     SetTexelChannels(2, 1, rgba8.get(), 0, 0x1FF, 0x102, 3, 4);  // the low bytes
     EXPECT_TRUE(Is(Read(2, 1, rgba8.get()), 255, 2, 3, 4));
     SetTexelChannels(4, 1, rgba8.get(), 0, 9, 9, 9, 9);
@@ -89,11 +90,11 @@ TEST(TexelAccess, SetChannelsByTypeIsChecked) {
     EXPECT_TRUE(Is(Read(3, 1, rgba8.get()), 0, 0, 0, 0));
     EXPECT_TRUE(Is(Read(0, 1, rgba8.get()), 0, 0, 0, 0));
 
-    ImagePtr rgba16 = Make(4, 4, PixelTypeRgba16);
+    ImagePtr rgba16 = Make(4, 4, PixelType::PixelTypeRgba16);
     SetTexelChannels(1, 1, rgba16.get(), 0, 65535, 2, 3, 32768);
     EXPECT_TRUE(Is(Read(1, 1, rgba16.get()), 65535, 2, 3, 32768));
 
-    ImagePtr rgbaf = Make(4, 4, PixelTypeRgbaFloat);
+    ImagePtr rgbaf = Make(4, 4, PixelType::PixelTypeRgbaFloat);
     SetTexelChannelsUnchecked(3, 3, rgbaf.get(), 0, static_cast<int32_t>(Word(0.25f)), 0, 0,
                               static_cast<int32_t>(Word(1.0f)));
     float colour[4];
@@ -101,13 +102,13 @@ TEST(TexelAccess, SetChannelsByTypeIsChecked) {
     EXPECT_EQ(colour[0], 0.25f);
     EXPECT_EQ(colour[3], 1.0f);
 
-    ImagePtr rgba16u = Make(4, 4, PixelTypeRgba16);
+    ImagePtr rgba16u = Make(4, 4, PixelType::PixelTypeRgba16);
     SetTexelChannelsUnchecked(3, 3, rgba16u.get(), 0, 7, 8, 9, 10);
     EXPECT_TRUE(Is(Read(3, 3, rgba16u.get()), 7, 8, 9, 10));
 }
 
 TEST(TexelAccess, Words) {
-    ImagePtr image = Make(4, 4, PixelTypeRgba8);
+    ImagePtr image = Make(4, 4, PixelType::PixelTypeRgba8);
     EXPECT_EQ(SetTexelWord(1, 2, image.get(), 0, 0x11223344u), 0x11223344u);
     EXPECT_EQ(SetTexelWord(4, 2, image.get(), 0, 0xFFu), 0xFFu);  // outside: returned, not written
     uint32_t word = 0;
@@ -121,7 +122,7 @@ TEST(TexelAccess, Words) {
     EXPECT_TRUE(Is(Read(3, 3, image.get()), 0xA0, 0xB0, 0xC0, 0xD0));
 
     // A gray-8 pixel holds no word: nothing is read or written past it.
-    ImagePtr gray = Make(512, 512, PixelTypeGray8);
+    ImagePtr gray = Make(512, 512, PixelType::PixelTypeGray8);
     SetTexelWord(511, 511, gray.get(), 0, 0xFFFFFFFFu);
     SetTexelWordUnchecked(511, 511, gray.get(), 0, 0xFFFFFFFFu);
     EXPECT_EQ(GetTexelU8(511, 511, gray.get(), 0), 0);
@@ -129,7 +130,7 @@ TEST(TexelAccess, Words) {
 }
 
 TEST(TexelAccess, TypedWritesAndAddresses) {
-    ImagePtr rgbaf = Make(4, 4, PixelTypeRgbaFloat);
+    ImagePtr rgbaf = Make(4, 4, PixelType::PixelTypeRgbaFloat);
     SetTexelRgbaFloatChecked(3, 3, rgbaf.get(), 0, 1, 2, 3, 4);
     SetTexelRgbaFloatChecked(-1, 0, rgbaf.get(), 0, 9, 9, 9, 9);
     float r, g, b, a;
@@ -138,22 +139,22 @@ TEST(TexelAccess, TypedWritesAndAddresses) {
     GetTexelRgbaFloat(0, 0, rgbaf.get(), 0, &r, &g, &b, &a);
     EXPECT_EQ(r, 0.0f);
 
-    ImagePtr gray16 = Make(4, 4, PixelTypeGray16);
+    ImagePtr gray16 = Make(4, 4, PixelType::PixelTypeGray16);
     SetTexelValueByType(2, 2, gray16.get(), 0, 0x12345u);
     EXPECT_EQ(GetTexelU16(2, 2, gray16.get(), 0), 0x2345);
-    ImagePtr plane = Make(4, 4, PixelTypeGrayFloat);
+    ImagePtr plane = Make(4, 4, PixelType::PixelTypeGrayFloat);
     SetTexelValueByType(2, 2, plane.get(), 0, Word(0.5f));
     EXPECT_EQ(GetFloat(2, 2, plane.get(), 0), 0.5f);
-    ImagePtr gray8 = Make(4, 4, PixelTypeGray8);
+    ImagePtr gray8 = Make(4, 4, PixelType::PixelTypeGray8);
     SetTexelValueByType(2, 2, gray8.get(), 0, 0x1FF);
     EXPECT_EQ(GetTexelU8(2, 2, gray8.get(), 0), 255);
 
-    ImagePtr rgba8 = Make(8, 4, PixelTypeRgba8);
+    ImagePtr rgba8 = Make(8, 4, PixelType::PixelTypeRgba8);
     // The texel under u: trunc(u * 8 - 0.5).
     SetTexelAtNormalised(0.7f, 0.9f, rgba8.get(), 0, 1, 2, 3, 4);
     EXPECT_TRUE(Is(Read(5, 3, rgba8.get()), 1, 2, 3, 4));
 
-    ImagePtr wide = Make(600, 1100, PixelTypeRgba8);
+    ImagePtr wide = Make(600, 1100, PixelType::PixelTypeRgba8);
     EXPECT_EQ(TileIndexOf(1000, 1000, wide.get(), 0), wide->firstTile[0] + 1 * 2 + 1);
     EXPECT_EQ(TileIndexOf(-4, -4, wide.get(), 1), wide->firstTile[1]);
     SetTexelRgba8(599, 1099, wide.get(), 0, 5, 6, 7, 8);
@@ -168,7 +169,7 @@ TEST(TexelAccess, TypedWritesAndAddresses) {
 }
 
 TEST(TexelAccess, AlphaEdits) {
-    ImagePtr image = Make(4, 4, PixelTypeRgba8);
+    ImagePtr image = Make(4, 4, PixelType::PixelTypeRgba8);
     SetTexelRgba8(1, 1, image.get(), 0, 11, 22, 33, 200);
     ScaleAlpha(1, 1, image.get(), 0, 128);
     EXPECT_TRUE(Is(Read(1, 1, image.get()), 11, 22, 33, 100));
@@ -186,7 +187,7 @@ TEST(TexelAccess, AlphaEdits) {
     EXPECT_TRUE(Is(Read(3, 2, image.get()), 0, 0, 0, 0));
 
     // Images without an alpha byte are left alone.
-    ImagePtr gray = Make(512, 512, PixelTypeGray8);
+    ImagePtr gray = Make(512, 512, PixelType::PixelTypeGray8);
     SetAlphaOpaque(511, 511, gray.get(), 0);
     ScaleAlpha(511, 511, gray.get(), 0, 1000);
     EXPECT_EQ(GetTexelU8(511, 511, gray.get(), 0), 0);

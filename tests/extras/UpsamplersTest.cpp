@@ -8,10 +8,11 @@
 #include "extras/TexelAccess.h"
 #include "extras/Upsamplers.h"
 #include "engine/pyramid/ImagePyramid.h"
+#include "tests/common/CodePrinting.h"
 
 namespace {
 
-ImagePtr Make(int32_t w, int32_t h, int32_t type) {
+ImagePtr Make(int32_t w, int32_t h, PixelType type) {
     return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, false));
 }
 
@@ -22,13 +23,13 @@ void FillLevel(ImagePyramid* image, int32_t level, int32_t c1, int32_t c2, int32
 
 TEST(Upsamplers, ConstantLevelsStayConstantAtEveryParity) {
     struct Case {
-        int32_t type;
+        PixelType type;
         int32_t c[4];
     };
-    const Case cases[] = {{PixelTypeRgba8, {10, 200, 255, 7}},
-                          {PixelTypeRgba16, {65535, 32768, 3, 0}},
-                          {PixelTypeGray8, {201, 201, 201, 255}},
-                          {PixelTypeGray16, {40000, 40000, 40000, 32768}}};
+    const Case cases[] = {{PixelType::PixelTypeRgba8, {10, 200, 255, 7}},
+                          {PixelType::PixelTypeRgba16, {65535, 32768, 3, 0}},
+                          {PixelType::PixelTypeGray8, {201, 201, 201, 255}},
+                          {PixelType::PixelTypeGray16, {40000, 40000, 40000, 32768}}};
     for (const Case& c : cases) {
         ImagePtr image = Make(16, 12, c.type);
         FillLevel(image.get(), 1, c.c[0], c.c[1], c.c[2], c.c[3]);
@@ -41,9 +42,9 @@ TEST(Upsamplers, ConstantLevelsStayConstantAtEveryParity) {
         }
     }
     // One value by type: 16-bit values and words alike.
-    ImagePtr gray = Make(16, 12, PixelTypeGray16);
+    ImagePtr gray = Make(16, 12, PixelType::PixelTypeGray16);
     FillLevel(gray.get(), 1, 65535, 0, 0, 0);
-    ImagePtr plane = Make(16, 12, PixelTypeGrayFloat);
+    ImagePtr plane = Make(16, 12, PixelType::PixelTypeGrayFloat);
     uint32_t word;
     const float value = 0.8f;
     std::memcpy(&word, &value, 4);
@@ -57,7 +58,7 @@ TEST(Upsamplers, ConstantLevelsStayConstantAtEveryParity) {
 }
 
 TEST(Upsamplers, WeightsOfAnImpulse) {
-    ImagePtr image = Make(16, 16, PixelTypeGray16);
+    ImagePtr image = Make(16, 16, PixelType::PixelTypeGray16);
     SetTexelU16(3, 3, image.get(), 0, 32400);
     struct Case {
         int32_t x, y;
@@ -84,7 +85,7 @@ TEST(Upsamplers, WeightsOfAnImpulse) {
 }
 
 TEST(Upsamplers, LinearAndPeriodicRgba8) {
-    ImagePtr image = Make(4, 4, PixelTypeRgba8);
+    ImagePtr image = Make(4, 4, PixelType::PixelTypeRgba8);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x) SetTexelRgba8(x, y, image.get(), 0, 10 + 20 * x, 100 + 40 * y, 0, 255);
     struct Case {
@@ -114,14 +115,14 @@ TEST(Upsamplers, LinearAndPeriodicRgba8) {
         EXPECT_EQ(out[3], 255);
     }
     // Narrower pixels hold no RGBA word: zeros, nothing read past them.
-    ImagePtr gray = Make(512, 512, PixelTypeGray8);
+    ImagePtr gray = Make(512, 512, PixelType::PixelTypeGray8);
     int32_t out[4] = {9, 9, 9, 9};
     UpsampleRgba8Linear(1023, 1023, gray.get(), 0, &out[0], &out[1], &out[2], &out[3]);
     EXPECT_EQ(out[0] + out[1] + out[2] + out[3], 0);
 }
 
 TEST(Upsamplers, PeriodicGray8) {
-    ImagePtr image = Make(4, 4, PixelTypeGray8);
+    ImagePtr image = Make(4, 4, PixelType::PixelTypeGray8);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x) SetTexelU8(x, y, image.get(), 0, 10 * x + 100 * (y == 0 ? 1 : 0));
     EXPECT_EQ(UpsampleGray8Wrap(2, 2, image.get(), 0), 10);

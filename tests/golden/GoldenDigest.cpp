@@ -187,7 +187,7 @@ void DigestDocument(const std::string& prefix, const HostDocument& document, std
 }
 
 PlaneDigest DigestPlane(const std::string& name, const ImagePyramid* plane) {
-    const bool bytes8 = plane->pixelType == PixelTypeGray8;
+    const bool bytes8 = plane->pixelType == PixelType::PixelTypeGray8;
     uint8_t scratch[4];
     PlaneView view{plane->levelWidth[0], plane->levelHeight[0],
                    [&](int32_t x, int32_t y, size_t* bytes) -> const uint8_t* {

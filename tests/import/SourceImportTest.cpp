@@ -206,7 +206,7 @@ TEST_F(ImportFixture, EveryDepthAndPlaneLayout) {
             Open(PatternDocument(37, 19, c.rgb, depth), settings);
             EnsureSourceLoaded(data.get());
             ASSERT_EQ(result, noErr);
-            const int32_t type = depth == 8 ? PixelTypeRgba8 : depth == 16 ? PixelTypeRgba16 : PixelTypeRgbaFloat;
+            const PixelType type = depth == 8 ? PixelType::PixelTypeRgba8 : depth == 16 ? PixelType::PixelTypeRgba16 : PixelType::PixelTypeRgbaFloat;
             ASSERT_EQ(Source()->pixelType, type);
             ASSERT_EQ(Requests().size(), 1u);
             EXPECT_EQ(Requests()[0].inHiPlane, c.planes - 1);

@@ -92,6 +92,33 @@ TEST_P(ModuleRun, RefusedStarts) {
     }
 }
 
+// A record whose mode and depth match none of the source pixel types (an editor's enable
+// conditions admit only gray and RGB at 8, 16 and 32 bits): the layer is loaded as 8-bit RGBA,
+// nothing is imported into it and nothing is stored, and the run ends as a normal one, with
+// nothing left behind but the two blocks.
+TEST_P(ModuleRun, ADepthNoSourceTypeMatchesImportsAndStoresNothing) {
+    struct Case {
+        int16_t imageMode;
+        int32_t depth;
+    } cases[] = {
+        {plugInModeLabColor, 8}, {plugInModeRGBColor, 12}, {plugInModeGrayScale, 16}, {plugInModeCMYKColor, 8},
+    };
+    for (const Case& c : cases) {
+        const HostDocument before = MakeHostDocument(20, 10, true, 8);
+        HostDocument document = before;
+        HostSettings settings;
+        settings.imageMode = c.imageMode;
+        settings.depth = c.depth;
+        FilterHost host(document, settings);
+        host.SetEntry(module.Entry());
+        EXPECT_EQ(host.RunFilter(), noErr) << "mode " << c.imageMode << " depth " << c.depth;
+        EXPECT_EQ(Selectors(host.log), (std::vector<int16_t>{1, 2, 3, 5}));
+        EXPECT_EQ(document.pixels, before.pixels) << "mode " << c.imageMode << " depth " << c.depth;
+        EXPECT_EQ(host.LiveHandleCount(), 2u);
+        EXPECT_FALSE(host.IsLocked(host.Record().parameters));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, ModuleRun, ::testing::Values("d", "e", "f"));
 
 }  // namespace

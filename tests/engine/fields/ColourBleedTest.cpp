@@ -7,6 +7,7 @@
 #include "engine/EditionSettings.h"
 #include "engine/fields/ColourBleed.h"
 #include "engine/sampling/LanczosTable.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/engine/sampling/SamplingFixtures.h"
 
 namespace {
@@ -19,7 +20,7 @@ struct Rgba {
 Rgba Stored(const ImagePyramid* image, int32_t level, int32_t x, int32_t y) {
     float c[4];
     GetPixelRGBA(x, y, image, level, c);
-    if (image->pixelType == PixelTypeRgbaFloat) return {c[0], c[1], c[2], c[3]};
+    if (image->pixelType == PixelType::PixelTypeRgbaFloat) return {c[0], c[1], c[2], c[3]};
     const double s = image->fullScale;
     return {std::round(c[0] * s), std::round(c[1] * s), std::round(c[2] * s), std::round(c[3] * s)};
 }
@@ -32,7 +33,7 @@ void ExpectStored(const ImagePyramid* image, int32_t level, int32_t x, int32_t y
     EXPECT_EQ(got.a, expected.a) << "alpha at " << x << "," << y;
 }
 
-ImagePtr Row(int32_t type, const std::vector<Rgba>& pixels) {
+ImagePtr Row(PixelType type, const std::vector<Rgba>& pixels) {
     ImagePtr image = MakeImage(static_cast<int32_t>(pixels.size()), 1, type);
     FillAllLevels(image.get(), 0, 0, 0, 0);
     for (size_t x = 0; x < pixels.size(); ++x) {
@@ -71,7 +72,7 @@ TEST(ColourBleed, DiffusionOfARow) {
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.in.size() << " pixels, rounds " << c.rounds);
-        ImagePtr image = Row(PixelTypeRgba8, c.in);
+        ImagePtr image = Row(PixelType::PixelTypeRgba8, c.in);
         DiffuseColourCheckerboard(image.get(), 0, c.rounds);
         for (size_t x = 0; x < c.out.size(); ++x) ExpectStored(image.get(), 0, static_cast<int32_t>(x), 0, c.out[x]);
     }
@@ -86,14 +87,14 @@ TEST(ColourBleed, TransparencyThresholdPerDepth) {
                                                                               : std::nextafter(threshold, 0.0f);
     const float above = std::nextafter(below, 1.0f);
     struct ThresholdCase {
-        int32_t type;
+        PixelType type;
         double alpha;  // stored
         bool transparent;
     };
     const ThresholdCase cases[] = {
-        {PixelTypeRgba8, 0, true},      {PixelTypeRgba8, 4, true},      {PixelTypeRgba8, 5, false},
-        {PixelTypeRgba16, 520, true},   {PixelTypeRgba16, 521, false},  {PixelTypeRgbaFloat, below, true},
-        {PixelTypeRgbaFloat, above, false}, {PixelTypeRgbaFloat, -0.5, true},
+        {PixelType::PixelTypeRgba8, 0, true},      {PixelType::PixelTypeRgba8, 4, true},      {PixelType::PixelTypeRgba8, 5, false},
+        {PixelType::PixelTypeRgba16, 520, true},   {PixelType::PixelTypeRgba16, 521, false},  {PixelType::PixelTypeRgbaFloat, below, true},
+        {PixelType::PixelTypeRgbaFloat, above, false}, {PixelType::PixelTypeRgbaFloat, -0.5, true},
     };
     for (const ThresholdCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " alpha " << c.alpha);
@@ -116,7 +117,7 @@ TEST(ColourBleed, AcceptSum) {
         bool fills;
     };
     for (const SumCase& c : {SumCase{8, false}, SumCase{9, true}, SumCase{255, true}}) {
-        ImagePtr image = Row(PixelTypeRgba8, {{0, 0, 0, 0}, {0, 0, 255, c.alpha}});
+        ImagePtr image = Row(PixelType::PixelTypeRgba8, {{0, 0, 0, 0}, {0, 0, 255, c.alpha}});
         DiffuseColourCheckerboard(image.get(), 0, 1);
         ExpectStored(image.get(), 0, 0, 0, c.fills ? Rgba{0, 0, 255, 255} : Rgba{0, 0, 0, 0});
     }
@@ -139,7 +140,7 @@ TEST(ColourBleed, PremultipliedReduction) {
         {{{255, 0, 0, 51}, blue, clear, clear}, {42, 0, 212, 255}},
     };
     for (const BlockCase& c : cases) {
-        ImagePtr image = MakeImage(2, 2, PixelTypeRgba8);
+        ImagePtr image = MakeImage(2, 2, PixelType::PixelTypeRgba8);
         for (int32_t i = 0; i < 4; ++i) {
             PutTexel(image.get(), 0, i & 1, i >> 1, c.block[i].r, c.block[i].g, c.block[i].b, c.block[i].a);
         }
@@ -150,7 +151,7 @@ TEST(ColourBleed, PremultipliedReduction) {
 
 // The coarse pixels of an odd-sized level reach past its edge; the clamped reads repeat it.
 TEST(ColourBleed, ReductionAtOddEdges) {
-    ImagePtr image = MakeImage(5, 1, PixelTypeRgba8);  // level 1 is 4 wide, over fine columns 0 to 7
+    ImagePtr image = MakeImage(5, 1, PixelType::PixelTypeRgba8);  // level 1 is 4 wide, over fine columns 0 to 7
     ASSERT_EQ(image->levelWidth[1], 4);
     FillAllLevels(image.get(), 0, 0, 0, 0);
     PutTexel(image.get(), 0, 4, 0, 10, 20, 30, 255);
@@ -163,7 +164,7 @@ TEST(ColourBleed, ReductionAtOddEdges) {
 // The upward fill takes the coarse pixel that holds the fine one (x / 2 as integer halving)
 // and clamps the filtered colour, so Lanczos overshoot never wraps an integer channel.
 TEST(ColourBleed, FillFromCoarserLevel) {
-    for (int32_t type : {PixelTypeRgba8, PixelTypeRgba16, PixelTypeRgbaFloat}) {
+    for (PixelType type : {PixelType::PixelTypeRgba8, PixelType::PixelTypeRgba16, PixelType::PixelTypeRgbaFloat}) {
         SCOPED_TRACE(type);
         const double top = StoredTop(type);
         ImagePtr image = MakeImage(16, 16, type);
@@ -187,10 +188,10 @@ TEST(ColourBleed, FillFromCoarserLevel) {
             float got[4];
             GetPixelRGBA(x, 10, image.get(), 0, got);
             for (int32_t ch = 0; ch < 3; ++ch) {
-                const float clamped = std::min(std::max(expected[ch], 0.0f), type == PixelTypeRgbaFloat ? 65535.0f : 1.0f);
+                const float clamped = std::min(std::max(expected[ch], 0.0f), type == PixelType::PixelTypeRgbaFloat ? 65535.0f : 1.0f);
                 EXPECT_NEAR(got[ch], clamped, 1.0 / top + 1e-6) << x;
                 EXPECT_GE(got[ch], 0.0f);
-                if (type != PixelTypeRgbaFloat) {
+                if (type != PixelType::PixelTypeRgbaFloat) {
                     EXPECT_LE(got[ch], 1.0f);
                 }
             }
@@ -207,7 +208,7 @@ TEST(ColourBleed, FillFromCoarserLevel) {
 
 // A pixel of alpha 0.02 or less counts as empty for the upward fill.
 TEST(ColourBleed, FillThreshold) {
-    ImagePtr image = MakeImage(4, 4, PixelTypeRgbaFloat);
+    ImagePtr image = MakeImage(4, 4, PixelType::PixelTypeRgbaFloat);
     FillAllLevels(image.get(), 0.5, 0.5, 0.5, 1.0);
     PutTexel(image.get(), 0, 0, 0, 1, 0, 0, 0.02f);
     PutTexel(image.get(), 0, 1, 0, 1, 0, 0, 0.0201f);
@@ -221,7 +222,7 @@ TEST(ColourBleed, FillThreshold) {
 }
 
 TEST(ColourBleed, AllTransparentLayerComesOutOpaqueBlack) {
-    for (int32_t type : {PixelTypeRgba8, PixelTypeRgba16, PixelTypeRgbaFloat}) {
+    for (PixelType type : {PixelType::PixelTypeRgba8, PixelType::PixelTypeRgba16, PixelType::PixelTypeRgbaFloat}) {
         ImagePtr image = MakeImage(37, 21, type);
         const double top = StoredTop(type);
         FillAllLevels(image.get(), top, top, 0, 0);  // colour without alpha
@@ -241,18 +242,18 @@ TEST(ColourBleed, AllTransparentLayerComesOutOpaqueBlack) {
 // Without transparent pixels level 0 keeps its colours, alpha becomes full, and each coarser
 // level is the 2 x 2 mean of the one below.
 TEST(ColourBleed, AllOpaqueLayerKeepsItsColours) {
-    for (int32_t type : {PixelTypeRgba8, PixelTypeRgba16, PixelTypeRgbaFloat}) {
+    for (PixelType type : {PixelType::PixelTypeRgba8, PixelType::PixelTypeRgba16, PixelType::PixelTypeRgbaFloat}) {
         SCOPED_TRACE(type);
         const double top = StoredTop(type);
         ImagePtr image = MakeImage(9, 6, type);
         FillAllLevels(image.get(), 0, 0, 0, 0);
         auto colourAt = [&](int32_t x, int32_t y, int32_t ch) {
             const double n = Noise(x, y, ch, 100) / 100.0;
-            return type == PixelTypeRgbaFloat ? static_cast<double>(static_cast<float>(n)) : std::floor(n * top);
+            return type == PixelType::PixelTypeRgbaFloat ? static_cast<double>(static_cast<float>(n)) : std::floor(n * top);
         };
         ForEachPixel(image.get(), 0, [&](int32_t x, int32_t y) {
             // Alphas from just above the threshold to full.
-            const double alpha = type == PixelTypeRgbaFloat ? 0.5 : std::floor(top * (0.02 + 0.98 * ((x + y) % 3) / 2.0));
+            const double alpha = type == PixelType::PixelTypeRgbaFloat ? 0.5 : std::floor(top * (0.02 + 0.98 * ((x + y) % 3) / 2.0));
             PutTexel(image.get(), 0, x, y, colourAt(x, y, 0), colourAt(x, y, 1), colourAt(x, y, 2), alpha);
         });
         BleedPyramidColour(image.get(), 3);
@@ -277,7 +278,7 @@ TEST(ColourBleed, AllOpaqueLayerKeepsItsColours) {
 // pixels, and fills the band with colour carried in from both sides (the filter may ring a
 // little past the sides' own values).
 TEST(ColourBleed, WideGapIsFilledBetweenItsSides) {
-    ImagePtr image = MakeImage(300, 40, PixelTypeRgba8);
+    ImagePtr image = MakeImage(300, 40, PixelType::PixelTypeRgba8);
     FillAllLevels(image.get(), 0, 0, 0, 0);
     ForEachPixel(image.get(), 0, [&](int32_t x, int32_t y) {
         if (x < 20) PutTexel(image.get(), 0, x, y, 200, 40, 0, 255);

@@ -41,7 +41,7 @@ TEST(ClearFramedPlaneBands, EveryLevelOfEveryTileComesOutZero) {
 TEST(FramedPlane, CreateAndCreateLike) {
     ImagePtr plane = MakeFramed(100, 60);
     ASSERT_TRUE(plane);
-    EXPECT_EQ(plane->pixelType, PixelTypeGrayFloat);
+    EXPECT_EQ(plane->pixelType, PixelType::PixelTypeGrayFloat);
     EXPECT_EQ(plane->tapEdgeMode, TapEdgeMode::TapEdgeClamp);
     EXPECT_TRUE(plane->framed);
     EXPECT_EQ(plane->levelWidth[0], 102);
@@ -55,7 +55,7 @@ TEST(FramedPlane, CreateAndCreateLike) {
     EXPECT_EQ(likeFramed->levelWidth[0], 102);
     EXPECT_EQ(likeFramed->levelHeight[0], 62);
 
-    ImagePtr mask(CreateImagePyramid(30, 7, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false));
+    ImagePtr mask(CreateImagePyramid(30, 7, PixelType::PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false));
     ImagePtr likeMask(CreateFramedPlaneLike(mask.get()));
     ASSERT_TRUE(likeMask);
     EXPECT_EQ(likeMask->levelWidth[0], 32);

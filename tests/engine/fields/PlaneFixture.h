@@ -14,7 +14,7 @@
 
 inline ImagePtr MakeFramed(int32_t w, int32_t h) { return ImagePtr(CreateFramedPlane(w, h)); }
 inline ImagePtr MakeFloat(int32_t w, int32_t h) {
-    return ImagePtr(CreateImagePyramid(w, h, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, false));
+    return ImagePtr(CreateImagePyramid(w, h, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, false));
 }
 
 inline uint32_t Bits(float value) {

@@ -30,7 +30,7 @@ struct FilterBatchAllocFailure : JobBatchFixture {
     void SetUp() override {
         JobBatchFixture::SetUp();
         refused = 0;
-        image = MakeImage(300, 200, PixelTypeGrayFloat);
+        image = MakeImage(300, 200, PixelType::PixelTypeGrayFloat);
         ASSERT_NE(image, nullptr);
         for (int32_t y = 0; y < 200; ++y)
             for (int32_t x = 0; x < 300; ++x) SetFloat(x, y, image.get(), 0, static_cast<float>((x * 7 + y * 3) % 11));

@@ -15,7 +15,7 @@
 
 namespace {
 
-ImagePtr RandomImage(int32_t w, int32_t h, int32_t type, bool framed, uint32_t seed) {
+ImagePtr RandomImage(int32_t w, int32_t h, PixelType type, bool framed, uint32_t seed) {
     ImagePtr image = MakeImage(w, h, type, framed);
     EXPECT_NE(image, nullptr);
     std::mt19937 random(seed);
@@ -23,8 +23,8 @@ ImagePtr RandomImage(int32_t w, int32_t h, int32_t type, bool framed, uint32_t s
         for (int32_t x = 0; x < image->levelWidth[0]; ++x) {
             const uint32_t r = random();
             switch (type) {
-                case PixelTypeGrayFloat: SetFloat(x, y, image.get(), 0, static_cast<float>(r % 10007) / 97.0f); break;
-                case PixelTypeGray8: SetTexelU8(x, y, image.get(), 0, static_cast<int32_t>(r % 256)); break;
+                case PixelType::PixelTypeGrayFloat: SetFloat(x, y, image.get(), 0, static_cast<float>(r % 10007) / 97.0f); break;
+                case PixelType::PixelTypeGray8: SetTexelU8(x, y, image.get(), 0, static_cast<int32_t>(r % 256)); break;
                 default: SetTexelU16(x, y, image.get(), 0, static_cast<int32_t>(r % 32769)); break;
             }
         }
@@ -79,7 +79,7 @@ TEST_F(FilterBatch, BoxKindsEqualTheLinesOneByOne) {
     };
     for (const BoxBatch& b : batches) {
         SCOPED_TRACE(b.what);
-        ImagePtr reference = RandomImage(130, 70, PixelTypeGrayFloat, true, 99);
+        ImagePtr reference = RandomImage(130, 70, PixelType::PixelTypeGrayFloat, true, 99);
         {
             LineState holder(reference.get());
             if (b.kind == JobKind::JobKindBoxRows) {
@@ -91,10 +91,10 @@ TEST_F(FilterBatch, BoxKindsEqualTheLinesOneByOne) {
             }
         }
         const std::vector<Pixel> expected = AllPixels(reference.get());
-        ASSERT_NE(expected, AllPixels(RandomImage(130, 70, PixelTypeGrayFloat, true, 99).get()));
+        ASSERT_NE(expected, AllPixels(RandomImage(130, 70, PixelType::PixelTypeGrayFloat, true, 99).get()));
         for (int32_t processors : {1, 4, 7}) {
             SCOPED_TRACE(testing::Message() << processors << " processors");
-            ImagePtr image = RandomImage(130, 70, PixelTypeGrayFloat, true, 99);
+            ImagePtr image = RandomImage(130, 70, PixelType::PixelTypeGrayFloat, true, 99);
             JobParams params = LineParams(image.get(), b.region);
             params.radiusBefore = b.r1;
             params.radiusAfter = b.r2;
@@ -106,7 +106,7 @@ TEST_F(FilterBatch, BoxKindsEqualTheLinesOneByOne) {
 
 // A row pass and a column pass of several types, each a batch of its own.
 TEST_F(FilterBatch, BoxRowsThenColumnsOfEveryType) {
-    for (int32_t type : {PixelTypeGray8, PixelTypeGray16, PixelTypeRgba8, PixelTypeRgba16}) {
+    for (PixelType type : {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16, PixelType::PixelTypeRgba8, PixelType::PixelTypeRgba16}) {
         SCOPED_TRACE(type);
         auto make = [&] {
             ImagePtr image = MakeImage(150, 90, type);
@@ -152,7 +152,7 @@ TEST_F(FilterBatch, GaussianKindsEqualTheLinesOneByOne) {
     for (const GaussianBatch& b : batches) {
         SCOPED_TRACE(testing::Message() << "kind " << b.kind << " plan " << b.planMode);
         const bool column = b.kind == JobKind::JobKindGaussianColumns;
-        ImagePtr reference = RandomImage(130, 70, PixelTypeGrayFloat, true, 3);
+        ImagePtr reference = RandomImage(130, 70, PixelType::PixelTypeGrayFloat, true, 3);
         {
             JobParams params = LineParams(reference.get(), b.region);
             params.sigma = b.sigma;
@@ -163,7 +163,7 @@ TEST_F(FilterBatch, GaussianKindsEqualTheLinesOneByOne) {
         }
         const std::vector<Pixel> expected = AllPixels(reference.get());
         for (int32_t processors : {1, 4}) {
-            ImagePtr image = RandomImage(130, 70, PixelTypeGrayFloat, true, 3);
+            ImagePtr image = RandomImage(130, 70, PixelType::PixelTypeGrayFloat, true, 3);
             JobParams params = LineParams(image.get(), b.region);
             params.sigma = b.sigma;
             Run(processors, b.kind, b.planMode, params);
@@ -173,7 +173,7 @@ TEST_F(FilterBatch, GaussianKindsEqualTheLinesOneByOne) {
 }
 
 TEST_F(FilterBatch, RankKindOverRowBandsEqualsTheRowsOneByOne) {
-    for (int32_t type : {PixelTypeGray8, PixelTypeGray16}) {
+    for (PixelType type : {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16}) {
         for (int32_t radius : {3, 40}) {
             SCOPED_TRACE(testing::Message() << "type " << type << " radius " << radius);
             ImagePtr source = RandomImage(130, 70, type, false, 11);
@@ -196,7 +196,7 @@ TEST_F(FilterBatch, RankKindOverRowBandsEqualsTheRowsOneByOne) {
 
 // Jobs without an image or with a level that does not exist do nothing and fail nothing.
 TEST_F(FilterBatch, JobsWithoutImageOrLevelDoNothing) {
-    ImagePtr image = RandomImage(40, 30, PixelTypeGrayFloat, false, 1);
+    ImagePtr image = RandomImage(40, 30, PixelType::PixelTypeGrayFloat, false, 1);
     const std::vector<Pixel> before = AllPixels(image.get());
     for (JobKind kind : {JobKind::JobKindBoxRows, JobKind::JobKindBoxColumns, JobKind::JobKindGaussianRows,
                          JobKind::JobKindGaussianColumns, JobKind::JobKindRankEqualise}) {

@@ -16,24 +16,24 @@
 using Pixel = std::array<double, 4>;
 using Line = std::vector<Pixel>;
 
-inline ImagePtr MakeImage(int32_t width, int32_t height, int32_t type, bool framed = false) {
+inline ImagePtr MakeImage(int32_t width, int32_t height, PixelType type, bool framed = false) {
     return ImagePtr(CreateImagePyramid(width, height, type, TapEdgeMode::TapEdgeClamp, framed));
 }
 
 inline void PutPixel(ImagePyramid* image, int32_t x, int32_t y, int32_t level, const Pixel& p) {
     switch (image->pixelType) {
-        case PixelTypeGray8: SetTexelU8(x, y, image, level, static_cast<int32_t>(p[0])); break;
-        case PixelTypeGray16:
-        case PixelTypeGray16Raw: SetTexelU16(x, y, image, level, static_cast<int32_t>(p[0])); break;
-        case PixelTypeRgba8:
+        case PixelType::PixelTypeGray8: SetTexelU8(x, y, image, level, static_cast<int32_t>(p[0])); break;
+        case PixelType::PixelTypeGray16:
+        case PixelType::PixelTypeGray16Raw: SetTexelU16(x, y, image, level, static_cast<int32_t>(p[0])); break;
+        case PixelType::PixelTypeRgba8:
             SetTexelRgba8(x, y, image, level, static_cast<int32_t>(p[0]), static_cast<int32_t>(p[1]),
                           static_cast<int32_t>(p[2]), static_cast<int32_t>(p[3]));
             break;
-        case PixelTypeRgba16:
+        case PixelType::PixelTypeRgba16:
             SetTexelRgba16(x, y, image, level, static_cast<int32_t>(p[0]), static_cast<int32_t>(p[1]),
                            static_cast<int32_t>(p[2]), static_cast<int32_t>(p[3]));
             break;
-        case PixelTypeGrayFloat: SetFloat(x, y, image, level, static_cast<float>(p[0])); break;
+        case PixelType::PixelTypeGrayFloat: SetFloat(x, y, image, level, static_cast<float>(p[0])); break;
         default: break;
     }
 }
@@ -42,18 +42,18 @@ inline Pixel GetPixel(const ImagePyramid* image, int32_t x, int32_t y, int32_t l
     Pixel p{};
     int32_t c[4] = {};
     switch (image->pixelType) {
-        case PixelTypeGray8: p[0] = GetTexelU8(x, y, image, level); break;
-        case PixelTypeGray16:
-        case PixelTypeGray16Raw: p[0] = GetTexelU16(x, y, image, level); break;
-        case PixelTypeRgba8:
+        case PixelType::PixelTypeGray8: p[0] = GetTexelU8(x, y, image, level); break;
+        case PixelType::PixelTypeGray16:
+        case PixelType::PixelTypeGray16Raw: p[0] = GetTexelU16(x, y, image, level); break;
+        case PixelType::PixelTypeRgba8:
             GetTexelRgba8(x, y, image, level, &c[0], &c[1], &c[2], &c[3]);
             for (int i = 0; i < 4; ++i) p[i] = c[i];
             break;
-        case PixelTypeRgba16:
+        case PixelType::PixelTypeRgba16:
             GetTexelRgba16(x, y, image, level, &c[0], &c[1], &c[2], &c[3]);
             for (int i = 0; i < 4; ++i) p[i] = c[i];
             break;
-        case PixelTypeGrayFloat: p[0] = GetFloat(x, y, image, level); break;
+        case PixelType::PixelTypeGrayFloat: p[0] = GetFloat(x, y, image, level); break;
         default: break;
     }
     return p;

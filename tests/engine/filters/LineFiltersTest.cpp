@@ -13,24 +13,25 @@
 #include <vector>
 
 #include "engine/jobs/TilePlan.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/engine/filters/LineFilterTestKit.h"
 
 namespace {
 
-const char* TypeName(int32_t type) {
+const char* TypeName(PixelType type) {
     switch (type) {
-        case PixelTypeGray8: return "gray8";
-        case PixelTypeGray16: return "gray16";
-        case PixelTypeRgba8: return "rgba8";
-        case PixelTypeRgba16: return "rgba16";
-        case PixelTypeGrayFloat: return "float";
+        case PixelType::PixelTypeGray8: return "gray8";
+        case PixelType::PixelTypeGray16: return "gray16";
+        case PixelType::PixelTypeRgba8: return "rgba8";
+        case PixelType::PixelTypeRgba16: return "rgba16";
+        case PixelType::PixelTypeGrayFloat: return "float";
         default: return "other";
     }
 }
 
 // Filters the middle line of a three-line level whose lines all hold `in`, through FilterRow
 // or FilterColumn over the whole line; the neighbouring lines must stay as they were.
-Line FilterMiddleLine(int32_t type, const Line& in, int32_t r1, int32_t r2, bool column) {
+Line FilterMiddleLine(PixelType type, const Line& in, int32_t r1, int32_t r2, bool column) {
     const int32_t length = static_cast<int32_t>(in.size());
     ImagePtr image = column ? MakeImage(3, length, type) : MakeImage(length, 3, type);
     EXPECT_NE(image, nullptr);
@@ -54,7 +55,7 @@ Line Gray(std::initializer_list<double> values) {
 
 struct BoxCase {
     const char* what;
-    int32_t type;
+    PixelType type;
     Line in;
     int32_t r1;
     int32_t r2;
@@ -63,22 +64,22 @@ struct BoxCase {
 
 TEST(LineFilters, BoxFiltersOnHandWorkedLines) {
     const BoxCase cases[] = {
-        {"window before the centre", PixelTypeGray8, Gray({10, 20, 30}), 1, 0, Gray({10, 15, 25})},
-        {"window after the centre", PixelTypeGray8, Gray({10, 20, 30}), 0, 1, Gray({15, 25, 30})},
+        {"window before the centre", PixelType::PixelTypeGray8, Gray({10, 20, 30}), 1, 0, Gray({10, 15, 25})},
+        {"window after the centre", PixelType::PixelTypeGray8, Gray({10, 20, 30}), 0, 1, Gray({15, 25, 30})},
         // 9 = 3 x 3 needs the table's correction step.
-        {"sums on exact multiples", PixelTypeGray8, Gray({1, 3, 5}), 1, 1, Gray({1, 3, 4})},
-        {"gray16 divides", PixelTypeGray16, Gray({100, 201, 302}), 1, 1, Gray({133, 201, 268})},
-        {"gray16 above full scale", PixelTypeGray16, Gray({65535, 65535, 1}), 0, 1, Gray({65535, 32768, 1})},
-        {"rgba8 channels apart, alpha 255", PixelTypeRgba8,
+        {"sums on exact multiples", PixelType::PixelTypeGray8, Gray({1, 3, 5}), 1, 1, Gray({1, 3, 4})},
+        {"gray16 divides", PixelType::PixelTypeGray16, Gray({100, 201, 302}), 1, 1, Gray({133, 201, 268})},
+        {"gray16 above full scale", PixelType::PixelTypeGray16, Gray({65535, 65535, 1}), 0, 1, Gray({65535, 32768, 1})},
+        {"rgba8 channels apart, alpha 255", PixelType::PixelTypeRgba8,
          Line{{10, 200, 0, 7}, {20, 100, 255, 80}, {30, 0, 255, 0}}, 1, 0,
          Line{{10, 200, 0, 255}, {15, 150, 127, 255}, {25, 50, 255, 255}}},
-        {"rgba16 flat, floor or one less", PixelTypeRgba16, Line(5, Pixel{1000, 1000, 1000, 1234}), 2, 2,
+        {"rgba16 flat, floor or one less", PixelType::PixelTypeRgba16, Line(5, Pixel{1000, 1000, 1000, 1234}), 2, 2,
          Line(5, Pixel{999, 999, 999, 1234})},
-        {"rgba16 flat, exact", PixelTypeRgba16, Line(5, Pixel{1000, 1000, 1000, 1234}), 1, 1,
+        {"rgba16 flat, exact", PixelType::PixelTypeRgba16, Line(5, Pixel{1000, 1000, 1000, 1234}), 1, 1,
          Line(5, Pixel{1000, 1000, 1000, 1234})},
-        {"rgba16 keeps each alpha", PixelTypeRgba16, Line{{0, 0, 0, 1}, {300, 600, 900, 2}, {0, 0, 0, 3}}, 1, 1,
+        {"rgba16 keeps each alpha", PixelType::PixelTypeRgba16, Line{{0, 0, 0, 1}, {300, 600, 900, 2}, {0, 0, 0, 3}}, 1, 1,
          Line{{100, 200, 300, 1}, {100, 200, 300, 2}, {100, 200, 300, 3}}},
-        {"float", PixelTypeGrayFloat, Gray({1, 2, 4, 8}), 1, 1, Gray({4.0f / 3, 7.0f / 3, 14.0f / 3, 20.0f / 3})},
+        {"float", PixelType::PixelTypeGrayFloat, Gray({1, 2, 4, 8}), 1, 1, Gray({4.0f / 3, 7.0f / 3, 14.0f / 3, 20.0f / 3})},
     };
     for (const BoxCase& c : cases) {
         for (bool column : {false, true}) {
@@ -95,16 +96,16 @@ TEST(LineFilters, BoxFiltersOnHandWorkedLines) {
 
 TEST(LineFilters, FlatLinesAndSinglePixelsKeepTheirValue) {
     struct Flat {
-        int32_t type;
+        PixelType type;
         Pixel value;
     };
     const Flat flats[] = {
-        {PixelTypeGray8, {0, 0, 0, 0}},          {PixelTypeGray8, {1, 0, 0, 0}},
-        {PixelTypeGray8, {254, 0, 0, 0}},        {PixelTypeGray8, {255, 0, 0, 0}},
-        {PixelTypeGray16, {1, 0, 0, 0}},         {PixelTypeGray16, {32768, 0, 0, 0}},
-        {PixelTypeGray16, {65535, 0, 0, 0}},     {PixelTypeRgba8, {255, 128, 1, 255}},
-        {PixelTypeRgba8, {7, 254, 0, 255}},      {PixelTypeRgba16, {32768, 1000, 1, 9}},
-        {PixelTypeGrayFloat, {double(0.3f), 0, 0, 0}},    {PixelTypeGrayFloat, {-1234.5, 0, 0, 0}},
+        {PixelType::PixelTypeGray8, {0, 0, 0, 0}},          {PixelType::PixelTypeGray8, {1, 0, 0, 0}},
+        {PixelType::PixelTypeGray8, {254, 0, 0, 0}},        {PixelType::PixelTypeGray8, {255, 0, 0, 0}},
+        {PixelType::PixelTypeGray16, {1, 0, 0, 0}},         {PixelType::PixelTypeGray16, {32768, 0, 0, 0}},
+        {PixelType::PixelTypeGray16, {65535, 0, 0, 0}},     {PixelType::PixelTypeRgba8, {255, 128, 1, 255}},
+        {PixelType::PixelTypeRgba8, {7, 254, 0, 255}},      {PixelType::PixelTypeRgba16, {32768, 1000, 1, 9}},
+        {PixelType::PixelTypeGrayFloat, {double(0.3f), 0, 0, 0}},    {PixelType::PixelTypeGrayFloat, {-1234.5, 0, 0, 0}},
     };
     const std::pair<int32_t, int32_t> radii[] = {{1, 0}, {0, 1}, {1, 1}, {2, 5}, {6, 3}, {100, 100}, {300, 7}};
     for (const Flat& f : flats) {
@@ -116,9 +117,9 @@ TEST(LineFilters, FlatLinesAndSinglePixelsKeepTheirValue) {
                 const Line out = FilterMiddleLine(f.type, in, r1, r2, false);
                 for (const Pixel& p : out) {
                     for (int ch = 0; ch < 4; ++ch) {
-                        if (f.type == PixelTypeGrayFloat)
+                        if (f.type == PixelType::PixelTypeGrayFloat)
                             EXPECT_NEAR(p[ch], f.value[ch], std::abs(f.value[ch]) * 1e-4);
-                        else if (f.type == PixelTypeRgba16 && ch < 3)
+                        else if (f.type == PixelType::PixelTypeRgba16 && ch < 3)
                             EXPECT_TRUE(p[ch] == f.value[ch] || p[ch] == f.value[ch] - 1) << p[ch];
                         else
                             EXPECT_EQ(p[ch], f.value[ch]);
@@ -133,14 +134,16 @@ TEST(LineFilters, FlatLinesAndSinglePixelsKeepTheirValue) {
 // directly with whatever the buffer's output area holds.
 TEST(LineFilters, RadiiWithoutOutputLeaveTheLine) {
     const std::pair<int32_t, int32_t> radii[] = {{0, 0}, {-1, 3}, {3, -1}, {-5, -5}};
-    for (int32_t type : {PixelTypeGray8, PixelTypeGray16, PixelTypeRgba8, PixelTypeRgba16, PixelTypeGrayFloat}) {
+    for (PixelType type : {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16, PixelType::PixelTypeRgba8, PixelType::PixelTypeRgba16,
+                           PixelType::PixelTypeGrayFloat}) {
         for (auto [r1, r2] : radii) {
             SCOPED_TRACE(testing::Message() << TypeName(type) << " radii " << r1 << ", " << r2);
             ImagePtr image = MakeImage(6, 2, type);
             ASSERT_NE(image, nullptr);
             const Line in{{1, 2, 3, 4}, {50, 60, 70, 80}, {9, 8, 7, 6}, {100, 0, 100, 0}, {3, 3, 3, 3}, {0, 9, 0, 9}};
             Line expected;
-            for (const Pixel& p : in) expected.push_back(type == PixelTypeRgba8 || type == PixelTypeRgba16 ? p : Pixel{p[0], 0, 0, 0});
+            const bool rgba = type == PixelType::PixelTypeRgba8 || type == PixelType::PixelTypeRgba16;
+            for (const Pixel& p : in) expected.push_back(rgba ? p : Pixel{p[0], 0, 0, 0});
             WriteLine(image.get(), 0, 0, false, 0, expected);
             LineState holder(image.get());
             std::memset(holder.state.lineBuffer, 0xAB, static_cast<size_t>(holder.state.lineBufferSize));
@@ -379,7 +382,7 @@ JobParams GaussianParams(ImagePyramid* image, VRect region, float sigma) {
 
 TEST(LineFilters, GaussianLineFiltersTheRegionsSegmentOfFloatLevelsOnly) {
     // A float row: the region's segment [2, 9) is the recursive Gaussian of those values.
-    ImagePtr image = MakeImage(12, 4, PixelTypeGrayFloat);
+    ImagePtr image = MakeImage(12, 4, PixelType::PixelTypeGrayFloat);
     ASSERT_NE(image, nullptr);
     Line values;
     for (int i = 0; i < 12; ++i) values.push_back({double(i * i % 7), 0, 0, 0});
@@ -398,8 +401,8 @@ TEST(LineFilters, GaussianLineFiltersTheRegionsSegmentOfFloatLevelsOnly) {
     }
 
     // Other types pass through unchanged, in rows and columns.
-    for (int32_t type : {PixelTypeGray8, PixelTypeGray16, PixelTypeRgba8, PixelTypeRgba16, PixelTypeGray16Raw,
-                         PixelTypeRgbaFloat}) {
+    for (PixelType type : {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16, PixelType::PixelTypeRgba8, PixelType::PixelTypeRgba16,
+                           PixelType::PixelTypeGray16Raw, PixelType::PixelTypeRgbaFloat}) {
         SCOPED_TRACE(TypeName(type));
         ImagePtr other = MakeImage(9, 7, type);
         ASSERT_NE(other, nullptr);
@@ -415,7 +418,7 @@ TEST(LineFilters, GaussianLineFiltersTheRegionsSegmentOfFloatLevelsOnly) {
 }
 
 TEST(LineFilters, GaussianLineWithoutBufferOrLineDoesNothing) {
-    ImagePtr image = MakeImage(8, 8, PixelTypeGrayFloat);
+    ImagePtr image = MakeImage(8, 8, PixelType::PixelTypeGrayFloat);
     ASSERT_NE(image, nullptr);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x) SetFloat(x, y, image.get(), 0, float((x + 3 * y) % 5));
@@ -446,10 +449,11 @@ TEST(LineFilters, GaussianLineWithoutBufferOrLineDoesNothing) {
 
 // LineIO moves each type's pixels bit for bit, rows and columns, bounded by the level.
 TEST(LineFilters, LineIORoundTripsEachTypeBoundedByTheLevel) {
-    const int32_t types[] = {PixelTypeGray8, PixelTypeGray16, PixelTypeRgba8, PixelTypeRgba16, PixelTypeGrayFloat};
+    const PixelType types[] = {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16, PixelType::PixelTypeRgba8, PixelType::PixelTypeRgba16,
+                               PixelType::PixelTypeGrayFloat};
     const size_t bytes[] = {1, 2, 4, 8, 4};
     for (size_t t = 0; t < 5; ++t) {
-        const int32_t type = types[t];
+        const PixelType type = types[t];
         // Wider than a tile, so that a row crosses from one tile into the next.
         for (bool column : {false, true}) {
             SCOPED_TRACE(testing::Message() << TypeName(type) << (column ? " column" : " row"));
@@ -459,7 +463,7 @@ TEST(LineFilters, LineIORoundTripsEachTypeBoundedByTheLevel) {
             Line values;
             for (int32_t k = 0; k < length; ++k)
                 values.push_back({double(k % 251), double(k % 13), double(k % 7), double(k % 3)});
-            if (type != PixelTypeRgba16 && type != PixelTypeRgba8)
+            if (type != PixelType::PixelTypeRgba16 && type != PixelType::PixelTypeRgba8)
                 for (Pixel& p : values) p = {p[0], 0, 0, 0};
             WriteLine(image.get(), 0, 1, column, 0, values);
 
@@ -479,7 +483,7 @@ TEST(LineFilters, LineIORoundTripsEachTypeBoundedByTheLevel) {
 }
 
 TEST(LineFilters, LineIOMovesNothingForOtherTypesAndMissingLines) {
-    for (int32_t type : {PixelTypeGray16Raw, PixelTypeRgb16Signed, PixelTypeRgbaFloat}) {
+    for (PixelType type : {PixelType::PixelTypeGray16Raw, PixelType::PixelTypeRgb16Signed, PixelType::PixelTypeRgbaFloat}) {
         SCOPED_TRACE(type);
         ImagePtr image = MakeImage(5, 5, type);
         ASSERT_NE(image, nullptr);
@@ -490,7 +494,7 @@ TEST(LineFilters, LineIOMovesNothingForOtherTypesAndMissingLines) {
         for (int32_t y = 0; y < 5; ++y)
             for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(GetTexelU16(x, y, image.get(), 0), 0);
     }
-    ImagePtr image = MakeImage(5, 4, PixelTypeGray8);
+    ImagePtr image = MakeImage(5, 4, PixelType::PixelTypeGray8);
     ASSERT_NE(image, nullptr);
     std::vector<uint8_t> buffer(64, 0x5A);
     for (int32_t line : {-1, 4, 100000}) LineIO({image.get(), 0, line, 0, 5, false}, buffer.data(), true);
@@ -514,8 +518,8 @@ TEST(LineFilters, BadSegmentsLinesLevelsAndImages) {
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) SetTexelU8(x, y, image, 0, (x * 37 + y * 11) % 256);
     };
-    ImagePtr reference = MakeImage(w, h, PixelTypeGray8);
-    ImagePtr image = MakeImage(w, h, PixelTypeGray8);
+    ImagePtr reference = MakeImage(w, h, PixelType::PixelTypeGray8);
+    ImagePtr image = MakeImage(w, h, PixelType::PixelTypeGray8);
     ASSERT_TRUE(reference && image);
     fill(reference.get());
     LineState refState(reference.get());
@@ -599,20 +603,20 @@ TEST(LineFilters, HugeRadiiGiveTheMeanOfTheClampedWindow) {
     const int32_t big = 1 << 30;
     const int64_t n = 2 * int64_t{big} + 1;
     struct Case {
-        int32_t type;
+        PixelType type;
         Line in;
     };
     const Case cases[] = {
-        {PixelTypeGray8, Gray({255, 0, 17, 200})},
-        {PixelTypeGray16, Gray({65535, 0, 1, 40000})},
-        {PixelTypeRgba8, Line{{255, 0, 9, 4}, {1, 2, 3, 4}, {0, 255, 255, 4}, {200, 100, 50, 4}}},
-        {PixelTypeRgba16, Line{{65535, 0, 32768, 5}, {1, 2, 3, 6}, {32768, 65535, 0, 7}, {9, 9, 9, 8}}},
+        {PixelType::PixelTypeGray8, Gray({255, 0, 17, 200})},
+        {PixelType::PixelTypeGray16, Gray({65535, 0, 1, 40000})},
+        {PixelType::PixelTypeRgba8, Line{{255, 0, 9, 4}, {1, 2, 3, 4}, {0, 255, 255, 4}, {200, 100, 50, 4}}},
+        {PixelType::PixelTypeRgba16, Line{{65535, 0, 32768, 5}, {1, 2, 3, 6}, {32768, 65535, 0, 7}, {9, 9, 9, 8}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(TypeName(c.type));
         const Line out = FilterMiddleLine(c.type, c.in, big, big, false);
-        const int channels = c.type == PixelTypeRgba8 || c.type == PixelTypeRgba16 ? 3 : 1;
-        const int64_t cap = c.type == PixelTypeRgba16 ? 32768 : 65535;
+        const int channels = c.type == PixelType::PixelTypeRgba8 || c.type == PixelType::PixelTypeRgba16 ? 3 : 1;
+        const int64_t cap = c.type == PixelType::PixelTypeRgba16 ? 32768 : 65535;
         for (size_t i = 0; i < out.size(); ++i) {
             for (int ch = 0; ch < channels; ++ch) {
                 int64_t sum = 0;
@@ -624,7 +628,7 @@ TEST(LineFilters, HugeRadiiGiveTheMeanOfTheClampedWindow) {
                 const int64_t window = (big - static_cast<int64_t>(i)) * first + sum +
                                        (big - (count - 1 - static_cast<int64_t>(i))) * last;
                 const double mean = static_cast<double>(window / n);
-                if (c.type == PixelTypeRgba16)
+                if (c.type == PixelType::PixelTypeRgba16)
                     EXPECT_TRUE(out[i][ch] == mean || out[i][ch] == mean - 1) << out[i][ch] << " " << mean;
                 else
                     EXPECT_EQ(out[i][ch], mean) << "pixel " << i << " channel " << ch;
@@ -632,7 +636,7 @@ TEST(LineFilters, HugeRadiiGiveTheMeanOfTheClampedWindow) {
         }
     }
     // Float: no overflow, a finite result.
-    const Line out = FilterMiddleLine(PixelTypeGrayFloat, Gray({0, 0, 0}), big, INT32_MAX, false);
+    const Line out = FilterMiddleLine(PixelType::PixelTypeGrayFloat, Gray({0, 0, 0}), big, INT32_MAX, false);
     for (const Pixel& p : out) EXPECT_EQ(p[0], 0.0);
 }
 
@@ -642,7 +646,7 @@ TEST(LineFilters, Rgba16SamplesAboveFullScale) {
     const Line in(7, Pixel{65535, 65535, 40000, 65535});
     for (auto [r1, r2] : {std::pair<int32_t, int32_t>{1, 1}, {2, 2}, {0, 6}, {200, 3}}) {
         SCOPED_TRACE(testing::Message() << r1 << ", " << r2);
-        const Line out = FilterMiddleLine(PixelTypeRgba16, in, r1, r2, true);
+        const Line out = FilterMiddleLine(PixelType::PixelTypeRgba16, in, r1, r2, true);
         for (const Pixel& p : out) {
             for (int ch = 0; ch < 3; ++ch) EXPECT_TRUE(p[ch] == 32768 || p[ch] == 32767) << p[ch];
             EXPECT_EQ(p[3], 65535);
@@ -652,7 +656,7 @@ TEST(LineFilters, Rgba16SamplesAboveFullScale) {
 
 // The filters work on levels beyond the first too, and on framed float planes.
 TEST(LineFilters, CoarserLevelsAndFramedPlanes) {
-    ImagePtr image = MakeImage(40, 30, PixelTypeGrayFloat, true);
+    ImagePtr image = MakeImage(40, 30, PixelType::PixelTypeGrayFloat, true);
     ASSERT_NE(image, nullptr);
     ASSERT_GE(image->lastLevel, 1);
     const int32_t w1 = image->levelWidth[1];

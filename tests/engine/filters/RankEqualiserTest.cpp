@@ -11,17 +11,18 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/filters/RankEqualiser.h"
+#include "tests/common/CodePrinting.h"
 
 namespace {
 
 void Set(ImagePyramid* image, int32_t x, int32_t y, int32_t value) {
-    if (image->pixelType == PixelTypeGray8)
+    if (image->pixelType == PixelType::PixelTypeGray8)
         SetTexelU8(x, y, image, 0, value);
     else
         SetTexelU16(x, y, image, 0, value);
 }
 
-ImagePtr MakeGray(int32_t w, int32_t h, int32_t type, int32_t value = 0) {
+ImagePtr MakeGray(int32_t w, int32_t h, PixelType type, int32_t value = 0) {
     ImagePtr image(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, false));
     EXPECT_NE(image, nullptr);
     if (image)
@@ -31,7 +32,7 @@ ImagePtr MakeGray(int32_t w, int32_t h, int32_t type, int32_t value = 0) {
 }
 
 int32_t Get(const ImagePyramid* image, int32_t x, int32_t y) {
-    return image->pixelType == PixelTypeGray8 ? GetTexelU8(x, y, image, 0) : GetTexelU16(x, y, image, 0);
+    return image->pixelType == PixelType::PixelTypeGray8 ? GetTexelU8(x, y, image, 0) : GetTexelU16(x, y, image, 0);
 }
 
 std::vector<int32_t> Level(const ImagePyramid* image) {
@@ -54,7 +55,7 @@ int32_t Recount(const ImagePyramid* source, int32_t x, int32_t y, int32_t radius
     const int32_t r = std::clamp(radius, 2, 200);
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
-    const bool eight = source->pixelType == PixelTypeGray8;
+    const bool eight = source->pixelType == PixelType::PixelTypeGray8;
     auto sample = [&](int32_t sx, int32_t sy) {
         const int32_t v = Get(source, std::clamp(sx, 0, w - 1), std::clamp(sy, 0, h - 1));
         return eight ? v : std::min(v, 32768);
@@ -70,9 +71,9 @@ int32_t Recount(const ImagePyramid* source, int32_t x, int32_t y, int32_t radius
 }
 
 TEST(RankEqualiser, UniformWindowsGiveZero) {
-    for (auto [type, value] : {std::pair<int32_t, int32_t>{PixelTypeGray8, 200}, {PixelTypeGray8, 50},
-                               {PixelTypeGray8, 255}, {PixelTypeGray16, 1000}, {PixelTypeGray16, 32768},
-                               {PixelTypeGray16Raw, 0}}) {
+    for (auto [type, value] : {std::pair<PixelType, int32_t>{PixelType::PixelTypeGray8, 200}, {PixelType::PixelTypeGray8, 50},
+                               {PixelType::PixelTypeGray8, 255}, {PixelType::PixelTypeGray16, 1000}, {PixelType::PixelTypeGray16, 32768},
+                               {PixelType::PixelTypeGray16Raw, 0}}) {
         SCOPED_TRACE(testing::Message() << type << " " << value);
         ImagePtr source = MakeGray(9, 7, type, value);
         ImagePtr destination = MakeGray(9, 7, type, 77);
@@ -84,20 +85,20 @@ TEST(RankEqualiser, UniformWindowsGiveZero) {
 // A 5 x 5 level at radius 2: the window of the centre is the whole level.
 TEST(RankEqualiser, CentreAboveAllOthers) {
     struct Case {
-        int32_t type;
+        PixelType type;
         int32_t centre;
         int32_t others;
         int32_t expected;
     };
     const Case cases[] = {
-        {PixelTypeGray8, 200, 100, 245},        // 255 - 255 x 1 / 25
-        {PixelTypeGray8, 100, 50, 244},         // 255 x 24 / 25
-        {PixelTypeGray8, 128, 127, 245},
-        {PixelTypeGray8, 127, 126, 244},
-        {PixelTypeGray16, 20000, 100, 31456},   // 24 x 32767 / 25
-        {PixelTypeGray16, 32768, 0, 31456},     // full scale counts every smaller sample
-        {PixelTypeGray16, 32768, 32767, 31456},
-        {PixelTypeGray16Raw, 65535, 32767, 31456},
+        {PixelType::PixelTypeGray8, 200, 100, 245},        // 255 - 255 x 1 / 25
+        {PixelType::PixelTypeGray8, 100, 50, 244},         // 255 x 24 / 25
+        {PixelType::PixelTypeGray8, 128, 127, 245},
+        {PixelType::PixelTypeGray8, 127, 126, 244},
+        {PixelType::PixelTypeGray16, 20000, 100, 31456},   // 24 x 32767 / 25
+        {PixelType::PixelTypeGray16, 32768, 0, 31456},     // full scale counts every smaller sample
+        {PixelType::PixelTypeGray16, 32768, 32767, 31456},
+        {PixelType::PixelTypeGray16Raw, 65535, 32767, 31456},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " centre " << c.centre);
@@ -112,16 +113,16 @@ TEST(RankEqualiser, CentreAboveAllOthers) {
 // At the top-left corner the window repeats row 0 and column 0: a lone bright corner pixel
 // is counted 3 x 3 times in its own 5 x 5 window.
 TEST(RankEqualiser, EdgesRepeatInTheWindow) {
-    ImagePtr source8 = MakeGray(6, 6, PixelTypeGray8, 100);
+    ImagePtr source8 = MakeGray(6, 6, PixelType::PixelTypeGray8, 100);
     Set(source8.get(), 0, 0, 200);
-    ImagePtr destination8 = MakeGray(6, 6, PixelTypeGray8, 77);
+    ImagePtr destination8 = MakeGray(6, 6, PixelType::PixelTypeGray8, 77);
     Equalise(source8.get(), destination8.get(), 2);
     EXPECT_EQ(Get(destination8.get(), 0, 0), 255 - 255 * 9 / 25);
     EXPECT_EQ(Get(destination8.get(), 1, 1), 0);
 
-    ImagePtr source16 = MakeGray(6, 6, PixelTypeGray16, 100);
+    ImagePtr source16 = MakeGray(6, 6, PixelType::PixelTypeGray16, 100);
     Set(source16.get(), 0, 0, 200);
-    ImagePtr destination16 = MakeGray(6, 6, PixelTypeGray16, 77);
+    ImagePtr destination16 = MakeGray(6, 6, PixelType::PixelTypeGray16, 77);
     Equalise(source16.get(), destination16.get(), 2);
     EXPECT_EQ(Get(destination16.get(), 0, 0), 20970);  // 16 x 32767 / 25
     // At the bottom-right corner a lone dark pixel has nothing below it; it is 2 x 2 times
@@ -135,10 +136,11 @@ TEST(RankEqualiser, EdgesRepeatInTheWindow) {
 
 TEST(RankEqualiser, RadiusIsClampedToTwoAndTwoHundred) {
     std::mt19937 random(7);
-    for (int32_t type : {PixelTypeGray8, PixelTypeGray16}) {
+    for (PixelType type : {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16}) {
         ImagePtr source = MakeGray(8, 8, type);
         for (int32_t y = 0; y < 8; ++y)
-            for (int32_t x = 0; x < 8; ++x) Set(source.get(), x, y, static_cast<int32_t>(random() % (type == PixelTypeGray8 ? 256 : 32769)));
+            for (int32_t x = 0; x < 8; ++x)
+                Set(source.get(), x, y, static_cast<int32_t>(random() % (type == PixelType::PixelTypeGray8 ? 256 : 32769)));
         auto run = [&](int32_t radius) {
             ImagePtr destination = MakeGray(8, 8, type, 77);
             Equalise(source.get(), destination.get(), radius);
@@ -157,19 +159,19 @@ TEST(RankEqualiser, RadiusIsClampedToTwoAndTwoHundred) {
 
 TEST(RankEqualiser, EveryPixelEqualsARecountOfItsWindow) {
     std::mt19937 random(20261214);
-    for (int32_t type : {PixelTypeGray8, PixelTypeGray16, PixelTypeGray16Raw}) {
+    for (PixelType type : {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16, PixelType::PixelTypeGray16Raw}) {
         ImagePtr source = MakeGray(20, 15, type);
         for (int32_t y = 0; y < 15; ++y) {
             for (int32_t x = 0; x < 20; ++x) {
                 // Few distinct values, so that ties are common.
-                int32_t v = static_cast<int32_t>(random() % 9) * (type == PixelTypeGray8 ? 31 : 4096);
-                if (type == PixelTypeGray16Raw && random() % 5 == 0) v = 32768 + static_cast<int32_t>(random() % 32768);
+                int32_t v = static_cast<int32_t>(random() % 9) * (type == PixelType::PixelTypeGray8 ? 31 : 4096);
+                if (type == PixelType::PixelTypeGray16Raw && random() % 5 == 0) v = 32768 + static_cast<int32_t>(random() % 32768);
                 Set(source.get(), x, y, v);
             }
         }
         for (int32_t radius : {2, 7, 30}) {
             SCOPED_TRACE(testing::Message() << "type " << type << " radius " << radius);
-            ImagePtr destination = MakeGray(20, 15, type == PixelTypeGray16Raw ? PixelTypeGray16 : type, 77);
+            ImagePtr destination = MakeGray(20, 15, type == PixelType::PixelTypeGray16Raw ? PixelType::PixelTypeGray16 : type, 77);
             Equalise(source.get(), destination.get(), radius);
             for (int32_t y = 0; y < 15; ++y)
                 for (int32_t x = 0; x < 20; ++x)
@@ -181,10 +183,10 @@ TEST(RankEqualiser, EveryPixelEqualsARecountOfItsWindow) {
 // Part of a row: only [x0, x1) inside the level is written, each pixel ranked in the window
 // centred on it.
 TEST(RankEqualiser, SegmentsAndRowsOutsideTheLevel) {
-    ImagePtr source = MakeGray(12, 6, PixelTypeGray8);
+    ImagePtr source = MakeGray(12, 6, PixelType::PixelTypeGray8);
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 12; ++x) Set(source.get(), x, y, (x * 53 + y * 29) % 256);
-    ImagePtr destination = MakeGray(12, 6, PixelTypeGray8, 77);
+    ImagePtr destination = MakeGray(12, 6, PixelType::PixelTypeGray8, 77);
     RankState state{};
     ClearRankState(&state);
     const std::vector<int32_t> untouched = Level(destination.get());
@@ -209,19 +211,20 @@ TEST(RankEqualiser, SegmentsAndRowsOutsideTheLevel) {
 // Images the equaliser must leave alone: other types on either side, a source that is its
 // own destination, levels that do not exist, images without storage.
 TEST(RankEqualiser, LeavesOtherImagesAlone) {
-    ImagePtr gray8 = MakeGray(7, 7, PixelTypeGray8, 9);
+    ImagePtr gray8 = MakeGray(7, 7, PixelType::PixelTypeGray8, 9);
     Set(gray8.get(), 3, 3, 200);
-    ImagePtr gray16 = MakeGray(7, 7, PixelTypeGray16, 9);
+    ImagePtr gray16 = MakeGray(7, 7, PixelType::PixelTypeGray16, 9);
     Set(gray16.get(), 3, 3, 200);
-    for (int32_t type : {PixelTypeRgba8, PixelTypeRgba16, PixelTypeGrayFloat, PixelTypeRgbaFloat, PixelTypeRgb16Signed}) {
+    for (PixelType type : {PixelType::PixelTypeRgba8, PixelType::PixelTypeRgba16, PixelType::PixelTypeGrayFloat, PixelType::PixelTypeRgbaFloat,
+                           PixelType::PixelTypeRgb16Signed}) {
         SCOPED_TRACE(type);
         ImagePtr other(CreateImagePyramid(7, 7, type, TapEdgeMode::TapEdgeClamp, false));
         ASSERT_NE(other, nullptr);
         for (int32_t y = 0; y < 7; ++y)
             for (int32_t x = 0; x < 7; ++x) SetTexelU8(x, y, other.get(), 0, 0xEE);  // a byte of some pixels
         const std::vector<int32_t> otherBefore = Level(other.get());
-        ImagePtr destination8 = MakeGray(7, 7, PixelTypeGray8, 77);
-        ImagePtr destination16 = MakeGray(7, 7, PixelTypeGray16, 77);
+        ImagePtr destination8 = MakeGray(7, 7, PixelType::PixelTypeGray8, 77);
+        ImagePtr destination16 = MakeGray(7, 7, PixelType::PixelTypeGray16, 77);
         Equalise(other.get(), destination8.get(), 2);
         Equalise(other.get(), destination16.get(), 2);
         Equalise(gray8.get(), other.get(), 2);
@@ -231,7 +234,7 @@ TEST(RankEqualiser, LeavesOtherImagesAlone) {
         EXPECT_EQ(Level(other.get()), otherBefore);
     }
     // Gray 8-bit and 16-bit do not mix.
-    ImagePtr destination16 = MakeGray(7, 7, PixelTypeGray16, 77);
+    ImagePtr destination16 = MakeGray(7, 7, PixelType::PixelTypeGray16, 77);
     Equalise(gray8.get(), destination16.get(), 2);
     for (int32_t v : Level(destination16.get())) EXPECT_EQ(v, 77);
 
@@ -241,8 +244,8 @@ TEST(RankEqualiser, LeavesOtherImagesAlone) {
     EXPECT_EQ(Level(gray8.get()), before);
 
     // Levels missing from either image, null images, an image without storage.
-    ImagePtr small = MakeGray(2, 2, PixelTypeGray8, 5);
-    ImagePtr destination = MakeGray(7, 7, PixelTypeGray8, 77);
+    ImagePtr small = MakeGray(2, 2, PixelType::PixelTypeGray8, 5);
+    ImagePtr destination = MakeGray(7, 7, PixelType::PixelTypeGray8, 77);
     RankState state{};
     ClearRankState(&state);
     RankEqualiseRow(gray8.get(), destination.get(), gray8->lastLevel + 1, 0, 2, 0, 7, &state);
@@ -253,7 +256,7 @@ TEST(RankEqualiser, LeavesOtherImagesAlone) {
     RankEqualiseRow(gray8.get(), nullptr, 0, 0, 2, 0, 7, &state);
     ImagePyramid bare{};
     ConstructImagePyramid(&bare);
-    bare.pixelType = PixelTypeGray8;
+    bare.pixelType = PixelType::PixelTypeGray8;
     RankEqualiseRow(&bare, destination.get(), 0, 0, 2, 0, 7, &state);
     RankEqualiseRow(gray8.get(), &bare, 0, 0, 2, 0, 7, &state);
     for (int32_t v : Level(destination.get())) EXPECT_EQ(v, 77);

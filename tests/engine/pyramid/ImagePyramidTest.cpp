@@ -16,10 +16,11 @@
 #include "platform/Platform.h"
 #include "shell/ModuleGlobals.h"
 #include "shell/SourceImport.h"
+#include "tests/common/CodePrinting.h"
 
 namespace {
 
-ImagePtr Create(int32_t w, int32_t h, int32_t type, bool framed = false) {
+ImagePtr Create(int32_t w, int32_t h, PixelType type, bool framed = false) {
     return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, framed));
 }
 
@@ -69,7 +70,7 @@ int32_t TilesAcross(int32_t size) { return (size + 511) / 512; }
 TEST(ImagePyramidGeometry, LevelsAndTilesFollowTheHalvingChain) {
     for (const GeometryCase& c : Geometry) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.framed ? " framed" : ""));
-        ImagePtr image = Create(c.width, c.height, c.framed ? PixelTypeGrayFloat : PixelTypeGray8, c.framed);
+        ImagePtr image = Create(c.width, c.height, c.framed ? PixelType::PixelTypeGrayFloat : PixelType::PixelTypeGray8, c.framed);
         ASSERT_TRUE(image);
         const int32_t lastLevel = static_cast<int32_t>(c.widths.size()) - 1;
         ASSERT_EQ(image->lastLevel, lastLevel);
@@ -137,7 +138,7 @@ TEST(ImagePyramidGeometry, LevelSizeEndsAfterTheFirstOneByOne) {
 
 // Reciprocals use the inner size; scales and half texels the stored level-0 size.
 TEST(ImagePyramidGeometry, ScalesAndReciprocals) {
-    ImagePtr image = Create(1000, 500, PixelTypeRgba8);
+    ImagePtr image = Create(1000, 500, PixelType::PixelTypeRgba8);
     ASSERT_TRUE(image);
     EXPECT_FLOAT_EQ(image->halfTexelU, 0.0005f);
     EXPECT_FLOAT_EQ(image->halfTexelV, 0.001f);
@@ -148,12 +149,12 @@ TEST(ImagePyramidGeometry, ScalesAndReciprocals) {
     EXPECT_EQ(image->aspectX, 2.0f);
     EXPECT_EQ(image->aspectY, 1.0f);
 
-    ImagePtr tall = Create(100, 400, PixelTypeRgba8);
+    ImagePtr tall = Create(100, 400, PixelType::PixelTypeRgba8);
     ASSERT_TRUE(tall);
     EXPECT_EQ(tall->aspectX, 1.0f);
     EXPECT_EQ(tall->aspectY, 4.0f);
 
-    ImagePtr plane = Create(100, 100, PixelTypeGrayFloat, true);
+    ImagePtr plane = Create(100, 100, PixelType::PixelTypeGrayFloat, true);
     ASSERT_TRUE(plane);
     EXPECT_EQ(plane->invLevelWidth[0], 0.01f);
     EXPECT_EQ(plane->invLevelWidth[2], static_cast<float>(1.0 / 26.0));
@@ -164,16 +165,16 @@ TEST(ImagePyramidGeometry, ScalesAndReciprocals) {
 
 TEST(ImagePyramidGeometry, RecordFieldsOfEachPixelType) {
     struct Case {
-        int32_t type;
+        PixelType type;
         bool framed;
         int32_t bytesPerPixel, channels, bytesPerChannel;
         float fullScale;
     } cases[] = {
-        {PixelTypeGray8, false, 1, 1, 1, 255.0f},       {PixelTypeGray16, false, 2, 1, 2, 32768.0f},
-        {PixelTypeGray16Raw, false, 2, 1, 2, 1.0f},     {PixelTypeRgba8, false, 4, 4, 1, 255.0f},
-        {PixelTypeRgba16, false, 8, 4, 2, 32768.0f},    {PixelTypeGrayFloat, false, 4, 1, 4, 1.0f},
-        {PixelTypeRgb16Signed, false, 6, 3, 2, 1.0f},   {PixelTypeRgbaFloat, false, 16, 4, 4, 1.0f},
-        {PixelTypeGrayFloat, true, 4, 1, 4, 1.0f},
+        {PixelType::PixelTypeGray8, false, 1, 1, 1, 255.0f},       {PixelType::PixelTypeGray16, false, 2, 1, 2, 32768.0f},
+        {PixelType::PixelTypeGray16Raw, false, 2, 1, 2, 1.0f},     {PixelType::PixelTypeRgba8, false, 4, 4, 1, 255.0f},
+        {PixelType::PixelTypeRgba16, false, 8, 4, 2, 32768.0f},    {PixelType::PixelTypeGrayFloat, false, 4, 1, 4, 1.0f},
+        {PixelType::PixelTypeRgb16Signed, false, 6, 3, 2, 1.0f},   {PixelType::PixelTypeRgbaFloat, false, 16, 4, 4, 1.0f},
+        {PixelType::PixelTypeGrayFloat, true, 4, 1, 4, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type);
@@ -204,7 +205,7 @@ TEST(ImagePyramidGeometry, RecordFieldsOfEachPixelType) {
 
 TEST(ImagePyramidGeometry, PixelTypeTable) {
     struct Case {
-        int32_t type, bytes, channels, perChannel;
+        int32_t code, bytes, channels, perChannel;
         float fullScale;
     } cases[] = {
         {0, 1, 1, 1, 255.0f}, {1, 2, 1, 2, 32768.0f}, {2, 2, 1, 2, 1.0f}, {3, 4, 4, 1, 255.0f},
@@ -212,10 +213,28 @@ TEST(ImagePyramidGeometry, PixelTypeTable) {
         {8, 0, 1, 0, 1.0f}, {9, 16, 4, 4, 1.0f}, {-1, 0, 1, 0, 1.0f}, {10, 0, 1, 0, 1.0f},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(BytesPerPixel(c.type), c.bytes) << c.type;
-        EXPECT_EQ(ChannelCount(c.type), c.channels) << c.type;
-        EXPECT_EQ(BytesPerChannel(c.type), c.perChannel) << c.type;
-        EXPECT_EQ(PixelFullScale(c.type), c.fullScale) << c.type;
+        // Also what a value forced from a code that names no type reads: no bytes, one channel.
+        const auto type = static_cast<PixelType>(c.code);
+        EXPECT_EQ(BytesPerPixel(type), c.bytes) << c.code;
+        EXPECT_EQ(ChannelCount(type), c.channels) << c.code;
+        EXPECT_EQ(BytesPerChannel(type), c.perChannel) << c.code;
+        EXPECT_EQ(PixelFullScale(type), c.fullScale) << c.code;
+    }
+}
+
+TEST(ImagePyramidGeometry, RawCodesConvertOnlyWhenTheyNameAType) {
+    struct Case {
+        int32_t code;
+        bool known;
+    } cases[] = {
+        {0, true},   {1, true},   {2, true},  {3, true},         {4, true},         {5, true},
+        {6, false},  {7, true},   {8, false}, {9, true},         {10, false},       {-1, false},
+        {255, false}, {65536 + 3, false}, {INT32_MIN, false}, {INT32_MAX, false},
+    };
+    for (const Case& c : cases) {
+        PixelType type = PixelType::PixelTypeRgb16Signed;  // a refusal leaves it as it was
+        EXPECT_EQ(ToPixelType(c.code, type), c.known) << c.code;
+        EXPECT_EQ(static_cast<int32_t>(type), c.known ? c.code : 7) << c.code;
     }
 }
 
@@ -233,8 +252,10 @@ TEST(ImagePyramidGeometry, RawCodesConvertToTheModeTheyActAs) {
 }
 
 TEST(ImagePyramidLifeCycle, NewImagesAreZeroFilled) {
-    for (int32_t type : {0, 1, 2, 3, 4, 5, 7, 9}) {
-        ImagePtr image = Create(600, 530, type, type == PixelTypeGrayFloat);
+    for (PixelType type : {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16, PixelType::PixelTypeGray16Raw,
+                           PixelType::PixelTypeRgba8, PixelType::PixelTypeRgba16, PixelType::PixelTypeGrayFloat,
+                           PixelType::PixelTypeRgb16Signed, PixelType::PixelTypeRgbaFloat}) {
+        ImagePtr image = Create(600, 530, type, type == PixelType::PixelTypeGrayFloat);
         ASSERT_TRUE(image);
         for (int32_t t = 0; t < image->tileCount; ++t) {
             const TileEntry& tile = image->tileTable[t];
@@ -250,7 +271,7 @@ TEST(ImagePyramidLifeCycle, NewImagesAreZeroFilled) {
 TEST(ImagePyramidBands, LargeLevelsAreClearedInBands) {
     PlatformSetProcessorCountOverride(8);
     SetBandWorkMinimum(1);
-    for (int32_t type : {PixelTypeRgba8, PixelTypeRgbaFloat}) {
+    for (PixelType type : {PixelType::PixelTypeRgba8, PixelType::PixelTypeRgbaFloat}) {
         ImagePtr image = Create(1100, 700, type);
         ASSERT_TRUE(image);
         for (int32_t t = 0; t < image->tileCount; ++t) {
@@ -270,19 +291,33 @@ TEST(ImagePyramidLifeCycle, InvalidSizesAllocateNothing) {
         int32_t w, h;
     } cases[] = {{0, 10}, {10, 0}, {-1, 5}, {5, -7}, {INT32_MAX, 1}};
     for (const Case& c : cases) {
-        EXPECT_EQ(CreateImagePyramid(c.w, c.h, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true), nullptr)
+        EXPECT_EQ(CreateImagePyramid(c.w, c.h, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true), nullptr)
             << c.w << "x" << c.h;
         ImagePyramid image{};
         ConstructImagePyramid(&image);
-        EXPECT_FALSE(InitImagePyramid(&image, c.w, c.h, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
+        EXPECT_FALSE(InitImagePyramid(&image, c.w, c.h, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true));
         EXPECT_EQ(image.tileTable, nullptr);
         EXPECT_EQ(image.tileCount, 0);
     }
-    EXPECT_FALSE(InitImagePyramid(nullptr, 10, 10, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false));
+    EXPECT_FALSE(InitImagePyramid(nullptr, 10, 10, PixelType::PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false));
+}
+
+// A value forced from a code that names no type has no pixel bytes: its tiles would hold
+// nothing, and every access would reach past them.
+TEST(ImagePyramidLifeCycle, TypesWithoutPixelBytesMakeNoImage) {
+    for (int32_t code : {6, 8, -1, 10}) {
+        const auto type = static_cast<PixelType>(code);
+        EXPECT_EQ(CreateImagePyramid(20, 10, type, TapEdgeMode::TapEdgeClamp, false), nullptr) << code;
+        ImagePyramid image{};
+        ConstructImagePyramid(&image);
+        EXPECT_FALSE(InitImagePyramid(&image, 20, 10, type, TapEdgeMode::TapEdgeClamp, false)) << code;
+        EXPECT_EQ(image.tileTable, nullptr);
+        EXPECT_EQ(image.tileCount, 0);
+    }
 }
 
 TEST(ImagePyramidLifeCycle, DestroyClearsTheOwnersPointer) {
-    ImagePyramid* image = CreateImagePyramid(700, 20, PixelTypeRgba16, TapEdgeMode::TapEdgeClamp, false);
+    ImagePyramid* image = CreateImagePyramid(700, 20, PixelType::PixelTypeRgba16, TapEdgeMode::TapEdgeClamp, false);
     ASSERT_NE(image, nullptr);
     DestroyImagePyramid(&image);
     EXPECT_EQ(image, nullptr);
@@ -300,7 +335,7 @@ TEST(ImagePyramidLifeCycle, EmbeddedRecordKeepsItsRecord) {
     ConstructImagePyramid(&holder.image);
     EXPECT_EQ(holder.image.tileTable, nullptr);
     EXPECT_EQ(holder.image.tileCount, 0);
-    ASSERT_TRUE(InitImagePyramid(&holder.image, 600, 300, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
+    ASSERT_TRUE(InitImagePyramid(&holder.image, 600, 300, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
     EXPECT_EQ(holder.image.heapOwned, 0);
     EXPECT_EQ(holder.image.tileCount, 12);
 
@@ -311,7 +346,7 @@ TEST(ImagePyramidLifeCycle, EmbeddedRecordKeepsItsRecord) {
     EXPECT_EQ(holder.image.tileCount, 0);
     EXPECT_EQ(holder.image.tileTableId, -1);
 
-    ASSERT_TRUE(InitImagePyramid(&holder.image, 30, 20, PixelTypeRgbaFloat, TapEdgeMode::TapEdgeClamp, false));
+    ASSERT_TRUE(InitImagePyramid(&holder.image, 30, 20, PixelType::PixelTypeRgbaFloat, TapEdgeMode::TapEdgeClamp, false));
     ReleaseImagePyramid(&holder.image);
     ReleaseImagePyramid(&holder.image);
     ReleaseImagePyramid(nullptr);
@@ -322,7 +357,7 @@ TEST(ImagePyramidLifeCycle, EmbeddedRecordKeepsItsRecord) {
 // A plane whose coarser levels are dropped keeps level 0 as it was, in a record of one level
 // that every level operation treats as such; its memory goes with it (the sanitizer checks).
 TEST(ImagePyramidLifeCycle, DroppingCoarseLevelsKeepsTheFinest) {
-    ImagePtr plane = Create(700, 530, PixelTypeGrayFloat, true);
+    ImagePtr plane = Create(700, 530, PixelType::PixelTypeGrayFloat, true);
     ASSERT_TRUE(plane);
     ASSERT_GT(plane->lastLevel, 2);
     const int32_t w = plane->levelWidth[0];
@@ -355,7 +390,7 @@ TEST(ImagePyramidLifeCycle, DroppingCoarseLevelsKeepsTheFinest) {
 }
 
 TEST(ImagePyramidGeometry, LevelAndTileRectangles) {
-    ImagePtr image = Create(600, 300, PixelTypeRgba8);
+    ImagePtr image = Create(600, 300, PixelType::PixelTypeRgba8);
     ASSERT_TRUE(image);
     struct Case {
         const ImagePyramid* image;
@@ -382,7 +417,7 @@ TEST(ImagePyramidGeometry, LevelAndTileRectangles) {
 }
 
 TEST(ImagePyramidGeometry, FootprintLevel) {
-    ImagePtr image = Create(1000, 1000, PixelTypeRgba8);  // lastLevel 10
+    ImagePtr image = Create(1000, 1000, PixelType::PixelTypeRgba8);  // lastLevel 10
     ASSERT_TRUE(image);
     struct Case {
         float footprint[4];
@@ -405,11 +440,11 @@ TEST(ImagePyramidGeometry, SourcePixelTypeFollowsTheHostDepth) {
     struct Case {
         int16_t mode;
         int32_t depth;
-        int32_t expected;
+        PixelType expected;
     } cases[] = {
-        {plugInModeRGBColor, 8, PixelTypeRgba8},   {plugInModeGrayScale, 8, PixelTypeRgba8},
-        {plugInModeRGB48, 16, PixelTypeRgba16},    {plugInModeGray16, 16, PixelTypeRgba16},
-        {plugInModeRGB96, 32, PixelTypeRgbaFloat}, {plugInModeGray32, 32, PixelTypeRgbaFloat},
+        {plugInModeRGBColor, 8, PixelType::PixelTypeRgba8},   {plugInModeGrayScale, 8, PixelType::PixelTypeRgba8},
+        {plugInModeRGB48, 16, PixelType::PixelTypeRgba16},    {plugInModeGray16, 16, PixelType::PixelTypeRgba16},
+        {plugInModeRGB96, 32, PixelType::PixelTypeRgbaFloat}, {plugInModeGray32, 32, PixelType::PixelTypeRgbaFloat},
     };
     for (const Case& c : cases) {
         record.imageMode = c.mode;

@@ -13,6 +13,7 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/LevelReader.h"
 #include "engine/pyramid/PixelAccess.h"
+#include "tests/common/CodePrinting.h"
 
 namespace {
 
@@ -35,16 +36,16 @@ uint32_t Hash(int32_t x, int32_t y, int32_t level) {
 
 // A plane wider and taller than one tile (so that reads cross tile edges), with a value per
 // pixel that differs between neighbours, tiles and levels, on every level.
-ImagePtr MarkedPlane(int32_t pixelType) {
+ImagePtr MarkedPlane(PixelType pixelType) {
     ImagePtr image(CreateImagePyramid(1100, 600, pixelType, TapEdgeMode::TapEdgeClamp, true));
     if (!image) return image;
     for (int32_t k = 0; k <= image->lastLevel; ++k)
         for (int32_t y = 0; y < image->levelHeight[k]; ++y)
             for (int32_t x = 0; x < image->levelWidth[k]; ++x) {
                 const uint32_t h = Hash(x, y, k);
-                if (pixelType == PixelTypeGrayFloat)
+                if (pixelType == PixelType::PixelTypeGrayFloat)
                     SetFloat(x, y, image.get(), k, static_cast<float>(static_cast<int32_t>(h & 0xFFFFF) - 0x80000) / 97.0f);
-                else if (pixelType == PixelTypeGray8)
+                else if (pixelType == PixelType::PixelTypeGray8)
                     SetTexelU8(x, y, image.get(), k, static_cast<int32_t>(h & 0xFF));
                 else
                     SetTexelU16(x, y, image.get(), k, static_cast<int32_t>(h & 0xFFFF));
@@ -65,7 +66,7 @@ std::vector<float> Coordinates(int32_t size) {
 }
 
 TEST(LevelReader, FloatBilinearGivesTheBitsOfTheGenericSampler) {
-    ImagePtr plane = MarkedPlane(PixelTypeGrayFloat);
+    ImagePtr plane = MarkedPlane(PixelType::PixelTypeGrayFloat);
     ASSERT_TRUE(plane);
     for (int32_t level : {0, 1}) {
         const FloatLevelReader reader(plane.get(), level);
@@ -99,7 +100,7 @@ TEST(LevelReader, FloatBilinearGivesTheBitsOfTheGenericSampler) {
 }
 
 TEST(LevelReader, PixelsAndRowsAreTheGettersPixels) {
-    ImagePtr bytes = MarkedPlane(PixelTypeGray8);
+    ImagePtr bytes = MarkedPlane(PixelType::PixelTypeGray8);
     ASSERT_TRUE(bytes);
     for (int32_t level : {0, 1}) {
         const LevelReader<uint8_t> reader(bytes.get(), level);
@@ -125,7 +126,7 @@ TEST(LevelReader, PixelsAndRowsAreTheGettersPixels) {
 // Every byte value, and masks of other types, answer as the generic getter's value above one
 // half does.
 TEST(LevelReader, MaskIsSetWhereTheGenericValueIsAboveOneHalf) {
-    ImagePtr bytes(CreateImagePyramid(256, 3, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false));
+    ImagePtr bytes(CreateImagePyramid(256, 3, PixelType::PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false));
     ASSERT_TRUE(bytes);
     for (int32_t x = 0; x < 256; ++x) SetTexelU8(x, 1, bytes.get(), 0, x);
     const MaskReader byteMask(bytes.get(), 0);
@@ -135,7 +136,7 @@ TEST(LevelReader, MaskIsSetWhereTheGenericValueIsAboveOneHalf) {
     EXPECT_FALSE(byteMask.IsSet(127, 1));
     EXPECT_TRUE(byteMask.IsSet(128, 1));
 
-    for (int32_t type : {PixelTypeGrayFloat, PixelTypeGray16}) {
+    for (PixelType type : {PixelType::PixelTypeGrayFloat, PixelType::PixelTypeGray16}) {
         ImagePtr other = MarkedPlane(type);
         ASSERT_TRUE(other);
         const MaskReader mask(other.get(), 1);

@@ -10,10 +10,11 @@
 
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
+#include "tests/common/CodePrinting.h"
 
 namespace {
 
-ImagePtr Create(int32_t w, int32_t h, int32_t type, bool framed = false) {
+ImagePtr Create(int32_t w, int32_t h, PixelType type, bool framed = false) {
     return ImagePtr(CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, framed));
 }
 
@@ -39,7 +40,7 @@ uint64_t Marker(int32_t x, int32_t y, int32_t level) {
 // packing the channels into one marker of `bits` bits.
 struct Family {
     const char* name;
-    int32_t type;
+    PixelType type;
     bool framed;
     bool checkedWriter;
     int bits;
@@ -51,31 +52,31 @@ struct Family {
 float MarkerFloat(uint64_t m) { return static_cast<float>(static_cast<int32_t>(m & 0xFFFFFF) - 0x800000) / 64.0f; }
 
 const Family Families[] = {
-    {"U8", PixelTypeGray8, false, true, 8,
+    {"U8", PixelType::PixelTypeGray8, false, true, 8,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) { SetTexelU8(x, y, i, l, static_cast<int32_t>(m & 0xFF)); },
      [](const ImagePyramid* i, int32_t x, int32_t y, int32_t l) { return static_cast<uint64_t>(GetTexelU8(x, y, i, l)); }},
-    {"U16", PixelTypeGray16, false, true, 16,
+    {"U16", PixelType::PixelTypeGray16, false, true, 16,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) { SetTexelU16(x, y, i, l, static_cast<int32_t>(m & 0xFFFF)); },
      [](const ImagePyramid* i, int32_t x, int32_t y, int32_t l) { return static_cast<uint64_t>(GetTexelU16(x, y, i, l)); }},
-    {"U32", PixelTypeRgba8, false, true, 32,
+    {"U32", PixelType::PixelTypeRgba8, false, true, 32,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) { SetTexelU32(x, y, i, l, static_cast<uint32_t>(m)); },
      [](const ImagePyramid* i, int32_t x, int32_t y, int32_t l) { return static_cast<uint64_t>(GetTexelU32(x, y, i, l)); }},
-    {"Float", PixelTypeGrayFloat, false, true, 24,
+    {"Float", PixelType::PixelTypeGrayFloat, false, true, 24,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) { SetFloat(x, y, i, l, MarkerFloat(m)); },
      [](const ImagePyramid* i, int32_t x, int32_t y, int32_t l) {
          return static_cast<uint64_t>(static_cast<int64_t>(GetFloat(x, y, i, l) * 64.0f) + 0x800000);
      }},
-    {"FloatInRange", PixelTypeGrayFloat, true, true, 24,
+    {"FloatInRange", PixelType::PixelTypeGrayFloat, true, true, 24,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) { SetFloatInRange(x, y, i, l, MarkerFloat(m)); },
      [](const ImagePyramid* i, int32_t x, int32_t y, int32_t l) {
          return static_cast<uint64_t>(static_cast<int64_t>(GetFloatClamped(x, y, i, l) * 64.0f) + 0x800000);
      }},
-    {"FloatUnchecked", PixelTypeGrayFloat, true, false, 24,
+    {"FloatUnchecked", PixelType::PixelTypeGrayFloat, true, false, 24,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) { SetFloatUnchecked(x, y, i, l, MarkerFloat(m)); },
      [](const ImagePyramid* i, int32_t x, int32_t y, int32_t l) {
          return static_cast<uint64_t>(static_cast<int64_t>(GetFloatClamped(x, y, i, l) * 64.0f) + 0x800000);
      }},
-    {"Rgba8", PixelTypeRgba8, false, true, 32,
+    {"Rgba8", PixelType::PixelTypeRgba8, false, true, 32,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) {
          SetTexelRgba8(x, y, i, l, (m >> 24) & 0xFF, (m >> 16) & 0xFF, (m >> 8) & 0xFF, m & 0xFF);
      },
@@ -85,12 +86,12 @@ const Family Families[] = {
          return static_cast<uint64_t>(r) << 24 | static_cast<uint64_t>(g) << 16 | static_cast<uint64_t>(b) << 8 |
                 static_cast<uint64_t>(a);
      }},
-    {"Rgba8Unchecked", PixelTypeRgba8, false, false, 32,
+    {"Rgba8Unchecked", PixelType::PixelTypeRgba8, false, false, 32,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) {
          SetTexelRgba8Unchecked(x, y, i, l, (m >> 24) & 0xFF, (m >> 16) & 0xFF, (m >> 8) & 0xFF, m & 0xFF);
      },
      [](const ImagePyramid* i, int32_t x, int32_t y, int32_t l) { return static_cast<uint64_t>(GetTexelU32(x, y, i, l)); }},
-    {"Rgba16", PixelTypeRgba16, false, true, 64,
+    {"Rgba16", PixelType::PixelTypeRgba16, false, true, 64,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) {
          SetTexelRgba16(x, y, i, l, (m >> 48) & 0xFFFF, (m >> 32) & 0xFFFF, (m >> 16) & 0xFFFF, m & 0xFFFF);
      },
@@ -100,7 +101,7 @@ const Family Families[] = {
          return static_cast<uint64_t>(r) << 48 | static_cast<uint64_t>(g) << 32 | static_cast<uint64_t>(b) << 16 |
                 static_cast<uint64_t>(a);
      }},
-    {"Rgba16Unchecked", PixelTypeRgba16, false, false, 64,
+    {"Rgba16Unchecked", PixelType::PixelTypeRgba16, false, false, 64,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) {
          SetTexelRgba16Unchecked(x, y, i, l, (m >> 48) & 0xFFFF, (m >> 32) & 0xFFFF, (m >> 16) & 0xFFFF, m & 0xFFFF);
      },
@@ -110,7 +111,7 @@ const Family Families[] = {
          return static_cast<uint64_t>(r) << 48 | static_cast<uint64_t>(g) << 32 | static_cast<uint64_t>(b) << 16 |
                 static_cast<uint64_t>(a);
      }},
-    {"Rgb16", PixelTypeRgb16Signed, false, true, 48,
+    {"Rgb16", PixelType::PixelTypeRgb16Signed, false, true, 48,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) {
          SetTexelRgb16(x, y, i, l, (m >> 32) & 0xFFFF, (m >> 16) & 0xFFFF, m & 0xFFFF);
      },
@@ -120,7 +121,7 @@ const Family Families[] = {
          return static_cast<uint64_t>(r & 0xFFFF) << 32 | static_cast<uint64_t>(g & 0xFFFF) << 16 |
                 static_cast<uint64_t>(b & 0xFFFF);
      }},
-    {"RgbaFloat", PixelTypeRgbaFloat, false, true, 64,
+    {"RgbaFloat", PixelType::PixelTypeRgbaFloat, false, true, 64,
      [](ImagePyramid* i, int32_t x, int32_t y, int32_t l, uint64_t m) {
          SetTexelRgbaFloat(x, y, i, l, BitsFloat(static_cast<uint32_t>(m >> 32)), BitsFloat(static_cast<uint32_t>(m)),
                            static_cast<float>(x), static_cast<float>(y));
@@ -185,7 +186,8 @@ TEST(PixelAccess, TypedAccessorsAddressClampAndIgnore) {
 // An image whose tiles were released keeps its geometry: the storage-testing accessors read 0
 // and write nothing.
 TEST(PixelAccess, WithoutStorageReadZeroAndWriteNothing) {
-    for (int32_t type : {0, 1, 2, 5}) {
+    for (PixelType type : {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16, PixelType::PixelTypeGray16Raw,
+                           PixelType::PixelTypeGrayFloat}) {
         SCOPED_TRACE(testing::Message() << "type " << type);
         ImagePtr image = Create(40, 30, type);
         ASSERT_TRUE(image);
@@ -206,7 +208,7 @@ TEST(PixelAccess, WithoutStorageReadZeroAndWriteNothing) {
         EXPECT_EQ(colour[0], 0.0f);
         EXPECT_EQ(colour[2], 0.0f);
         EXPECT_EQ(colour[3], 1.0f);
-        if (type != PixelTypeGrayFloat) {
+        if (type != PixelType::PixelTypeGrayFloat) {
             EXPECT_EQ(GetPixelValue(3, 4, image.get(), 0), 0.0f);
             const float white[4] = {1, 1, 1, 1};
             SetPixelRGBA(3, 4, image.get(), 0, white);
@@ -217,11 +219,11 @@ TEST(PixelAccess, WithoutStorageReadZeroAndWriteNothing) {
 
 // Integer setters keep the low bits; signed 16-bit values sign-extend; unsigned ones do not.
 TEST(PixelAccess, IntegerWidthsAndSigns) {
-    ImagePtr gray8 = Create(4, 4, PixelTypeGray8);
-    ImagePtr gray16 = Create(4, 4, PixelTypeGray16);
-    ImagePtr rgba8 = Create(4, 4, PixelTypeRgba8);
-    ImagePtr rgba16 = Create(4, 4, PixelTypeRgba16);
-    ImagePtr rgb16 = Create(4, 4, PixelTypeRgb16Signed);
+    ImagePtr gray8 = Create(4, 4, PixelType::PixelTypeGray8);
+    ImagePtr gray16 = Create(4, 4, PixelType::PixelTypeGray16);
+    ImagePtr rgba8 = Create(4, 4, PixelType::PixelTypeRgba8);
+    ImagePtr rgba16 = Create(4, 4, PixelType::PixelTypeRgba16);
+    ImagePtr rgb16 = Create(4, 4, PixelType::PixelTypeRgb16Signed);
     ASSERT_TRUE(gray8 && gray16 && rgba8 && rgba16 && rgb16);
 
     SetTexelU8(1, 1, gray8.get(), 0, 300);
@@ -256,8 +258,8 @@ TEST(PixelAccess, IntegerWidthsAndSigns) {
 
 // The 32-bit paths move bits, never convert: words and floats share their storage.
 TEST(PixelAccess, FloatBitsAreReinterpreted) {
-    ImagePtr plane = Create(8, 8, PixelTypeGrayFloat, true);
-    ImagePtr rgba = Create(8, 8, PixelTypeRgbaFloat);
+    ImagePtr plane = Create(8, 8, PixelType::PixelTypeGrayFloat, true);
+    ImagePtr rgba = Create(8, 8, PixelType::PixelTypeRgbaFloat);
     ASSERT_TRUE(plane && rgba);
     const uint32_t quietNaNWithPayload = 0x7FC12345u;
     const uint32_t words[] = {0x00000000u, 0x80000000u, 0x3F800000u, 0x40490FDBu, 0x00000001u, 0x7F800000u,
@@ -288,22 +290,22 @@ TEST(PixelAccess, FloatBitsAreReinterpreted) {
 TEST(PixelAccess, ColoursFromStoredValues) {
     struct Case {
         const char* name;
-        int32_t type;
+        PixelType type;
         void (*store)(ImagePyramid*);
         float expected[4];
     } cases[] = {
-        {"rgba8", PixelTypeRgba8, [](ImagePyramid* i) { SetTexelRgba8(1, 2, i, 0, 255, 128, 64, 0); },
+        {"rgba8", PixelType::PixelTypeRgba8, [](ImagePyramid* i) { SetTexelRgba8(1, 2, i, 0, 255, 128, 64, 0); },
          {1.0f, 0.50196f, 0.25098f, 0.0f}},
-        {"gray8", PixelTypeGray8, [](ImagePyramid* i) { SetTexelU8(1, 2, i, 0, 128); }, {0.50196f, 0.50196f, 0.50196f, 1.0f}},
-        {"rgba16", PixelTypeRgba16, [](ImagePyramid* i) { SetTexelRgba16(1, 2, i, 0, 32768, 16384, 0, 65535); },
+        {"gray8", PixelType::PixelTypeGray8, [](ImagePyramid* i) { SetTexelU8(1, 2, i, 0, 128); }, {0.50196f, 0.50196f, 0.50196f, 1.0f}},
+        {"rgba16", PixelType::PixelTypeRgba16, [](ImagePyramid* i) { SetTexelRgba16(1, 2, i, 0, 32768, 16384, 0, 65535); },
          {1.0f, 0.5f, 0.0f, 65535.0f / 32768.0f}},
-        {"gray16", PixelTypeGray16, [](ImagePyramid* i) { SetTexelU16(1, 2, i, 0, 8192); }, {0.25f, 0.25f, 0.25f, 1.0f}},
-        {"gray16 raw", PixelTypeGray16Raw, [](ImagePyramid* i) { SetTexelU16(1, 2, i, 0, 7); }, {7.0f, 7.0f, 7.0f, 1.0f}},
-        {"gray float", PixelTypeGrayFloat, [](ImagePyramid* i) { SetFloat(1, 2, i, 0, -0.25f); },
+        {"gray16", PixelType::PixelTypeGray16, [](ImagePyramid* i) { SetTexelU16(1, 2, i, 0, 8192); }, {0.25f, 0.25f, 0.25f, 1.0f}},
+        {"gray16 raw", PixelType::PixelTypeGray16Raw, [](ImagePyramid* i) { SetTexelU16(1, 2, i, 0, 7); }, {7.0f, 7.0f, 7.0f, 1.0f}},
+        {"gray float", PixelType::PixelTypeGrayFloat, [](ImagePyramid* i) { SetFloat(1, 2, i, 0, -0.25f); },
          {-0.25f, -0.25f, -0.25f, 1.0f}},
-        {"rgba float", PixelTypeRgbaFloat, [](ImagePyramid* i) { SetTexelRgbaFloat(1, 2, i, 0, 0.1f, 2.5f, -1.0f, 0.5f); },
+        {"rgba float", PixelType::PixelTypeRgbaFloat, [](ImagePyramid* i) { SetTexelRgbaFloat(1, 2, i, 0, 0.1f, 2.5f, -1.0f, 0.5f); },
          {0.1f, 2.5f, -1.0f, 0.5f}},
-        {"rgb16 signed", PixelTypeRgb16Signed, [](ImagePyramid* i) { SetTexelRgb16(1, 2, i, 0, -2, 3, 32767); },
+        {"rgb16 signed", PixelType::PixelTypeRgb16Signed, [](ImagePyramid* i) { SetTexelRgb16(1, 2, i, 0, -2, 3, 32767); },
          {-2.0f, 3.0f, 32767.0f, 1.0f}},
     };
     for (const Case& c : cases) {
@@ -317,7 +319,7 @@ TEST(PixelAccess, ColoursFromStoredValues) {
         EXPECT_EQ(colour[0], 0.0f) << c.name;
     }
     // Full scale reads as exactly 1.0.
-    ImagePtr rgba8 = Create(2, 2, PixelTypeRgba8);
+    ImagePtr rgba8 = Create(2, 2, PixelType::PixelTypeRgba8);
     SetTexelRgba8(0, 0, rgba8.get(), 0, 255, 255, 255, 255);
     float colour[4];
     GetPixelRGBA(0, 0, rgba8.get(), 0, colour);
@@ -329,21 +331,21 @@ TEST(PixelAccess, ColoursFromStoredValues) {
 // kept, so callers clamp. NaN stores 0.
 TEST(PixelAccess, ColoursToStoredValuesTruncate) {
     struct Case {
-        int32_t type;
+        PixelType type;
         float colour[4];
         int32_t expected[4];
     } cases[] = {
-        {PixelTypeRgba16, {1.0f, 0.5f, 0.0f, 1.0f}, {32768, 16384, 0, 32768}},
-        {PixelTypeRgba16, {1.5f, 2.0f, 0.99999f, -0.00002f}, {49152, 0, 32767, 0}},
-        {PixelTypeRgba16, {-0.0001f, 0.1f, 0.3f, 1.9999f}, {65533, 3276, 9830, 65532}},
-        {PixelTypeRgba8, {1.0f, 0.5f, 0.25f, 0.999f}, {255, 127, 63, 254}},
-        {PixelTypeRgba8, {-0.01f, 1.01f, 0.0039f, std::numeric_limits<float>::quiet_NaN()}, {254, 1, 0, 0}},
+        {PixelType::PixelTypeRgba16, {1.0f, 0.5f, 0.0f, 1.0f}, {32768, 16384, 0, 32768}},
+        {PixelType::PixelTypeRgba16, {1.5f, 2.0f, 0.99999f, -0.00002f}, {49152, 0, 32767, 0}},
+        {PixelType::PixelTypeRgba16, {-0.0001f, 0.1f, 0.3f, 1.9999f}, {65533, 3276, 9830, 65532}},
+        {PixelType::PixelTypeRgba8, {1.0f, 0.5f, 0.25f, 0.999f}, {255, 127, 63, 254}},
+        {PixelType::PixelTypeRgba8, {-0.01f, 1.01f, 0.0039f, std::numeric_limits<float>::quiet_NaN()}, {254, 1, 0, 0}},
     };
     for (const Case& c : cases) {
         ImagePtr image = Create(3, 3, c.type);
         ASSERT_TRUE(image);
         auto read = [&](int32_t x, int32_t* got) {
-            if (c.type == PixelTypeRgba8) {
+            if (c.type == PixelType::PixelTypeRgba8) {
                 GetTexelRgba8(x, 1, image.get(), 0, &got[0], &got[1], &got[2], &got[3]);
             } else {
                 GetTexelRgba16(x, 1, image.get(), 0, &got[0], &got[1], &got[2], &got[3]);
@@ -371,33 +373,33 @@ TEST(PixelAccess, ColoursToStoredValuesTruncate) {
 // both read and write in 1/32768 units, the unscaled type included.
 TEST(PixelAccess, SingleValues) {
     struct Case {
-        int32_t type;
+        PixelType type;
         float written;
         int32_t stored;      // as the typed getter reads it
         float readBack;
     } cases[] = {
-        {PixelTypeGray8, 0.5f, 127, static_cast<float>(127 * 0.003921568627451)},
-        {PixelTypeGray8, 1.0f, 255, 1.0f},
-        {PixelTypeGray8, 0.0117647f, 2, static_cast<float>(2 * 0.003921568627451)},
-        {PixelTypeGray8, 1.5f, 126, static_cast<float>(126 * 0.003921568627451)},  // 382: low 8 bits
-        {PixelTypeGray8, -0.5f, 129, static_cast<float>(129 * 0.003921568627451)}, // -127: low 8 bits
-        {PixelTypeGray16, 0.5f, 16384, 0.5f},
-        {PixelTypeGray16, 0.99999f, 32767, 32767.0f / 32768.0f},
-        {PixelTypeGray16Raw, 0.5f, 16384, 0.5f},
-        {PixelTypeGray16Raw, 2.0f, 0, 0.0f},  // 65536: low 16 bits
+        {PixelType::PixelTypeGray8, 0.5f, 127, static_cast<float>(127 * 0.003921568627451)},
+        {PixelType::PixelTypeGray8, 1.0f, 255, 1.0f},
+        {PixelType::PixelTypeGray8, 0.0117647f, 2, static_cast<float>(2 * 0.003921568627451)},
+        {PixelType::PixelTypeGray8, 1.5f, 126, static_cast<float>(126 * 0.003921568627451)},  // 382: low 8 bits
+        {PixelType::PixelTypeGray8, -0.5f, 129, static_cast<float>(129 * 0.003921568627451)}, // -127: low 8 bits
+        {PixelType::PixelTypeGray16, 0.5f, 16384, 0.5f},
+        {PixelType::PixelTypeGray16, 0.99999f, 32767, 32767.0f / 32768.0f},
+        {PixelType::PixelTypeGray16Raw, 0.5f, 16384, 0.5f},
+        {PixelType::PixelTypeGray16Raw, 2.0f, 0, 0.0f},  // 65536: low 16 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " value " << c.written);
         ImagePtr image = Create(3, 3, c.type);
         ASSERT_TRUE(image);
         SetPixelValue(1, 1, image.get(), 0, c.written);
-        const int32_t stored = c.type == PixelTypeGray8 ? GetTexelU8(1, 1, image.get(), 0) : GetTexelU16(1, 1, image.get(), 0);
+        const int32_t stored = c.type == PixelType::PixelTypeGray8 ? GetTexelU8(1, 1, image.get(), 0) : GetTexelU16(1, 1, image.get(), 0);
         EXPECT_EQ(stored, c.stored);
         EXPECT_EQ(GetPixelValue(1, 1, image.get(), 0), c.readBack);
         EXPECT_EQ(GetPixelValue(5, -2, image.get(), 0), GetPixelValue(2, 0, image.get(), 0));
     }
     // The 8-bit value constant differs from 1/255 in float in the last bit for some values.
-    ImagePtr gray = Create(2, 2, PixelTypeGray8);
+    ImagePtr gray = Create(2, 2, PixelType::PixelTypeGray8);
     SetTexelU8(0, 0, gray.get(), 0, 3);
     EXPECT_EQ(FloatBits(GetPixelValue(0, 0, gray.get(), 0)), 0x3C40C0C1u);
     float colour[4];
@@ -405,14 +407,14 @@ TEST(PixelAccess, SingleValues) {
     EXPECT_EQ(FloatBits(colour[0]), 0x3C40C0C2u);
 
     // The unscaled 16-bit type reads colours unscaled but writes them through the scaled value.
-    ImagePtr raw = Create(2, 2, PixelTypeGray16Raw);
+    ImagePtr raw = Create(2, 2, PixelType::PixelTypeGray16Raw);
     const float half[4] = {0.5f, 0.0f, 0.0f, 1.0f};
     SetPixelRGBA(0, 0, raw.get(), 0, half);
     GetPixelRGBA(0, 0, raw.get(), 0, colour);
     EXPECT_EQ(colour[0], 16384.0f);
 
     // Float planes take the value as it is, and ignore writes outside.
-    ImagePtr plane = Create(3, 3, PixelTypeGrayFloat, true);
+    ImagePtr plane = Create(3, 3, PixelType::PixelTypeGrayFloat, true);
     SetPixelValue(4, 4, plane.get(), 0, 1.25f);
     SetPixelValue(5, 0, plane.get(), 0, 9.0f);
     EXPECT_EQ(GetPixelValue(4, 4, plane.get(), 0), 1.25f);
@@ -421,15 +423,15 @@ TEST(PixelAccess, SingleValues) {
 
 // What the colour bleed reads and writes back unchanged keeps its stored value.
 TEST(PixelAccess, RoundTripsKeepStoredValues) {
-    ImagePtr rgba8 = Create(256, 1, PixelTypeRgba8);
-    ImagePtr gray8 = Create(256, 1, PixelTypeGray8);
+    ImagePtr rgba8 = Create(256, 1, PixelType::PixelTypeRgba8);
+    ImagePtr gray8 = Create(256, 1, PixelType::PixelTypeGray8);
     ASSERT_TRUE(rgba8 && gray8);
     for (int32_t k = 0; k < 256; ++k) {
         SetTexelRgba8(k, 0, rgba8.get(), 0, k, 255 - k, k, 255 - k);
         SetTexelU8(k, 0, gray8.get(), 0, k);
     }
-    ImagePtr rgba16 = Create(512, 129, PixelTypeRgba16);
-    ImagePtr gray16 = Create(512, 129, PixelTypeGray16);
+    ImagePtr rgba16 = Create(512, 129, PixelType::PixelTypeRgba16);
+    ImagePtr gray16 = Create(512, 129, PixelType::PixelTypeGray16);
     ASSERT_TRUE(rgba16 && gray16);
     for (int32_t k = 0; k <= 65535; ++k) {
         const int32_t other = k <= 32768 ? 32768 - k : k;
@@ -448,9 +450,9 @@ TEST(PixelAccess, RoundTripsKeepStoredValues) {
                 int32_t c1[4];
                 auto read = [&](int32_t* c) {
                     switch (image->pixelType) {
-                        case PixelTypeRgba8: GetTexelRgba8(x, y, image, 0, &c[0], &c[1], &c[2], &c[3]); break;
-                        case PixelTypeRgba16: GetTexelRgba16(x, y, image, 0, &c[0], &c[1], &c[2], &c[3]); break;
-                        case PixelTypeGray8: c[0] = c[1] = c[2] = c[3] = GetTexelU8(x, y, image, 0); break;
+                        case PixelType::PixelTypeRgba8: GetTexelRgba8(x, y, image, 0, &c[0], &c[1], &c[2], &c[3]); break;
+                        case PixelType::PixelTypeRgba16: GetTexelRgba16(x, y, image, 0, &c[0], &c[1], &c[2], &c[3]); break;
+                        case PixelType::PixelTypeGray8: c[0] = c[1] = c[2] = c[3] = GetTexelU8(x, y, image, 0); break;
                         default: c[0] = c[1] = c[2] = c[3] = GetTexelU16(x, y, image, 0); break;
                     }
                 };
@@ -471,7 +473,7 @@ TEST(PixelAccess, RoundTripsKeepStoredValues) {
 //   row 1: 5 7 0 4 8
 //   row 2: 9 9 9 9 9
 TEST(PixelAccess, SampleFloatBilinear) {
-    ImagePtr plane = Create(5, 3, PixelTypeGrayFloat);
+    ImagePtr plane = Create(5, 3, PixelType::PixelTypeGrayFloat);
     ASSERT_TRUE(plane);
     const float rows[3][5] = {{1, 3, 0, 4, 8}, {5, 7, 0, 4, 8}, {9, 9, 9, 9, 9}};
     for (int32_t y = 0; y < 3; ++y) {
@@ -499,7 +501,7 @@ TEST(PixelAccess, SampleFloatBilinear) {
 
 // Pixel (x, y) of a 4 x 4 level holds red 0.1 x, green 0.2 y, blue 0.05 x y, alpha 1.
 TEST(PixelAccess, SampleRgbaBilinear) {
-    ImagePtr image = Create(4, 4, PixelTypeRgbaFloat);
+    ImagePtr image = Create(4, 4, PixelType::PixelTypeRgbaFloat);
     ASSERT_TRUE(image);
     for (int32_t k = 0; k <= image->lastLevel; ++k) {
         for (int32_t y = 0; y < image->levelHeight[k]; ++y) {

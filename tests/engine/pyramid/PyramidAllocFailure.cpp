@@ -28,20 +28,20 @@ TEST_F(AllocFailure, EveryFailureFreesWhatWasAllocated) {
         SCOPED_TRACE(testing::Message() << "failing block call " << failing);
         blockCalls = 0;
         failAtCall = failing;
-        EXPECT_EQ(CreateImagePyramid(1000, 1000, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false), nullptr);
+        EXPECT_EQ(CreateImagePyramid(1000, 1000, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false), nullptr);
         EXPECT_EQ(liveBlocks, 0);
 
         ImagePyramid embedded{};
         ConstructImagePyramid(&embedded);
         blockCalls = 0;
-        EXPECT_FALSE(InitImagePyramid(&embedded, 1000, 1000, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
+        EXPECT_FALSE(InitImagePyramid(&embedded, 1000, 1000, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
         EXPECT_EQ(embedded.tileTable, nullptr);
         EXPECT_EQ(embedded.tileCount, 0);
         EXPECT_EQ(liveBlocks, 0);
 
         // The record can be initialised again once memory is there.
         failAtCall = 0;
-        ASSERT_TRUE(InitImagePyramid(&embedded, 1000, 1000, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
+        ASSERT_TRUE(InitImagePyramid(&embedded, 1000, 1000, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
         EXPECT_EQ(liveBlocks, 12);
         ReleaseImagePyramid(&embedded);
         EXPECT_EQ(liveBlocks, 0);
@@ -49,7 +49,7 @@ TEST_F(AllocFailure, EveryFailureFreesWhatWasAllocated) {
     // The coarsest level is the 12th block: one more call would succeed.
     blockCalls = 0;
     failAtCall = 13;
-    ImagePyramid* image = CreateImagePyramid(1000, 1000, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
+    ImagePyramid* image = CreateImagePyramid(1000, 1000, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
     ASSERT_NE(image, nullptr);
     DestroyImagePyramid(&image);
     EXPECT_EQ(liveBlocks, 0);
@@ -57,7 +57,7 @@ TEST_F(AllocFailure, EveryFailureFreesWhatWasAllocated) {
 
 TEST_F(AllocFailure, RecordAllocationFails) {
     failPlain = true;
-    EXPECT_EQ(CreateImagePyramid(10, 10, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true), nullptr);
+    EXPECT_EQ(CreateImagePyramid(10, 10, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true), nullptr);
     EXPECT_EQ(blockCalls, 0);
     EXPECT_EQ(liveBlocks, 0);
 }

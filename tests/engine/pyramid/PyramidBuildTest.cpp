@@ -12,6 +12,7 @@
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/pyramid/PyramidBuild.h"
 #include "shell/JobHostServices.h"
+#include "tests/common/CodePrinting.h"
 #include "tests/engine/pyramid/ReferenceReduction.h"
 #include "tests/shell/RecordFixture.h"
 
@@ -34,7 +35,7 @@ struct RunnerPyramidBuild : JobBatchFixture {
         DestroyImagePyramid(&image);
         JobBatchFixture::TearDown();
     }
-    void Make(int32_t w, int32_t h, int32_t type) {
+    void Make(int32_t w, int32_t h, PixelType type) {
         DestroyImagePyramid(&image);
         image = CreateImagePyramid(w, h, type, TapEdgeMode::TapEdgeClamp, false);
         ASSERT_NE(image, nullptr);
@@ -42,7 +43,7 @@ struct RunnerPyramidBuild : JobBatchFixture {
 };
 
 struct UniformCase {
-    int32_t type;
+    PixelType type;
     double value;
     double reduced;
 };
@@ -51,16 +52,17 @@ TEST_F(RunnerPyramidBuild, UniformLevelsReduceByPixelType) {
     const double nan = std::nan("");
     const UniformCase cases[] = {
         // Integer sums are scaled by 1/1630 in single precision: about 0.6 % brighter.
-        {PixelTypeRgba8, 200, 201}, {PixelTypeRgba8, 254, 255}, {PixelTypeRgba8, 255, 255}, {PixelTypeRgba8, 0, 0},
-        {PixelTypeRgba8, 100, 100}, {PixelTypeRgba8, 163, 164}, {PixelTypeRgba8, 199, 200},
-        {PixelTypeGray8, 200, 201}, {PixelTypeGray8, 255, 255}, {PixelTypeGray8, 163, 164},
-        {PixelTypeRgba16, 16384, 16484}, {PixelTypeRgba16, 32768, 32768}, {PixelTypeRgba16, 326, 328},
-        {PixelTypeRgba16, 1000, 1006}, {PixelTypeRgba16, 32570, 32768}, {PixelTypeRgba16, 65535, 32768},
-        {PixelTypeGray16, 16384, 16484}, {PixelTypeGray16, 32700, 32768},
+        {PixelType::PixelTypeRgba8, 200, 201}, {PixelType::PixelTypeRgba8, 254, 255}, {PixelType::PixelTypeRgba8, 255, 255},
+        {PixelType::PixelTypeRgba8, 0, 0},
+        {PixelType::PixelTypeRgba8, 100, 100}, {PixelType::PixelTypeRgba8, 163, 164}, {PixelType::PixelTypeRgba8, 199, 200},
+        {PixelType::PixelTypeGray8, 200, 201}, {PixelType::PixelTypeGray8, 255, 255}, {PixelType::PixelTypeGray8, 163, 164},
+        {PixelType::PixelTypeRgba16, 16384, 16484}, {PixelType::PixelTypeRgba16, 32768, 32768}, {PixelType::PixelTypeRgba16, 326, 328},
+        {PixelType::PixelTypeRgba16, 1000, 1006}, {PixelType::PixelTypeRgba16, 32570, 32768}, {PixelType::PixelTypeRgba16, 65535, 32768},
+        {PixelType::PixelTypeGray16, 16384, 16484}, {PixelType::PixelTypeGray16, 32700, 32768},
         // Float sums by 1/1640, clamped to [0, 65535]; NaN passes.
-        {PixelTypeRgbaFloat, 1.0, 1.0}, {PixelTypeRgbaFloat, 0.5, 0.5}, {PixelTypeRgbaFloat, -0.25, 0.0},
-        {PixelTypeRgbaFloat, 70000.0, 65535.0}, {PixelTypeRgbaFloat, nan, nan},
-        {PixelTypeGrayFloat, 0.5, 0.5}, {PixelTypeGrayFloat, -3.0, 0.0},
+        {PixelType::PixelTypeRgbaFloat, 1.0, 1.0}, {PixelType::PixelTypeRgbaFloat, 0.5, 0.5}, {PixelType::PixelTypeRgbaFloat, -0.25, 0.0},
+        {PixelType::PixelTypeRgbaFloat, 70000.0, 65535.0}, {PixelType::PixelTypeRgbaFloat, nan, nan},
+        {PixelType::PixelTypeGrayFloat, 0.5, 0.5}, {PixelType::PixelTypeGrayFloat, -3.0, 0.0},
     };
     for (const UniformCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type << ", value " << c.value);
@@ -93,7 +95,7 @@ TEST_F(RunnerPyramidBuild, HandComputedTapsAndEdgeReplication) {
         {3, 0, 255, {{0, 64}, {0, 0}}},
     };
     for (const Case& c : cases) {
-        Make(4, 4, PixelTypeGray8);
+        Make(4, 4, PixelType::PixelTypeGray8);
         FillUniform(image, 0, 0);
         SetTexelU8(c.x, c.y, image, 0, c.value);
         BuildPyramid(image, ShellJobHost());
@@ -106,15 +108,15 @@ TEST_F(RunnerPyramidBuild, HandComputedTapsAndEdgeReplication) {
 
 TEST_F(RunnerPyramidBuild, ParallelBuildMatchesTheTapByTapReduction) {
     std::mt19937 random(7);
-    for (int32_t type : {PixelTypeRgba8, PixelTypeRgba16, PixelTypeRgbaFloat}) {
+    for (PixelType type : {PixelType::PixelTypeRgba8, PixelType::PixelTypeRgba16, PixelType::PixelTypeRgbaFloat}) {
         SCOPED_TRACE(::testing::Message() << "type " << type);
         Make(700, 300, type);  // level 0 spans two tiles across; level 1 three jobs across
         for (int32_t y = 0; y < 300; ++y) {
             for (int32_t x = 0; x < 700; ++x) {
                 double c[4];
                 for (double& v : c)
-                    v = type == PixelTypeRgba8    ? random() % 256
-                        : type == PixelTypeRgba16 ? random() % 32769
+                    v = type == PixelType::PixelTypeRgba8    ? random() % 256
+                        : type == PixelType::PixelTypeRgba16 ? random() % 32769
                                                   : (random() % 100000) / 50000.0 - 0.25;
                 SetChannels(image, x, y, 0, c);
             }
@@ -141,7 +143,7 @@ TEST_F(RunnerPyramidBuild, ParallelBuildMatchesTheTapByTapReduction) {
 }
 
 TEST_F(RunnerPyramidBuild, EachLevelIsOneBatchOfTiles) {
-    Make(1000, 1000, PixelTypeRgba8);
+    Make(1000, 1000, PixelType::PixelTypeRgba8);
     PlatformSetProcessorCountOverride(4);
     BuildPyramid(image, ShellJobHost());
     // Level 1 is 500 x 500: 16 tiles; then 4 and eight levels of one tile.
@@ -152,7 +154,7 @@ TEST_F(RunnerPyramidBuild, EachLevelIsOneBatchOfTiles) {
 
 TEST_F(RunnerPyramidBuild, ImageWithoutPyramidKeepsItsLevels) {
     DestroyImagePyramid(&image);
-    image = CreateImagePyramid(40, 30, PixelTypeRgba8, TapEdgeMode::TapEdgeNoPyramid, false);
+    image = CreateImagePyramid(40, 30, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeNoPyramid, false);
     ASSERT_NE(image, nullptr);
     FillUniform(image, 0, 200);
     FillUniform(image, 1, 7);
@@ -163,14 +165,14 @@ TEST_F(RunnerPyramidBuild, ImageWithoutPyramidKeepsItsLevels) {
 }
 
 TEST_F(RunnerPyramidBuild, OnePixelSourceHasOneReduction) {
-    Make(1, 1, PixelTypeRgba8);
+    Make(1, 1, PixelType::PixelTypeRgba8);
     const double c[4] = {200, 0, 255, 100};
     SetChannels(image, 0, 0, 0, c);
     BuildPyramid(image, ShellJobHost());
     EXPECT_EQ(image->lastLevel, 1);
     EXPECT_EQ(Channels(image, 0, 0, 1), (std::vector<double>{201, 0, 255, 100}));
 
-    Make(1, 1, PixelTypeRgbaFloat);
+    Make(1, 1, PixelType::PixelTypeRgbaFloat);
     const double f[4] = {0.3, 1.0, 7.5, 0.0};
     SetChannels(image, 0, 0, 0, f);
     BuildPyramid(image, ShellJobHost());
@@ -178,7 +180,7 @@ TEST_F(RunnerPyramidBuild, OnePixelSourceHasOneReduction) {
 }
 
 TEST_F(RunnerPyramidBuild, WeightedReduceSamplesTheTapCentres) {
-    Make(50, 40, PixelTypeRgbaFloat);
+    Make(50, 40, PixelType::PixelTypeRgbaFloat);
     image->weightedReduce = 1;
     const double c[4] = {0.25, 0.5, 2.0, 3.0};
     for (int32_t y = 0; y < 40; ++y)
@@ -195,7 +197,7 @@ TEST_F(RunnerPyramidBuild, WeightedReduceSamplesTheTapCentres) {
 
 TEST_F(RunnerPyramidBuild, FillLevelWritesTheFrameToo) {
     DestroyImagePyramid(&image);
-    image = CreateImagePyramid(10, 6, PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
+    image = CreateImagePyramid(10, 6, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
     ASSERT_NE(image, nullptr);
     FillLevel(image, 0, 2.5f);
     for (int32_t y = 0; y < image->levelHeight[0]; ++y)

@@ -19,15 +19,15 @@ constexpr int32_t ReferenceKernel[6][6] = {
 // Every channel of a pixel as a double: the stored integer, or the float.
 inline std::vector<double> Channels(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
     switch (image->pixelType) {
-        case PixelTypeGray8: return {static_cast<double>(GetTexelU8(x, y, image, level))};
-        case PixelTypeGray16: return {static_cast<double>(GetTexelU16(x, y, image, level))};
-        case PixelTypeGrayFloat: return {GetFloat(x, y, image, level)};
-        case PixelTypeRgba8: {
+        case PixelType::PixelTypeGray8: return {static_cast<double>(GetTexelU8(x, y, image, level))};
+        case PixelType::PixelTypeGray16: return {static_cast<double>(GetTexelU16(x, y, image, level))};
+        case PixelType::PixelTypeGrayFloat: return {GetFloat(x, y, image, level)};
+        case PixelType::PixelTypeRgba8: {
             int32_t c[4];
             GetTexelRgba8(x, y, image, level, &c[0], &c[1], &c[2], &c[3]);
             return {double(c[0]), double(c[1]), double(c[2]), double(c[3])};
         }
-        case PixelTypeRgba16: {
+        case PixelType::PixelTypeRgba16: {
             int32_t c[4];
             GetTexelRgba16(x, y, image, level, &c[0], &c[1], &c[2], &c[3]);
             return {double(c[0]), double(c[1]), double(c[2]), double(c[3])};
@@ -44,11 +44,11 @@ inline void SetChannels(ImagePyramid* image, int32_t x, int32_t y, int32_t level
     auto i = [c](int k) { return static_cast<int32_t>(c[k]); };
     auto f = [c](int k) { return static_cast<float>(c[k]); };
     switch (image->pixelType) {
-        case PixelTypeGray8: SetTexelU8(x, y, image, level, i(0)); break;
-        case PixelTypeGray16: SetTexelU16(x, y, image, level, i(0)); break;
-        case PixelTypeGrayFloat: SetFloat(x, y, image, level, f(0)); break;
-        case PixelTypeRgba8: SetTexelRgba8(x, y, image, level, i(0), i(1), i(2), i(3)); break;
-        case PixelTypeRgba16: SetTexelRgba16(x, y, image, level, i(0), i(1), i(2), i(3)); break;
+        case PixelType::PixelTypeGray8: SetTexelU8(x, y, image, level, i(0)); break;
+        case PixelType::PixelTypeGray16: SetTexelU16(x, y, image, level, i(0)); break;
+        case PixelType::PixelTypeGrayFloat: SetFloat(x, y, image, level, f(0)); break;
+        case PixelType::PixelTypeRgba8: SetTexelRgba8(x, y, image, level, i(0), i(1), i(2), i(3)); break;
+        case PixelType::PixelTypeRgba16: SetTexelRgba16(x, y, image, level, i(0), i(1), i(2), i(3)); break;
         default: SetTexelRgbaFloat(x, y, image, level, f(0), f(1), f(2), f(3)); break;
     }
 }
@@ -61,7 +61,7 @@ inline void FillUniform(ImagePyramid* image, int32_t level, double value) {
 
 // Coarse pixel (x, y) of level + 1 computed tap by tap from level, as the reduction is defined.
 inline std::vector<double> ReferencePixel(const ImagePyramid* image, int32_t level, int32_t x, int32_t y) {
-    const bool isFloat = image->pixelType == PixelTypeRgbaFloat || image->pixelType == PixelTypeGrayFloat;
+    const bool isFloat = image->pixelType == PixelType::PixelTypeRgbaFloat || image->pixelType == PixelType::PixelTypeGrayFloat;
     const size_t n = Channels(image, 0, 0, level).size();
     std::vector<int64_t> isum(n, 0);
     std::vector<float> fsum(n, 0.0f);
@@ -80,7 +80,7 @@ inline std::vector<double> ReferencePixel(const ImagePyramid* image, int32_t lev
             }
         }
     }
-    const float limit = image->pixelType == PixelTypeGray8 || image->pixelType == PixelTypeRgba8 ? 255.0f : 32768.0f;
+    const float limit = image->pixelType == PixelType::PixelTypeGray8 || image->pixelType == PixelType::PixelTypeRgba8 ? 255.0f : 32768.0f;
     std::vector<double> out(n);
     for (size_t c = 0; c < n; ++c) {
         if (isFloat) {

@@ -21,7 +21,9 @@ namespace {
 struct Seen {
     std::string step;
     bool storage;
-    int32_t width, height, pixelType, lastLevel;
+    int32_t width, height;
+    PixelType pixelType;
+    int32_t lastLevel;
     bool viaSourcePyramid;
 };
 std::vector<Seen> seen;
@@ -57,10 +59,10 @@ TEST_F(SourceImageRun, StartHoldsAnImageOfTheFilterRectangle) {
     struct Case {
         bool rgb;
         int32_t depth;
-        int32_t pixelType;
+        PixelType pixelType;
     } cases[] = {
-        {true, 8, PixelTypeRgba8},   {false, 8, PixelTypeRgba8},  {true, 16, PixelTypeRgba16},
-        {false, 16, PixelTypeRgba16}, {true, 32, PixelTypeRgbaFloat},
+        {true, 8, PixelType::PixelTypeRgba8},   {false, 8, PixelType::PixelTypeRgba8},  {true, 16, PixelType::PixelTypeRgba16},
+        {false, 16, PixelType::PixelTypeRgba16}, {true, 32, PixelType::PixelTypeRgbaFloat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.rgb ? "rgb " : "gray ") << c.depth);

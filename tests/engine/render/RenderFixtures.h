@@ -17,7 +17,7 @@ namespace render_test {
 
 // A float RGBA image whose pixel (x, y) is colour(x, y).
 inline ImagePyramid* MakeImage(int32_t w, int32_t h, const std::function<void(int, int, float*)>& colour,
-                               int32_t pixelType = PixelTypeRgbaFloat) {
+                               PixelType pixelType = PixelType::PixelTypeRgbaFloat) {
     ImagePyramid* image = CreateImagePyramid(w, h, pixelType, TapEdgeMode::TapEdgeClamp, false);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {

@@ -78,7 +78,7 @@ TEST(TileRenderJob, OpaqueLayerStaysOpaque) {
             c[2] = float((x ^ y) & 255) / 255.0f;
             c[3] = 1.0f;
         },
-        PixelTypeRgba8);
+        PixelType::PixelTypeRgba8);
     const VRect region{0, 0, 140, 130};
     for (int32_t index = 0; index < 4; ++index) {
         TileJob job(region, index, image);

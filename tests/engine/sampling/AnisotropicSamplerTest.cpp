@@ -85,7 +85,7 @@ SamplerState StateOf(const PlanCase& c) {
 TEST(AnisotropicSampler, PlansFromDerivatives) {
     for (const PlanCase& c : Plans) {
         SCOPED_TRACE(c.name);
-        ImagePtr image = MakeImage(c.size, c.size, PixelTypeRgba8);
+        ImagePtr image = MakeImage(c.size, c.size, PixelType::PixelTypeRgba8);
         ASSERT_TRUE(image);
         SamplerState state = StateOf(c);
         const AnisotropicPlan plan =
@@ -116,7 +116,7 @@ TEST(AnisotropicSampler, PlansFromDerivatives) {
 // An image whose colour changes across it in every channel and level, so that taps at other
 // positions or levels give other colours.
 ImagePtr Landscape(int32_t size) {
-    ImagePtr image = MakeImage(size, size, PixelTypeRgbaFloat);
+    ImagePtr image = MakeImage(size, size, PixelType::PixelTypeRgbaFloat);
     for (int32_t level = 0; level <= image->lastLevel; ++level) {
         ForEachPixel(image.get(), level, [&](int32_t x, int32_t y) {
             PutTexel(image.get(), level, x, y, Noise(x, y, level, 1000) / 1000.0, x / 100.0, y / 100.0,
@@ -217,7 +217,7 @@ TEST(AnisotropicSampler, TransparentWrapGivesTransparentBlack) {
 
 // The box sampler reads the nearest texel of the level its footprint selects.
 TEST(AnisotropicSampler, BoxSampler) {
-    ImagePtr image = MakeImage(64, 64, PixelTypeRgba8);  // lastLevel 6
+    ImagePtr image = MakeImage(64, 64, PixelType::PixelTypeRgba8);  // lastLevel 6
     for (int32_t level = 0; level <= image->lastLevel; ++level) {
         ForEachPixel(image.get(), level, [&](int32_t x, int32_t y) {
             PutTexel(image.get(), level, x, y, level * 30, x, y, 255);

@@ -64,7 +64,7 @@ TEST(LanczosTable, EveryPhaseSumsToOne) {
 TEST(LanczosTable, EveryImageCarriesTheTable) {
     LanczosTable table;
     BuildLanczosTable(&table);
-    ImagePtr image = MakeImage(8, 8, PixelTypeRgba8);
+    ImagePtr image = MakeImage(8, 8, PixelType::PixelTypeRgba8);
     ASSERT_TRUE(image);
     EXPECT_EQ(std::memcmp(&image->lanczos, &table, sizeof table), 0);
 }
@@ -75,10 +75,10 @@ TEST(LanczosTable, EveryImageCarriesTheTable) {
 float Centre(int32_t x, int32_t size) { return (static_cast<float>(x) + 0.5f) / static_cast<float>(size); }
 
 struct DepthCase {
-    int32_t type;
+    PixelType type;
     double top;  // stored full scale
 };
-const DepthCase Depths[] = {{PixelTypeRgba8, 255.0}, {PixelTypeRgba16, 32768.0}, {PixelTypeRgbaFloat, 1.0}};
+const DepthCase Depths[] = {{PixelType::PixelTypeRgba8, 255.0}, {PixelType::PixelTypeRgba16, 32768.0}, {PixelType::PixelTypeRgbaFloat, 1.0}};
 
 // An impulse at (8, 8) of a 16 x 16 image, sampled at pixel centres around it: the response is
 // the product of the two phase-64 weights of the tap's offsets, so the right-hand and lower
@@ -104,9 +104,9 @@ TEST(LanczosSampler, ImpulseResponseAtPixelCentres) {
             LanczosSampleNormalized(image.get(), 0, 0.0f, Centre(8 + o.dx, 16), Centre(8 + o.dy, 16), colour);
             double expected = 0.0;
             if (o.setX >= 0 && o.setX < 5 && o.setY >= 0 && o.setY < 5) {
-                if (depth.type == PixelTypeRgba8) {
+                if (depth.type == PixelType::PixelTypeRgba8) {
                     expected = 255.0 * table.weights8[o.setX][64] * table.weights8[o.setY][64] / 4194304.0 / 255.0;
-                } else if (depth.type == PixelTypeRgba16) {
+                } else if (depth.type == PixelType::PixelTypeRgba16) {
                     // The row sum is brought back to texel scale before the row weight applies.
                     const int32_t row = 32768 * table.weights16[o.setX][64] / 32768;
                     expected = static_cast<double>(row) * table.weights16[o.setY][64] / 32768.0 / 32768.0;
@@ -118,7 +118,7 @@ TEST(LanczosSampler, ImpulseResponseAtPixelCentres) {
         }
     }
     // The centre value in numbers: 255 * 1737^2 / 2^22.
-    ImagePtr image = MakeImage(16, 16, PixelTypeRgba8);
+    ImagePtr image = MakeImage(16, 16, PixelType::PixelTypeRgba8);
     FillAllLevels(image.get(), 0, 0, 0, 0);
     PutTexel(image.get(), 0, 8, 8, 255, 255, 255, 255);
     float colour[4];
@@ -129,7 +129,7 @@ TEST(LanczosSampler, ImpulseResponseAtPixelCentres) {
 // Halfway between two pixel centres the phase is 0: 0.594 on the right-hand tap, 0.497 on the
 // left-hand one.
 TEST(LanczosSampler, HalfwayBetweenPixelsUsesPhaseZero) {
-    ImagePtr image = MakeImage(16, 16, PixelTypeRgbaFloat);
+    ImagePtr image = MakeImage(16, 16, PixelType::PixelTypeRgbaFloat);
     FillAllLevels(image.get(), 0, 0, 0, 0);
     for (int32_t y = 0; y < 16; ++y) PutTexel(image.get(), 0, 8, y, 1, 1, 1, 1);
     float colour[4];
@@ -151,7 +151,7 @@ TEST(LanczosSampler, ConstantImagesAreReproduced) {
         ImagePtr image = MakeImage(1030, 600, depth.type);
         ASSERT_TRUE(image);
         // Integer types hold whole numbers.
-        const bool whole = depth.type != PixelTypeRgbaFloat;
+        const bool whole = depth.type != PixelType::PixelTypeRgbaFloat;
         const double value[4] = {whole ? std::floor(0.75 * depth.top) : 0.75, whole ? std::floor(0.5 * depth.top) : 0.5,
                                  whole ? std::floor(0.1 * depth.top) : 0.1, depth.top};
         FillAllLevels(image.get(), value[0], value[1], value[2], value[3]);
@@ -163,7 +163,7 @@ TEST(LanczosSampler, ConstantImagesAreReproduced) {
                     float colour[4];
                     LanczosSample(image.get(), level, fraction, p[0], p[1], colour);
                     for (int32_t ch = 0; ch < 4; ++ch) {
-                        if (depth.type == PixelTypeRgbaFloat) {
+                        if (depth.type == PixelType::PixelTypeRgbaFloat) {
                             EXPECT_NEAR(colour[ch], value[ch], 1e-6) << ch;
                         } else {
                             EXPECT_EQ(colour[ch], static_cast<float>(value[ch])) << ch;
@@ -184,7 +184,7 @@ void CopyWindow(ImagePyramid* image, int32_t level, int32_t cx, int32_t cy, int3
             GetPixelRGBA(cx + i, cy + j, image, level, colour);
             double stored[4];
             for (int32_t ch = 0; ch < 4; ++ch) {
-                stored[ch] = image->pixelType == PixelTypeRgbaFloat ? colour[ch]
+                stored[ch] = image->pixelType == PixelType::PixelTypeRgbaFloat ? colour[ch]
                                                                      : std::round(colour[ch] * image->fullScale);
             }
             PutTexel(image, level, tx + i, ty + j, stored);
@@ -218,7 +218,7 @@ TEST(LanczosSampler, SeamsAndEdgesMatchTheInTilePath) {
             double c[4];
             for (int32_t ch = 0; ch < 4; ++ch) {
                 const uint32_t n = Noise(x, y, ch, 1000);
-                c[ch] = depth.type == PixelTypeRgbaFloat ? n / 1000.0 : std::floor(n / 1000.0 * depth.top);
+                c[ch] = depth.type == PixelType::PixelTypeRgbaFloat ? n / 1000.0 : std::floor(n / 1000.0 * depth.top);
             }
             PutTexel(image.get(), 0, x, y, c);
         });
@@ -234,10 +234,10 @@ TEST(LanczosSampler, SeamsAndEdgesMatchTheInTilePath) {
             const float inTileY = static_cast<float>(ty) + (w.y - static_cast<float>(cy));
             float seam[4];
             float inside[4];
-            if (depth.type == PixelTypeRgba8) {
+            if (depth.type == PixelType::PixelTypeRgba8) {
                 LanczosKernelRgba8(image.get(), 0, w.x, w.y, seam);
                 LanczosKernelRgba8(image.get(), 0, inTileX, inTileY, inside);
-            } else if (depth.type == PixelTypeRgba16) {
+            } else if (depth.type == PixelType::PixelTypeRgba16) {
                 LanczosKernelRgba16(image.get(), 0, w.x, w.y, seam);
                 LanczosKernelRgba16(image.get(), 0, inTileX, inTileY, inside);
             } else {
@@ -251,7 +251,7 @@ TEST(LanczosSampler, SeamsAndEdgesMatchTheInTilePath) {
 
 // Levels of 4 x 4 and smaller are read tap by tap, the taps beyond the edge repeating the edge.
 TEST(LanczosSampler, SmallLevelsRepeatTheirEdges) {
-    ImagePtr image = MakeImage(4, 4, PixelTypeRgba8);
+    ImagePtr image = MakeImage(4, 4, PixelType::PixelTypeRgba8);
     ASSERT_TRUE(image);
     FillAllLevels(image.get(), 0, 0, 0, 0);
     // Column 0 white: every tap at or left of column 0 reads white.
@@ -266,7 +266,7 @@ TEST(LanczosSampler, SmallLevelsRepeatTheirEdges) {
 }
 
 TEST(LanczosSampler, LevelBlendAndClamp) {
-    ImagePtr image = MakeImage(64, 64, PixelTypeRgba8);
+    ImagePtr image = MakeImage(64, 64, PixelType::PixelTypeRgba8);
     ASSERT_TRUE(image);
     // Every level its own gray: level k holds 10 * k.
     for (int32_t level = 0; level <= image->lastLevel; ++level) {
@@ -299,18 +299,18 @@ TEST(LanczosSampler, LevelBlendAndClamp) {
 
 TEST(LanczosSampler, DispatchByPixelType) {
     struct TypeCase {
-        int32_t type;
+        PixelType type;
         double stored;
         float value;  // LanczosSample's red
         float alpha;
         float normalised;
     };
     const TypeCase cases[] = {
-        {PixelTypeGray8, 51, 51.0f, 255.0f, 0.2f},
-        {PixelTypeGray16, 8192, 8192.0f, 32768.0f, 0.25f},
-        {PixelTypeGrayFloat, 0.75, 0.75f, 1.0f, 0.75f},
-        {PixelTypeGray16Raw, 7, 0.5f, 0.5f, 0.5f},      // not sampled: 0.5 in every channel
-        {PixelTypeRgb16Signed, 7, 0.5f, 0.5f, 0.5f},
+        {PixelType::PixelTypeGray8, 51, 51.0f, 255.0f, 0.2f},
+        {PixelType::PixelTypeGray16, 8192, 8192.0f, 32768.0f, 0.25f},
+        {PixelType::PixelTypeGrayFloat, 0.75, 0.75f, 1.0f, 0.75f},
+        {PixelType::PixelTypeGray16Raw, 7, 0.5f, 0.5f, 0.5f},      // not sampled: 0.5 in every channel
+        {PixelType::PixelTypeRgb16Signed, 7, 0.5f, 0.5f, 0.5f},
     };
     for (const TypeCase& c : cases) {
         SCOPED_TRACE(c.type);
@@ -334,7 +334,7 @@ TEST(LanczosSampler, DispatchByPixelType) {
 
 // The gray float sampler does not blend: any fraction reads the coarser level alone.
 TEST(LanczosSampler, GrayFloatDoesNotBlend) {
-    ImagePtr image = MakeImage(32, 32, PixelTypeGrayFloat);
+    ImagePtr image = MakeImage(32, 32, PixelType::PixelTypeGrayFloat);
     ASSERT_TRUE(image);
     for (int32_t level = 0; level <= image->lastLevel; ++level) {
         ForEachPixel(image.get(), level, [&](int32_t x, int32_t y) { SetFloat(x, y, image.get(), level, level + 1.0f); });
@@ -344,7 +344,7 @@ TEST(LanczosSampler, GrayFloatDoesNotBlend) {
 }
 
 TEST(LanczosSampler, AtPixelUsesTheCallersLevelForTheTexelSize) {
-    ImagePtr image = MakeImage(16, 16, PixelTypeRgba8);
+    ImagePtr image = MakeImage(16, 16, PixelType::PixelTypeRgba8);
     ASSERT_TRUE(image);
     FillAllLevels(image.get(), 0, 0, 0, 255);
     for (int32_t level = 0; level <= image->lastLevel; ++level) {
@@ -368,7 +368,7 @@ TEST(LanczosSampler, AtPixelUsesTheCallersLevelForTheTexelSize) {
 // Positions no caller makes (left of the first pixel, not finite, far away) still read
 // inside the level.
 TEST(LanczosSampler, WildPositionsStayInsideTheLevel) {
-    ImagePtr image = MakeImage(600, 20, PixelTypeRgba16, TapEdgeMode::TapEdgeWrapBoth);
+    ImagePtr image = MakeImage(600, 20, PixelType::PixelTypeRgba16, TapEdgeMode::TapEdgeWrapBoth);
     ASSERT_TRUE(image);
     FillAllLevels(image.get(), 1000, 2000, 3000, 32768);
     const float wild[] = {-0.7f, -5.0f, -1e9f, 1e9f, 3e38f, std::numeric_limits<float>::infinity(),
@@ -388,7 +388,7 @@ TEST(LanczosSampler, WildPositionsStayInsideTheLevel) {
 // A kernel given an image whose pixels are not its texels (or no pixels at all) reads nothing
 // and gives zeros, instead of reading past the tiles.
 TEST(LanczosSampler, KernelsOnOtherPixelTypesReadNothing) {
-    ImagePtr gray = MakeImage(600, 600, PixelTypeGray8);
+    ImagePtr gray = MakeImage(600, 600, PixelType::PixelTypeGray8);
     ASSERT_TRUE(gray);
     FillAllLevels(gray.get(), 200, 200, 200, 200);
     float colour[4] = {1, 1, 1, 1};
@@ -400,7 +400,7 @@ TEST(LanczosSampler, KernelsOnOtherPixelTypesReadNothing) {
 
     ImagePyramid empty{};
     ConstructImagePyramid(&empty);
-    empty.pixelType = PixelTypeRgba8;
+    empty.pixelType = PixelType::PixelTypeRgba8;
     empty.bytesPerPixel = 4;
     LanczosKernelRgba8(&empty, 0, 3.0f, 3.0f, colour);
     for (float c : colour) EXPECT_EQ(c, 0.0f);
@@ -427,7 +427,7 @@ TEST(LanczosSampler, WrappingTapEdges) {
         {ToTapEdgeMode(5), 0.0f, 0.0f, left1, left1},              // an unlisted code wraps both ways
     };
     for (const WrapCase& c : cases) {
-        ImagePtr image = MakeImage(8, 8, PixelTypeRgba8, c.mode);
+        ImagePtr image = MakeImage(8, 8, PixelType::PixelTypeRgba8, c.mode);
         ASSERT_TRUE(image);
         FillAllLevels(image.get(), 0, 0, 0, 0);
         for (int32_t i = 0; i < 8; ++i) {
@@ -445,7 +445,7 @@ TEST(LanczosSampler, WrappingTapEdges) {
 // ---- Wrap modes.
 
 TEST(ResolveWrap, ModesAndFlags) {
-    ImagePtr image = MakeImage(64, 64, PixelTypeRgba8);  // lastLevel 6
+    ImagePtr image = MakeImage(64, 64, PixelType::PixelTypeRgba8);  // lastLevel 6
     ASSERT_TRUE(image);
     ASSERT_EQ(image->lastLevel, 6);
     struct WrapCase {

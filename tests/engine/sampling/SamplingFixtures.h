@@ -7,7 +7,7 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 
-inline ImagePtr MakeImage(int32_t width, int32_t height, int32_t pixelType,
+inline ImagePtr MakeImage(int32_t width, int32_t height, PixelType pixelType,
                           TapEdgeMode tapEdgeMode = TapEdgeMode::TapEdgeClamp) {
     return ImagePtr(CreateImagePyramid(width, height, pixelType, tapEdgeMode, false));
 }
@@ -23,26 +23,26 @@ void ForEachPixel(const ImagePyramid* image, int32_t level, F f) {
 // Channels in stored units: 0..255, 0..65535, or floats.
 inline void PutTexel(ImagePyramid* image, int32_t level, int32_t x, int32_t y, const double c[4]) {
     switch (image->pixelType) {
-        case PixelTypeRgba8:
+        case PixelType::PixelTypeRgba8:
             SetTexelRgba8(x, y, image, level, static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]),
                           static_cast<int32_t>(c[2]), static_cast<int32_t>(c[3]));
             break;
-        case PixelTypeRgba16:
+        case PixelType::PixelTypeRgba16:
             SetTexelRgba16(x, y, image, level, static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]),
                            static_cast<int32_t>(c[2]), static_cast<int32_t>(c[3]));
             break;
-        case PixelTypeRgbaFloat:
+        case PixelType::PixelTypeRgbaFloat:
             SetTexelRgbaFloat(x, y, image, level, static_cast<float>(c[0]), static_cast<float>(c[1]),
                               static_cast<float>(c[2]), static_cast<float>(c[3]));
             break;
-        case PixelTypeGray8:
+        case PixelType::PixelTypeGray8:
             SetTexelU8(x, y, image, level, static_cast<int32_t>(c[0]));
             break;
-        case PixelTypeGray16:
-        case PixelTypeGray16Raw:
+        case PixelType::PixelTypeGray16:
+        case PixelType::PixelTypeGray16Raw:
             SetTexelU16(x, y, image, level, static_cast<int32_t>(c[0]));
             break;
-        case PixelTypeGrayFloat:
+        case PixelType::PixelTypeGrayFloat:
             SetFloat(x, y, image, level, static_cast<float>(c[0]));
             break;
         default:
@@ -74,12 +74,12 @@ inline uint32_t Noise(int32_t x, int32_t y, int32_t salt, uint32_t top) {
 }
 
 // The stored full scale of a pixel type's channels for test values.
-inline double StoredTop(int32_t pixelType) {
+inline double StoredTop(PixelType pixelType) {
     switch (pixelType) {
-        case PixelTypeRgba8:
-        case PixelTypeGray8: return 255.0;
-        case PixelTypeRgba16:
-        case PixelTypeGray16: return 32768.0;
+        case PixelType::PixelTypeRgba8:
+        case PixelType::PixelTypeGray8: return 255.0;
+        case PixelType::PixelTypeRgba16:
+        case PixelType::PixelTypeGray16: return 32768.0;
         default: return 1.0;
     }
 }

@@ -15,7 +15,7 @@ TEST(PyramidToBitmap24, ThePixelsReadBackEqualThePyramids) {
     for (int32_t width : {3, 4, 5}) {
         SCOPED_TRACE(width);
         const int32_t height = 3;
-        ImagePyramid* image = CreateImagePyramid(width, height, PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
+        ImagePyramid* image = CreateImagePyramid(width, height, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
         ASSERT_NE(image, nullptr);
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x) SetTexelRgba8(x, y, image, 0, 40 * x + 1, 70 * y + 2, 200 - 9 * x * y, 0);
@@ -40,7 +40,7 @@ TEST(PyramidToBitmap24, ThePixelsReadBackEqualThePyramids) {
 
 TEST(PyramidToBitmap24, GivesNothingForImagesWithoutEightBitColour) {
     EXPECT_EQ(PyramidToBitmap24(nullptr), nullptr);
-    ImagePyramid* gray = CreateImagePyramid(4, 4, PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
+    ImagePyramid* gray = CreateImagePyramid(4, 4, PixelType::PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false);
     ASSERT_NE(gray, nullptr);
     EXPECT_EQ(PyramidToBitmap24(gray), nullptr);
     DestroyImagePyramid(&gray);
