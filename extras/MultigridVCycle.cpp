@@ -100,7 +100,7 @@ void SolveMultigridVCycles(const MultigridProblem& problem, bool fromFinest, boo
     ImagePyramid* u = problem.u;
     ImagePyramid* p = problem.p;
     ImagePyramid* q = problem.q;
-    ImagePyramid* m = problem.m;
+    HeldPlane* m = problem.m;
     ImagePyramid* v = problem.v;
     const BorderMode borderMode = problem.borderMode;
     const BorderMode guideBorderMode = problem.guideBorderMode;
@@ -108,10 +108,9 @@ void SolveMultigridVCycles(const MultigridProblem& problem, bool fromFinest, boo
     BuildScaledLevels(u, 0, ReduceKind::ReduceKindMean, borderMode);
     BuildScaledLevels(p, 0, ReduceKind::ReduceKindDifferences, guideBorderMode);
     BuildScaledLevels(q, 0, ReduceKind::ReduceKindDifferences, guideBorderMode);
-    if (weighted) {
-        BuildWeightedLevels(m, v, 0, BorderMode::BorderModeCornersOnly);
-    } else {
-        BuildScaledLevels(m, 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
+    if (m) {
+        BuildHeldLevels(m, v, weighted, BorderMode::BorderModeCornersOnly);
+    } else if (!weighted) {
         BuildScaledLevels(v, 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
     }
     const int32_t start = (fromFinest || u->lastLevel - 1 < 0) ? 0 : u->lastLevel - 1;

@@ -23,7 +23,7 @@
 void VCycle(const MultigridProblem& problem, int32_t level);
 // VCycle above the coarsest level; at it, a relaxation with at most maxSweeps sweeps.
 void VCycleOrSolve(const MultigridProblem& problem, int32_t level, int32_t maxSweeps);
-// Builds every level of the five planes, then runs a V-cycle from level 0 only (fromFinest)
+// Builds every level of the five planes (M as SolveMultigrid builds it), then runs a V-cycle from level 0 only (fromFinest)
 // or from the level below the coarsest down to level 0, prolonging U and rebuilding the
 // guides' next finer level between cycles.
 void SolveMultigridVCycles(const MultigridProblem& problem, bool fromFinest, bool weighted);

@@ -26,6 +26,7 @@
 #include "editions/d/DirectionField.h"
 #include "editions/d/OpaqueMarch.h"
 #include "engine/fields/FrameOperators.h"
+#include "engine/fields/HeldPlane.h"
 #include "engine/fields/MultigridSolver.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
@@ -57,9 +58,11 @@ void BM_AnalysisSteps(benchmark::State& state) {
         steps.Lap("2_ring_s");
         FillLevel(fx, 0, 0.0f);
         FillLevel(fy, 0, 0.0f);
-        SolveMultigrid(LaplaceProblem(fx, f, x), true, FillSolveSweeps);
+        HeldPlane* held = HeldPlaneFrom(f);
+        SolveMultigrid(LaplaceProblem(fx, held, x), true, FillSolveSweeps);
         steps.Lap("3_solve_x_s");
-        SolveMultigrid(LaplaceProblem(fy, f, y), true, FillSolveSweeps);
+        SolveMultigrid(LaplaceProblem(fy, held, y), true, FillSolveSweeps);
+        DestroyHeldPlane(&held);
         steps.Lap("4_solve_y_s");
         NormalizeDirectionField(fx, fy);
         steps.Lap("5_normalise_s");

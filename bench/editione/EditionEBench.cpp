@@ -24,6 +24,7 @@
 #include "editions/e/FillAnalysis.h"
 #include "engine/fields/DistanceTransform.h"
 #include "engine/fields/FrameOperators.h"
+#include "engine/fields/HeldPlane.h"
 #include "engine/fields/MultigridSolver.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
@@ -67,15 +68,20 @@ void BM_AnalysisSteps(benchmark::State& state) {
         steps.Lap("6_constraints");
         // The solves share their working memory, as the analysis runs them.
         SolveBuffers scratch;
-        SolveMultigrid(LaplaceProblem(d, r, m), true, FillSolveSweeps, &scratch);
+        HeldPlane* held = HeldPlaneFrom(r);
+        if (r->lastLevel > 0) FillFrameAtLevel(BorderMode::BorderModeZero, r, 0);
+        SolveMultigrid(LaplaceProblem(d, held, m), true, FillSolveSweeps, &scratch);
+        DestroyHeldPlane(&held);
         steps.Lap("7_level_solve");
         KeepTransparentRidges(s, r, 0);
         SeedBoundaryPlane(s, q, 0, 1.0f, 0.0f);
         steps.Lap("8_seeds");
         ComputeRidgeDisplacements(sx, sy, d, r, q, 0, s);
         steps.Lap("9_walks");
-        SolveMultigrid(LaplaceProblem(dx, q, sx), true, FillSolveSweeps, &scratch);
-        SolveMultigrid(LaplaceProblem(dy, q, sy), true, FillSolveSweeps, &scratch);
+        held = HeldPlaneFrom(q);
+        SolveMultigrid(LaplaceProblem(dx, held, sx), true, FillSolveSweeps, &scratch);
+        SolveMultigrid(LaplaceProblem(dy, held, sy), true, FillSolveSweeps, &scratch);
+        DestroyHeldPlane(&held);
         FreeSolveBuffers(&scratch);
         steps.Lap("10_displacement_solves");
         RasteriseInverseMap(s, dx, dy, mx, my);

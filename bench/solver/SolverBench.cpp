@@ -7,6 +7,7 @@
 
 #include "engine/fields/DistanceTransform.h"
 #include "engine/fields/FrameOperators.h"
+#include "engine/fields/HeldPlane.h"
 #include "engine/fields/MultigridSolver.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
@@ -54,8 +55,10 @@ void BM_SolveMultigrid(benchmark::State& state) {
             SetFloatUnchecked(x + 1, y + 1, v.get(), 0, edge ? static_cast<float>((x ^ y) & 255) / 255.0f : 0.0f);
         }
     }
+    const HeldPlanePtr held(HeldPlaneFrom(m.get()));
+    if (!held) return state.SkipWithError("no memory");
     for (auto _ : state) {
-        SolveMultigrid(LaplaceProblem(u.get(), m.get(), v.get()), true, 30);
+        SolveMultigrid(LaplaceProblem(u.get(), held.get(), v.get()), true, 30);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * int64_t{Size} * Size);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "engine/fields/FrameOperators.h"
+#include "engine/fields/HeldPlane.h"
 #include "engine/fields/MultigridSolver.h"
 #include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
@@ -206,7 +207,7 @@ void BuildFillField(ImagePyramid* source) {
     const int32_t h = source->levelHeight[0];
 
     // The working planes go with the analysis; the field's two planes stay in their slots.
-    const ImagePtr known(CreateFramedPlane(w, h));
+    ImagePtr known(CreateFramedPlane(w, h));
     const ImagePtr gradX(known ? CreateFramedPlane(w, h) : nullptr);
     parameterBlock->fillFieldX = gradX ? CreateFramedPlane(w, h) : nullptr;
     const ImagePtr gradY(parameterBlock->fillFieldX ? CreateFramedPlane(w, h) : nullptr);
@@ -225,11 +226,21 @@ void BuildFillField(ImagePyramid* source) {
     ExtendBoundaryDirections(source, known.get(), gradX.get(), gradY.get(), nullptr);
     FillLevel(parameterBlock->fillFieldX, 0, 0.0f);
     FillLevel(parameterBlock->fillFieldY, 0, 0.0f);
-    // The two solves share the sweeps' working memory.
+    // The solves read the known pixels as bytes, and share the sweeps' working memory.
+    const HeldPlanePtr held(HeldPlaneFrom(known.get()));
+    known.reset();
+    if (!held) {
+        for (ImagePyramid** plane : {&parameterBlock->fillFieldX, &parameterBlock->fillFieldY})
+            DestroyImagePyramid(plane);
+        parameterBlock->fillFieldX = nullptr;
+        parameterBlock->fillFieldY = nullptr;
+        SetResult(userCanceledErr);
+        return;
+    }
     SolveBuffers buffers;
-    SolveMultigrid(LaplaceProblem(parameterBlock->fillFieldX, known.get(), gradX.get()), true, FillSolveSweeps,
+    SolveMultigrid(LaplaceProblem(parameterBlock->fillFieldX, held.get(), gradX.get()), true, FillSolveSweeps,
                    &buffers);
-    SolveMultigrid(LaplaceProblem(parameterBlock->fillFieldY, known.get(), gradY.get()), true, FillSolveSweeps,
+    SolveMultigrid(LaplaceProblem(parameterBlock->fillFieldY, held.get(), gradY.get()), true, FillSolveSweeps,
                    &buffers);
     FreeSolveBuffers(&buffers);
     NormalizeDirectionField(parameterBlock->fillFieldX, parameterBlock->fillFieldY);

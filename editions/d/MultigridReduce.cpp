@@ -37,3 +37,7 @@ void ReduceScaledLevel(ImagePyramid* image, int32_t level, VRect* rect, ReduceKi
 void ReduceWeightedLevel(ImagePyramid* weights, ImagePyramid* values, int32_t level, VRect* rect) {
     ReduceWeightedLevelOnTaps<BlockTaps>(weights, values, level, rect, InBands{});
 }
+
+void ReduceHeldLevel(HeldPlane* held, ImagePyramid* values, int32_t level, VRect* rect) {
+    ReduceHeldLevelOnTaps<BlockTaps>(held, values, level, rect, InBands{});
+}

@@ -4,6 +4,7 @@
 #include "editions/e/FillAnalysis.h"
 #include "engine/fields/DistanceTransform.h"
 #include "engine/fields/FrameOperators.h"
+#include "engine/fields/HeldPlane.h"
 #include "engine/fields/MultigridSolver.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PyramidBuild.h"
@@ -12,9 +13,9 @@
 
 namespace {
 
-// The working planes of one analysis: at most four exist at once, and four are made. The
-// peak comes in the second displacement solve: the first component at full size only, the
-// second with its seed plane and the plane of where the walks hold it.
+// The working planes of one analysis: at most four float planes exist at once. The peak comes
+// in the second displacement solve: the first component at full size only, the second with
+// its seed plane, and the bytes of where the walks hold it.
 struct FillPlanes {
     ImagePyramid* distance = nullptr;  // D, then the level function L
     ImagePyramid* ridges = nullptr;    // R
@@ -23,12 +24,14 @@ struct FillPlanes {
     ImagePyramid* shiftY = nullptr;
     ImagePyramid* seedX = nullptr;     // SX, SY: the held displacements
     ImagePyramid* seedY = nullptr;
-    ImagePyramid* seeds = nullptr;     // Q: where the displacement is held
+    ImagePyramid* seeds = nullptr;     // Q: where the displacement is held, while the walks mark it
+    HeldPlane* held = nullptr;         // R, then Q, as the solves read them
     LayerOpacity opacity{};
 
     void FreeAll() {
         for (ImagePyramid** plane : {&distance, &ridges, &levels, &shiftX, &shiftY, &seedX, &seedY, &seeds})
             DestroyImagePyramid(plane);
+        DestroyHeldPlane(&held);
         FreeLayerOpacity(&opacity);
     }
 };
@@ -75,7 +78,12 @@ void BuildFillField(ImagePyramid* source) {
     SolveBuffers scratch;
     p.levels = BuildLevelConstraints(p.opacity, p.ridges);
     if (!p.levels) return AbandonFillField(&p);
-    SolveMultigrid(LaplaceProblem(p.distance, p.ridges, p.levels), true, FillSolveSweeps, &scratch);
+    p.held = HeldPlaneFrom(p.ridges);
+    if (!p.held) return AbandonFillField(&p);
+    // The walks read the ridges with the frame the solve leaves on its mask: free.
+    if (p.ridges->lastLevel > 0) FillFrameAtLevel(BorderMode::BorderModeZero, p.ridges, 0);
+    SolveMultigrid(LaplaceProblem(p.distance, p.held, p.levels), true, FillSolveSweeps, &scratch);
+    DestroyHeldPlane(&p.held);
 
     // Walks from the opaque edge up to the transparent ridges, kept apart until their planes
     // are wanted. Planes no longer read are cleared and taken again rather than freed and made
@@ -90,8 +98,16 @@ void BuildFillField(ImagePyramid* source) {
         FreeSolveBuffers(&scratch);
         return AbandonFillField(&p);
     }
-    // Nothing reads the opacity until the rasterisation: its memory goes meanwhile.
+    // Nothing reads the opacity until the rasterisation: its memory goes meanwhile. The
+    // solves read the seeds as bytes.
     FreeLayerOpacity(&p.opacity);
+    p.held = HeldPlaneFrom(p.seeds);
+    DestroyImagePyramid(&p.seeds);
+    if (!p.held) {
+        FreeRidgeShifts(&walks);
+        FreeSolveBuffers(&scratch);
+        return AbandonFillField(&p);
+    }
 
     // The walks spread over the layer, one component after the other: the displacement field,
     // starting at 0, in the planes of the ridges and then a new one, each held by its own
@@ -102,7 +118,7 @@ void BuildFillField(ImagePyramid* source) {
     p.seedX = p.distance;
     p.ridges = p.distance = nullptr;
     PlaceRidgeShifts(walks, 0, p.seedX);
-    SolveMultigrid(LaplaceProblem(p.shiftX, p.seeds, p.seedX), true, FillSolveSweeps, &scratch);
+    SolveMultigrid(LaplaceProblem(p.shiftX, p.held, p.seedX), true, FillSolveSweeps, &scratch);
     DropCoarseLevels(p.shiftX);
     ClearFramedPlane(p.seedX);
     p.seedY = p.seedX;
@@ -114,19 +130,21 @@ void BuildFillField(ImagePyramid* source) {
         FreeSolveBuffers(&scratch);
         return AbandonFillField(&p);
     }
-    SolveMultigrid(LaplaceProblem(p.shiftY, p.seeds, p.seedY), true, FillSolveSweeps, &scratch);
+    SolveMultigrid(LaplaceProblem(p.shiftY, p.held, p.seedY), true, FillSolveSweeps, &scratch);
     FreeSolveBuffers(&scratch);
+    DestroyHeldPlane(&p.held);
     DropCoarseLevels(p.shiftY);
 
-    // The displaced grid, rasterised into the inverse maps (the planes of the held
-    // displacements and of where they are held). The rasterisation writes every pixel of
-    // both maps' full-size level, the only one the renderer reads: nothing of them needs
-    // clearing, and their coarser levels go at once.
+    // The displaced grid, rasterised into the inverse maps (the plane of the held
+    // displacements and a new one). The rasterisation writes every pixel of both maps'
+    // full-size level, the only one the renderer reads: nothing of them needs clearing, and
+    // their coarser levels go at once.
     DropCoarseLevels(p.seedY);
-    DropCoarseLevels(p.seeds);
     parameterBlock->fillFieldX = p.seedY;
-    parameterBlock->fillFieldY = p.seeds;
-    p.seedY = p.seeds = nullptr;
+    p.seedY = nullptr;
+    parameterBlock->fillFieldY = CreateFramedPlane(w, h);
+    if (!parameterBlock->fillFieldY) return AbandonFillField(&p);
+    DropCoarseLevels(parameterBlock->fillFieldY);
     p.opacity = ReadLayerOpacity(source, 0);
     RasteriseInverseMap(p.opacity, p.shiftX, p.shiftY, parameterBlock->fillFieldX, parameterBlock->fillFieldY);
     p.FreeAll();

@@ -11,6 +11,7 @@
 #include "pluginapi/PluginApi.h"
 
 struct ImagePyramid;
+struct HeldPlane;
 
 // How the frame of a level is filled from its inner pixels.
 enum class BorderMode : int32_t {
@@ -66,7 +67,7 @@ void ClipRectToLevel(const ImagePyramid* image, int32_t level, VRect* rect);
 // Factor of the scaled reduction by kind, before any factor of the module's own.
 float ScaledReduceFactor(ReduceKind kind);
 
-// The pair of level reductions. Each module links one pair: the engine's in
+// The level reductions. Each module links one pair: the engine's in
 // MultigridReduce.cpp (five-point cross), or a module's own in its place (listed in its
 // edition.cmake). The rectangle is in level + 1 coordinates and is clipped in place; only
 // its interior pixels are written.
@@ -76,3 +77,6 @@ void ReduceScaledLevel(ImagePyramid* image, int32_t level, VRect* rect, ReduceKi
 // Constraint reduction: a coarse pixel is held (weight 1) when any of its taps has a weight
 // above 0, at the sum of those taps' values over the sum of their weights.
 void ReduceWeightedLevel(ImagePyramid* weights, ImagePyramid* values, int32_t level, VRect* rect);
+// The same on a held plane (HeldPlane.h): a coarse pixel is held when any of its taps is, at
+// the sum of those taps' values over their count. Without values, only the held bytes.
+void ReduceHeldLevel(HeldPlane* held, ImagePyramid* values, int32_t level, VRect* rect);

@@ -9,9 +9,11 @@
 // [first, end), in bands or in one piece: each coarse row reads only the finer level.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/fields/FrameOperators.h"
+#include "engine/fields/HeldPlane.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 
@@ -75,6 +77,38 @@ void ReduceWeightedLevelOnTaps(ImagePyramid* weights, ImagePyramid* values, int3
                     SetFloat(x, y, values, coarse, 0.0f);
                     SetFloat(x, y, weights, coarse, 0.0f);
                 }
+            }
+        }
+    };
+    runRows(r.top + 1, r.bottom - 1, int64_t{Taps::Count} * (r.right - r.left), rows);
+}
+
+// ReduceWeightedLevelOnTaps on a plane of 0/1 weights held as bytes: the same float sums of
+// the held taps' values, in the same order, over their count.
+template <typename Taps, typename RunRows>
+void ReduceHeldLevelOnTaps(HeldPlane* held, ImagePyramid* values, int32_t level, VRect* rect, RunRows runRows) {
+    if (!rect || !HeldPlaneHasLevel(held, level) || !HeldPlaneHasLevel(held, level + 1)) return;
+    if (values && (!values->tileTable || level + 1 > values->lastLevel)) return;
+    const int32_t coarse = level + 1;
+    rect->top = std::max(rect->top, 0);
+    rect->left = std::max(rect->left, 0);
+    rect->bottom = std::min(rect->bottom, held->levelHeight[coarse]);
+    rect->right = std::min(rect->right, held->levelWidth[coarse]);
+    const VRect r = *rect;
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            uint8_t* out = HeldRow(held, coarse, y);
+            for (int32_t x = r.left + 1; x <= r.right - 2; ++x) {
+                const Taps taps = Taps::At(x, y);
+                int32_t count = 0;
+                float valueSum = 0.0f;
+                for (int32_t i = 0; i < Taps::Count; ++i) {
+                    if (!HeldAtClamped(held, taps.x[i], taps.y[i], level)) continue;
+                    ++count;
+                    if (values) valueSum += GetFloat(taps.x[i], taps.y[i], values, level);
+                }
+                out[x] = count > 0 ? 1 : 0;
+                if (values) SetFloat(x, y, values, coarse, count > 0 ? valueSum / static_cast<float>(count) : 0.0f);
             }
         }
     };

@@ -116,14 +116,16 @@ struct SweepLevel {
     int32_t level;
     int32_t width;
     int32_t height;
-    const ImagePyramid* m;     // the mask as given (null: nothing held)
+    const ImagePyramid* m;     // a float mask as given (null: none)
     bool maskAligned;          // m has the level's geometry
-    const uint8_t* held;       // the mask as bytes, or null to read m
+    const HeldPlane* heldPlane;  // a held plane of another size, read clamped (null: none)
+    const uint8_t* held;       // the mask as bytes, or null to read m or heldPlane
     float* changes;            // where squared changes go, or null
 };
 
 inline bool HeldAt(const SweepLevel& s, const float* maskRow, int32_t i, int32_t x, int32_t y) {
     if (s.held) return s.held[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] != 0;
+    if (s.heldPlane) return HeldAtClamped(s.heldPlane, x, y, s.level) != 0;
     if (!s.m) return false;
     const float mask = maskRow ? maskRow[i] : GetFloat(x, y, s.m, s.level);
     return mask != 0.0f;  // a NaN mask holds too
@@ -259,8 +261,7 @@ float SweepLevelBands(SweepWork* work, SweepLevel s, bool wantSum) {
         for (int32_t y = first; y < end; ++y) {
             const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(s.width);
             for (int32_t x = ((y + parity) & 1) ? 1 : 2; x < s.width - 1; x += 2) {
-                const bool held = s.held ? s.held[rowStart + static_cast<size_t>(x)] != 0
-                                         : (s.m && GetFloat(x, y, s.m, s.level) != 0.0f);
+                const bool held = s.held ? s.held[rowStart + static_cast<size_t>(x)] != 0 : HeldAt(s, nullptr, 0, x, y);
                 if (!held) sum += s.changes[rowStart + static_cast<size_t>(x)];
             }
         }
@@ -278,6 +279,29 @@ SweepLevel DescribeLevel(ImagePyramid* u, int32_t level, const ImagePyramid* m) 
     s.m = HasLevel(m, level) ? m : nullptr;
     s.maskAligned = s.m && s.m->levelWidth[level] == s.width && s.m->levelHeight[level] == s.height;
     return s;
+}
+
+// The level's held bytes straight from the held plane when it has the level's size; else
+// (absent, or of another size: read clamped) in the buffer, when it can be had.
+void PrepareHeldFrom(SweepWork* work, SweepLevel* s, const HeldPlane* m) {
+    s->m = nullptr;
+    const bool has = HeldPlaneHasLevel(m, s->level);
+    if (has && m->levelWidth[s->level] == s->width && m->levelHeight[s->level] == s->height) {
+        s->held = m->levels[s->level];
+        return;
+    }
+    const size_t pixels = static_cast<size_t>(s->width) * static_cast<size_t>(s->height);
+    s->heldPlane = has ? m : nullptr;
+    uint8_t* held = WorkBuffer(&work->buffers->held, &work->buffers->heldSize, pixels);
+    if (!held) return;
+    auto band = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            uint8_t* out = held + static_cast<size_t>(y) * static_cast<size_t>(s->width);
+            for (int32_t x = 0; x < s->width; ++x) out[x] = has ? HeldAtClamped(m, x, y, s->level) : 0;
+        }
+    };
+    RunRowBands(&work->crew, 0, s->height, s->width, band);
+    s->held = held;
 }
 
 // The level's mask as bytes, when a buffer can be had.
@@ -309,13 +333,50 @@ void ApplyFixedValuesBands(SweepWork* work, ImagePyramid* u, int32_t level, cons
     RunRowBands(&work->crew, 0, height, width, band);
 }
 
-// Sizes the buffers once for the whole solve: the held bytes for level 0, the changes for
-// the finest level whose sums the stopping test reads.
-void ReserveSweepWork(SweepWork* work, const ImagePyramid* u, int32_t maxSweeps) {
+// U := V * M + (1 - M) * U over the level with M from the held plane as 1 and 0: the float
+// operations of the float mask's pass, a quarter of its mask traffic.
+void ApplyHeldValuesBands(SweepWork* work, ImagePyramid* u, int32_t level, const HeldPlane* m,
+                          const ImagePyramid* v) {
+    if (!HasLevel(u, level) || !HeldPlaneHasLevel(m, level) || !HasLevel(v, level)) return;
+    const int32_t width = u->levelWidth[level];
+    const int32_t height = u->levelHeight[level];
+    const bool heldAligned = m->levelWidth[level] == width && m->levelHeight[level] == height;
+    const bool valuesAligned = v->levelWidth[level] == width && v->levelHeight[level] == height;
+    auto band = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            const uint8_t* heldRow = heldAligned ? HeldRow(m, level, y) : nullptr;
+            for (int32_t tileX = 0; tileX < width; tileX += PyramidTileSize) {
+                const int32_t xEnd = std::min(tileX + PyramidTileSize, width);
+                float* row = PixelPointer(u, tileX, y, level);
+                const float* valueRow = valuesAligned ? PixelPointer(v, tileX, y, level) : nullptr;
+                for (int32_t x = tileX; x < xEnd; ++x) {
+                    const uint8_t isHeld = heldRow ? heldRow[x] : HeldAtClamped(m, x, y, level);
+                    const float mask = isHeld ? 1.0f : 0.0f;
+                    const float value = valueRow ? valueRow[x - tileX] : GetFloat(x, y, v, level);
+                    const float held = value * mask;
+                    const double blended = static_cast<double>(held) +
+                                           (1.0 - static_cast<double>(mask)) * static_cast<double>(row[x - tileX]);
+                    row[x - tileX] = static_cast<float>(blended);
+                }
+            }
+        }
+    };
+    RunRowBands(&work->crew, 0, height, width, band);
+}
+
+// The guided sweep without the constraint: the float sum of its squared changes.
+float GuidedSweepOnly(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level,
+                      BorderMode borderMode);
+
+// Sizes the buffers once for the whole solve: the held bytes for level 0 unless the held
+// plane gives them, the changes for the finest level whose sums the stopping test reads.
+void ReserveSweepWork(SweepWork* work, const ImagePyramid* u, const HeldPlane* m, int32_t maxSweeps) {
     const auto pixels = [&](int32_t level) {
         return static_cast<size_t>(u->levelWidth[level]) * static_cast<size_t>(u->levelHeight[level]);
     };
-    WorkBuffer(&work->buffers->held, &work->buffers->heldSize, pixels(0));
+    const bool heldGiven = HeldPlaneHasLevel(m, 0) && m->levelWidth[0] == u->levelWidth[0] &&
+                           m->levelHeight[0] == u->levelHeight[0];
+    if (!heldGiven) WorkBuffer(&work->buffers->held, &work->buffers->heldSize, pixels(0));
     for (int32_t level = 0; level < std::max(u->lastLevel, 1); ++level) {
         const int32_t minSweeps = level == 0 ? MultigridMinSweepsFinest : MultigridMinSweepsCoarse;
         if (maxSweeps > minSweeps + 1) {
@@ -336,7 +397,7 @@ void RelaxLevelWith(SweepWork* work, const MultigridProblem& problem, int32_t le
     ImagePyramid* u = problem.u;
     ImagePyramid* p = problem.p;
     ImagePyramid* q = problem.q;
-    const ImagePyramid* m = problem.m;
+    const HeldPlane* m = problem.m;
     const ImagePyramid* v = problem.v;
     const BorderMode borderMode = problem.borderMode;
     const BorderMode guideBorderMode = problem.guideBorderMode;
@@ -345,18 +406,19 @@ void RelaxLevelWith(SweepWork* work, const MultigridProblem& problem, int32_t le
     if (p) FillFrameAtLevel(guideBorderMode, p, level);
     if (q) FillFrameAtLevel(guideBorderMode, q, level);
     if (m && v) {
-        ApplyFixedValuesBands(work, u, level, m, v);
+        ApplyHeldValuesBands(work, u, level, m, v);
         FillFrameAtLevel(borderMode, u, level);
     }
     if (maxSweeps < 1) return;
-    SweepLevel s = DescribeLevel(u, level, m);
-    if (!p) PrepareHeld(work, &s);
+    SweepLevel s = DescribeLevel(u, level, nullptr);
+    if (!p) PrepareHeldFrom(work, &s, m);
     int64_t previous = 0;
     for (int32_t i = 0; i < maxSweeps; ++i) {
         const bool read = SweepSumRead(i, minSweeps, maxSweeps);
         float change;
         if (p) {
-            change = GuidedSweep(u, p, q, level, borderMode, m, v);
+            change = GuidedSweepOnly(u, p, q, level, borderMode);
+            if (m && v) ApplyHeldValuesBands(work, u, level, m, v);
         } else {
             change = SweepLevelBands(work, s, read);
             FillFrameAtLevel(borderMode, u, level);
@@ -381,6 +443,13 @@ void ApplyFixedValues(ImagePyramid* u, int32_t level, const ImagePyramid* m, con
     EndSweepWork(&work);
 }
 
+void ApplyFixedValues(ImagePyramid* u, int32_t level, const HeldPlane* m, const ImagePyramid* v) {
+    SweepWork work;
+    InitSweepWork(&work);
+    ApplyHeldValuesBands(&work, u, level, m, v);
+    EndSweepWork(&work);
+}
+
 float LaplaceSweep(ImagePyramid* u, int32_t level, BorderMode borderMode, const ImagePyramid* m) {
     if (!HasLevel(u, level)) return 0.0f;
     SweepWork work;
@@ -393,8 +462,10 @@ float LaplaceSweep(ImagePyramid* u, int32_t level, BorderMode borderMode, const 
     return result;
 }
 
-float GuidedSweep(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level, BorderMode borderMode,
-                  const ImagePyramid* m, const ImagePyramid* v) {
+namespace {
+
+float GuidedSweepOnly(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level,
+                      BorderMode borderMode) {
     if (!HasLevel(u, level)) return 0.0f;
     const int32_t width = u->levelWidth[level];
     const int32_t height = u->levelHeight[level];
@@ -415,6 +486,15 @@ float GuidedSweep(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q,
         }
     }
     FillFrameAtLevel(borderMode, u, level);
+    return result;
+}
+
+}  // namespace
+
+float GuidedSweep(ImagePyramid* u, const ImagePyramid* p, const ImagePyramid* q, int32_t level, BorderMode borderMode,
+                  const ImagePyramid* m, const ImagePyramid* v) {
+    if (!HasLevel(u, level)) return 0.0f;
+    const float result = GuidedSweepOnly(u, p, q, level, borderMode);
     if (m && v) ApplyFixedValues(u, level, m, v);
     return result;
 }
@@ -439,23 +519,22 @@ void SolveMultigrid(const MultigridProblem& problem, bool weighted, int32_t maxS
 
 void SolveMultigrid(const MultigridProblem& problem, bool weighted, int32_t maxSweeps, SolveBuffers* buffers) {
     ImagePyramid* u = problem.u;
-    ImagePyramid* m = problem.m;
+    HeldPlane* m = problem.m;
     ImagePyramid* v = problem.v;
     const BorderMode borderMode = problem.borderMode;
     if (!u || !u->tileTable) return;
     BuildScaledLevels(u, 0, ReduceKind::ReduceKindMean, borderMode);
     if (problem.p) BuildScaledLevels(problem.p, 0, ReduceKind::ReduceKindDifferences, problem.guideBorderMode);
     if (problem.q) BuildScaledLevels(problem.q, 0, ReduceKind::ReduceKindDifferences, problem.guideBorderMode);
-    if (weighted) {
-        BuildWeightedLevels(m, v, 0, BorderMode::BorderModeCornersOnly);
-    } else {
-        BuildScaledLevels(m, 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
+    if (m) {
+        BuildHeldLevels(m, v, weighted, BorderMode::BorderModeCornersOnly);
+    } else if (!weighted) {
         BuildScaledLevels(v, 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
     }
     SweepWork work;
     InitSweepWork(&work, buffers);
-    ReserveSweepWork(&work, u, maxSweeps);
-    if (m && v) ApplyFixedValuesBands(&work, u, 0, m, v);
+    ReserveSweepWork(&work, u, m, maxSweeps);
+    if (m && v) ApplyHeldValuesBands(&work, u, 0, m, v);
     // No correction cycles: each level's result is only the start of the next finer one.
     for (int32_t level = std::max(u->lastLevel - 1, 0); level >= 0; --level) {
         const int32_t minSweeps = level == 0 ? MultigridMinSweepsFinest : MultigridMinSweepsCoarse;

@@ -183,7 +183,7 @@ TEST(GridTransfer, SolverWithTheBlockPairStaysWithinTheHeldValues) {
         SetFloat(h.x, h.y, m.get(), 0, 1.0f);
         SetFloat(h.x, h.y, v.get(), 0, h.value);
     }
-    SolveMultigrid(LaplaceProblem(u.get(), m.get(), v.get()), true, 30);
+    SolveMultigrid(LaplaceProblem(u.get(), HeldFrom(m).get(), v.get()), true, 30);
     for (const Held& h : held) EXPECT_EQ(GetFloat(h.x, h.y, u.get(), 0), h.value);
     for (int32_t y = 1; y <= 20; ++y) {
         for (int32_t x = 1; x <= 24; ++x) {

@@ -22,6 +22,7 @@ struct GuidedProblem {
     ImagePtr q = MakeFramed(Size, Size);
     ImagePtr m = MakeFramed(Size, Size);
     ImagePtr v = MakeFramed(Size, Size);
+    HeldPlanePtr heldPlane;
     bool held;
 
     static float Bump(int32_t x, int32_t y) {
@@ -34,8 +35,9 @@ struct GuidedProblem {
         FillLevel(q.get(), 0, [](int32_t x, int32_t y) { return Bump(x, y + 1) - Bump(x, y); });
         SetFloat(HeldX, HeldY, m.get(), 0, 1.0f);
         SetFloat(HeldX, HeldY, v.get(), 0, Bump(HeldX, HeldY));
+        heldPlane = HeldFrom(m);
     }
-    ImagePyramid* M() const { return held ? m.get() : nullptr; }
+    HeldPlane* M() const { return held ? heldPlane.get() : nullptr; }
     ImagePyramid* V() const { return held ? v.get() : nullptr; }
     MultigridProblem Problem() const {
         return {u.get(), BorderMode::BorderModeReplicate, p.get(), q.get(), BorderMode::BorderModeReplicate, M(), V()};
@@ -64,7 +66,7 @@ struct GuidedProblem {
         BuildScaledLevels(u.get(), 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeReplicate);
         BuildScaledLevels(p.get(), 0, ReduceKind::ReduceKindDifferences, BorderMode::BorderModeReplicate);
         BuildScaledLevels(q.get(), 0, ReduceKind::ReduceKindDifferences, BorderMode::BorderModeReplicate);
-        if (held) BuildWeightedLevels(m.get(), v.get(), 0, BorderMode::BorderModeCornersOnly);
+        if (held) BuildHeldLevels(heldPlane.get(), v.get(), true, BorderMode::BorderModeCornersOnly);
     }
     void Cycle(int32_t level = 0) {
         VCycle(Problem(), level);

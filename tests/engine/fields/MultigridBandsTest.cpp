@@ -148,7 +148,7 @@ TEST_P(SolveMultigridBands, ManyProcessorsEqualOne) {
     for (int processors : {1, 8}) {
         ManyBands bands(processors);
         Problem p(c.w, c.h, 5, false);
-        SolveMultigrid(LaplaceProblem(p.u.get(), p.m.get(), p.v.get()), true, c.maxSweeps);
+        SolveMultigrid(LaplaceProblem(p.u.get(), HeldFrom(p.m).get(), p.v.get()), true, c.maxSweeps);
         results.push_back(p.AllBits());
     }
     EXPECT_EQ(results[0], results[1]);

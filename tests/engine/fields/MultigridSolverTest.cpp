@@ -32,7 +32,7 @@ TEST(MultigridSolver, ApplyFixedValues) {
     EXPECT_EQ(GetFloat(1, 1, u.get(), 0), 3.0f);
     EXPECT_EQ(GetFloat(5, 4, u.get(), 0), 3.0f);
 
-    ApplyFixedValues(u.get(), 0, nullptr, v.get());  // no mask: nothing held
+    ApplyFixedValues(u.get(), 0, static_cast<const ImagePyramid*>(nullptr), v.get());  // no mask: nothing held
     EXPECT_EQ(GetFloat(1, 1, u.get(), 0), 3.0f);
 }
 
@@ -205,7 +205,7 @@ TEST(MultigridSolver, RelaxLevelSweepCount) {
         }
         const std::vector<float> start(static_cast<size_t>((w + 2) * (h + 2)), 0.0f);
         ImagePtr u = MakeFramed(w, h);
-        RelaxLevel(LaplaceProblem(u.get(), m.get(), v.get()), 0, c.minSweeps, c.maxSweeps);
+        RelaxLevel(LaplaceProblem(u.get(), HeldFrom(m).get(), v.get()), 0, c.minSweeps, c.maxSweeps);
         EXPECT_EQ(LevelBits(u.get(), 0), SweptByHand(start, w, h, m.get(), v.get(), c.sweeps));
         EXPECT_NE(LevelBits(u.get(), 0), SweptByHand(start, w, h, m.get(), v.get(), c.sweeps + 1));
     }
@@ -247,7 +247,7 @@ TEST(MultigridSolver, TinySolve) {
             SetFloat(static_cast<int32_t>(h[0]), static_cast<int32_t>(h[1]), m.get(), 0, 1.0f);
             SetFloat(static_cast<int32_t>(h[0]), static_cast<int32_t>(h[1]), v.get(), 0, h[2]);
         }
-        SolveMultigrid(LaplaceProblem(u.get(), m.get(), v.get()), true, maxSweeps);
+        SolveMultigrid(LaplaceProblem(u.get(), HeldFrom(m).get(), v.get()), true, maxSweeps);
         EXPECT_EQ(LevelBits(u.get(), 0), expected);
     }
 }
@@ -263,7 +263,7 @@ TEST(MultigridSolver, EverythingHeld) {
         FillLevel(m.get(), 0, [](int32_t, int32_t) { return 1.0f; });
         FillLevel(v.get(), 0, [](int32_t x, int32_t y) { return 0.1f * static_cast<float>(x) + 0.37f * static_cast<float>(y); });
         const std::vector<float> ramp = ReadLevel(v.get(), 0);
-        SolveMultigrid(LaplaceProblem(u.get(), m.get(), v.get()), weighted, 30);
+        SolveMultigrid(LaplaceProblem(u.get(), HeldFrom(m).get(), v.get()), weighted, 30);
         ImagePtr expected = MakeFramed(7, 5);
         WriteLevel(expected.get(), 0, ramp);
         FillFrameAtLevel(BorderMode::BorderModeReplicate, expected.get(), 0);
@@ -272,8 +272,8 @@ TEST(MultigridSolver, EverythingHeld) {
 }
 
 // A plane whose level 1 is its coarsest is relaxed at level 0 only and keeps its start
-// values (a fractional mask blends them twice: before the levels are relaxed and when level 0
-// is); a deeper one starts level 0 from the prolonged level 1 instead.
+// values where nothing holds it; a deeper one starts level 0 from the prolonged level 1
+// instead.
 TEST(MultigridSolver, StartValues) {
     ImagePtr small = MakeFramed(2, 2);
     ASSERT_EQ(small->lastLevel, 1);
@@ -284,10 +284,11 @@ TEST(MultigridSolver, StartValues) {
 
     ImagePtr m = MakeFramed(2, 2);
     ImagePtr v = MakeFramed(2, 2);
-    SetFloat(1, 2, m.get(), 0, 0.5f);
+    SetFloat(1, 2, m.get(), 0, 1.0f);
     SetFloat(1, 2, v.get(), 0, 4.0f);
-    SolveMultigrid(LaplaceProblem(small.get(), m.get(), v.get()), true, 0);
-    EXPECT_EQ(GetFloat(1, 2, small.get(), 0), 4.75f);  // 7, then 2 + 3.5, then 2 + 2.75
+    SolveMultigrid(LaplaceProblem(small.get(), HeldFrom(m).get(), v.get()), true, 0);
+    EXPECT_EQ(GetFloat(1, 2, small.get(), 0), 4.0f);  // 7, held at 4
+    EXPECT_EQ(GetFloat(2, 2, small.get(), 0), 8.0f);
 
     ImagePtr deep = MakeFramed(8, 8);
     FixtureRandom random(3);
@@ -360,7 +361,7 @@ TEST(MultigridSolver, AgainstDirectSolve) {
         return largest;
     };
 
-    SolveMultigrid(LaplaceProblem(u.get(), m.get(), v.get()), true, 30);
+    SolveMultigrid(LaplaceProblem(u.get(), HeldFrom(m).get(), v.get()), true, 30);
     // Level 0 stops after exactly 30 sweeps from the prolonged coarse solution rather than at
     // convergence; on this plane that leaves a smooth error of about 0.05 on a range of 1.5
     // (30 sweeps from a zero start would leave about 0.8).

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "engine/fields/FrameOperators.h"
+#include "engine/fields/HeldPlane.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 
 inline ImagePtr MakeFramed(int32_t w, int32_t h) { return ImagePtr(CreateFramedPlane(w, h)); }
+// A float mask's level 0 as the held plane a solve takes (held where not 0).
+inline HeldPlanePtr HeldFrom(const ImagePtr& mask) { return HeldPlanePtr(HeldPlaneFrom(mask.get())); }
 inline ImagePtr MakeFloat(int32_t w, int32_t h) {
     return ImagePtr(CreateImagePyramid(w, h, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, false));
 }
