@@ -78,12 +78,16 @@ void BuildFillField(ImagePyramid* source) {
     SolveBuffers scratch;
     p.levels = BuildLevelConstraints(p.opacity, p.ridges);
     if (!p.levels) return AbandonFillField(&p);
+    // The walks read the ridges at full size only, with the frame the solve leaves on its
+    // mask: free. Nothing reads the opacity during the solve: its memory goes meanwhile.
+    FreeLayerOpacity(&p.opacity);
+    if (p.ridges->lastLevel > 0) FillFrameAtLevel(BorderMode::BorderModeZero, p.ridges, 0);
+    DropCoarseLevels(p.ridges);
     p.held = HeldPlaneFrom(p.ridges);
     if (!p.held) return AbandonFillField(&p);
-    // The walks read the ridges with the frame the solve leaves on its mask: free.
-    if (p.ridges->lastLevel > 0) FillFrameAtLevel(BorderMode::BorderModeZero, p.ridges, 0);
     SolveMultigrid(LaplaceProblem(p.distance, p.held, p.levels), true, FillSolveSweeps, &scratch);
     DestroyHeldPlane(&p.held);
+    p.opacity = ReadLayerOpacity(source, 0);
 
     // Walks from the opaque edge up to the transparent ridges, kept apart until their planes
     // are wanted. Planes no longer read are cleared and taken again rather than freed and made
@@ -102,7 +106,6 @@ void BuildFillField(ImagePyramid* source) {
     // solves read the seeds as bytes.
     FreeLayerOpacity(&p.opacity);
     p.held = HeldPlaneFrom(p.seeds);
-    DestroyImagePyramid(&p.seeds);
     if (!p.held) {
         FreeRidgeShifts(&walks);
         FreeSolveBuffers(&scratch);
@@ -110,13 +113,15 @@ void BuildFillField(ImagePyramid* source) {
     }
 
     // The walks spread over the layer, one component after the other: the displacement field,
-    // starting at 0, in the planes of the ridges and then a new one, each held by its own
-    // plane of walks. Once solved, a component is only read at full size.
-    ClearFramedPlane(p.ridges);
+    // starting at 0, in the plane of the level function and then a new one, each held by its
+    // own plane of walks (first the seeds' float plane). Once solved, a component is only read
+    // at full size.
+    DestroyImagePyramid(&p.ridges);
     ClearFramedPlane(p.distance);
-    p.shiftX = p.ridges;
-    p.seedX = p.distance;
-    p.ridges = p.distance = nullptr;
+    ClearFramedPlane(p.seeds);
+    p.shiftX = p.distance;
+    p.seedX = p.seeds;
+    p.distance = p.seeds = nullptr;
     PlaceRidgeShifts(walks, 0, p.seedX);
     SolveMultigrid(LaplaceProblem(p.shiftX, p.held, p.seedX), true, FillSolveSweeps, &scratch);
     DropCoarseLevels(p.shiftX);
