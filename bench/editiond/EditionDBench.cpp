@@ -1,8 +1,9 @@
 // Edition D on 2048 x 2048 and 4096 x 4096 layers: the whole run through our host, as
 // `tarnwell fill --edition d` makes it, with the time of each stage and the peak memory, with
 // one thread and with one per processor (BM_WholeRun); every step of the analysis on its own
-// (BM_AnalysisSteps); and the marches alone from every corner of the layer, with the mean
-// march length per corner (BM_Marches).
+// (BM_AnalysisSteps); the marches alone from every corner of the layer, with the mean march
+// length per corner (BM_Marches); and the marches as the render pass has them made, tile by
+// tile, with the wide lanes and without, with the time per step (BM_MarchRows).
 //
 // Two layers: photo-like with a large hole, a cut-away strip along the right edge and thin
 // scratches (/0), and a cut-out object, mostly transparent, where marches are long (/1). A
@@ -14,6 +15,7 @@
 // render_work_s the render jobs' own time summed over the workers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -110,8 +112,10 @@ BENCHMARK(BM_Marches)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// The same marches a row of corners at a time, side by side (MarchMany), as the render pass
-// has them made.
+// The marches the render pass makes, as it has them made: for each 128 x 128 tile its rows of
+// corners, then its rows of pixel centres, each row side by side (MarchMany), with the wide
+// lanes (/wide:1) or one march at a time in each lane (/wide:0). Each iteration marches the
+// whole layer's tiles.
 void BM_MarchRows(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const ImagePtr layer(MakeLayerImage(n, ShapeOf(state.range(1))));
@@ -120,28 +124,41 @@ void BM_MarchRows(benchmark::State& state) {
     BuildFillField(layer.get());
     slots.block.opacityMask = BuildOpacityMask(layer.get());
     if (slots.result != 0) return state.SkipWithError("the analysis failed");
+    AllowWideMarch(state.range(2) != 0);
     MarchField field;
     PrepareMarchField(&field, slots.block.fillFieldX, slots.block.fillFieldY, slots.block.opacityMask);
-    std::vector<float> xs(static_cast<size_t>(n) + 1), ys(xs.size()), endX(xs.size()), endY(xs.size());
+    constexpr int32_t tile = 128;
+    std::vector<float> xs(tile + 2), ys(xs.size()), endX(xs.size()), endY(xs.size());
     std::vector<int32_t> steps(xs.size());
-    int64_t total = 0, corners = 0;
-    for (auto _ : state) {
-        for (int32_t y = -1; y < n; ++y) {
-            for (int32_t x = -1; x < n; ++x) {
-                xs[static_cast<size_t>(x + 1)] = static_cast<float>(x);
-                ys[static_cast<size_t>(x + 1)] = static_cast<float>(y);
-            }
-            MarchMany(field, xs.data(), ys.data(), n + 1, endX.data(), endY.data(), steps.data());
-            for (int32_t s : steps) total += s;
-            corners += n + 1;
+    int64_t total = 0, marches = 0;
+    auto row = [&](float x0, float y, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            xs[static_cast<size_t>(i)] = x0 + static_cast<float>(i);
+            ys[static_cast<size_t>(i)] = y;
         }
+        MarchMany(field, xs.data(), ys.data(), count, endX.data(), endY.data(), steps.data());
+        for (int32_t i = 0; i < count; ++i) total += steps[static_cast<size_t>(i)];
+        marches += count;
+    };
+    for (auto _ : state) {
+        for (int32_t top = 0; top < n; top += tile)
+            for (int32_t left = 0; left < n; left += tile) {
+                const int32_t right = std::min(left + tile, n), bottom = std::min(top + tile, n);
+                for (int32_t y = top - 1; y <= bottom; ++y)
+                    row(static_cast<float>(left - 1), static_cast<float>(y), right - left + 2);
+                for (int32_t y = top; y < bottom; ++y)
+                    row(static_cast<float>(left) - 0.5f, static_cast<float>(y) - 0.5f, right - left);
+            }
     }
-    state.counters["mean_march_steps"] = benchmark::Counter(static_cast<double>(total) / static_cast<double>(corners));
-    state.SetItemsProcessed(corners);
+    AllowWideMarch(true);
+    state.counters["mean_march_steps"] = benchmark::Counter(static_cast<double>(total) / static_cast<double>(marches));
+    state.counters["ns_per_step"] =
+        benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(marches);
 }
 BENCHMARK(BM_MarchRows)
-    ->ArgsProduct({{2048, 4096}, {0, 1}})
-    ->ArgNames({"side", "cutout"})
+    ->ArgsProduct({{2048, 4096}, {0, 1}, {0, 1}})
+    ->ArgNames({"side", "cutout", "wide"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

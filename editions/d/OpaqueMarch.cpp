@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TW_WIDE_MARCH 1
+#endif
 
 namespace {
 
@@ -88,7 +94,222 @@ inline bool EndsAtStart(const MarchField& f, float x, float y) {
     return !std::isfinite(x) || !std::isfinite(y) || f.limit <= 0 || OpaqueAt(f, x, y);
 }
 
+// Where the pixels of level 0 lie when the level is one block: the tiles of a tile row one
+// after another, each its rows of PyramidTileSize pixels. Pixel (x, y) of a level of `rows`
+// stored rows and `across` tiles a row lies at
+//   (y / 512) * across * 512 * 512 + (x / 512) * rowsOfItsTileRow * 512 + (y % 512) * 512 + x % 512
+// pixels from the block's start. The block's start, or null when the level is laid out
+// otherwise or too large for 32-bit pixel offsets.
+const uint8_t* OneBlockStart(const ImagePyramid* image) {
+    if (!image->tileTable) return nullptr;
+    const int32_t across = image->tilesPerRow[0];
+    const int32_t rows = image->levelHeight[0];
+    const int64_t pixels = static_cast<int64_t>(rows) * across * PyramidTileSize;
+    constexpr int64_t limit = (int64_t{1} << 31) - 2 * PyramidTileSize;
+    if (across < 1 || rows < 1 || pixels >= limit ||
+        static_cast<int64_t>(across) * PyramidTileSize * PyramidTileSize >= limit)
+        return nullptr;
+    const auto* start = static_cast<const uint8_t*>(image->tileTable[image->firstTile[0]].data);
+    const size_t pixelBytes = static_cast<size_t>(BytesPerPixel(image->pixelType));
+    for (int32_t t = image->firstTile[0]; t <= image->lastTile[0]; ++t) {
+        const TileEntry& tile = image->tileTable[t];
+        const int32_t r = (t - image->firstTile[0]) / across;
+        const int32_t c = (t - image->firstTile[0]) % across;
+        const int32_t tileRows = std::min(PyramidTileSize, rows - r * PyramidTileSize);
+        const int64_t offset = (static_cast<int64_t>(r) * across * PyramidTileSize * PyramidTileSize +
+                                static_cast<int64_t>(c) * tileRows * PyramidTileSize) *
+                               static_cast<int64_t>(pixelBytes);
+        if (!tile.data || tile.rows != tileRows ||
+            static_cast<const uint8_t*>(tile.data) != start + offset)
+            return nullptr;
+    }
+    return start;
+}
+
+bool wideMarchAllowed = true;
+
+#ifdef TW_WIDE_MARCH
+
+bool ProcessorHasWideLanes() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// The offsets of pixels (x, y), whole numbers inside a one-block level of `rows` stored rows
+// and `across` tiles a row, in pixels from the block's start.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BlockOffsets(__m256i x, __m256i y, __m256i rows,
+                                                                     __m256i tileRowPixels) {
+    const __m256i low = _mm256_set1_epi32(PyramidTileMask);
+    const __m256i tileRow = _mm256_srli_epi32(y, PyramidTileShift);
+    const __m256i tileColumn = _mm256_srli_epi32(x, PyramidTileShift);
+    const __m256i rowsHere =
+        _mm256_min_epi32(_mm256_set1_epi32(PyramidTileSize), _mm256_sub_epi32(rows, _mm256_slli_epi32(tileRow, PyramidTileShift)));
+    const __m256i tileStart = _mm256_add_epi32(
+        _mm256_mullo_epi32(tileRow, tileRowPixels),
+        _mm256_slli_epi32(_mm256_mullo_epi32(tileColumn, rowsHere), PyramidTileShift));
+    return _mm256_add_epi32(tileStart, _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(y, low), PyramidTileShift),
+                                                        _mm256_and_si256(x, low)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 LerpLanes(__m256 a, __m256 b, __m256 t) {
+    return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t));
+}
+
+constexpr int32_t WideGroups = 2;  // registers of eight lanes stepped side by side
+constexpr int32_t WideLanes = 8 * WideGroups;
+
+// The lanes of the wide march: each lane's position and step count, and the march it holds.
+struct WideLaneState {
+    float x[WideLanes];
+    float y[WideLanes];
+    int32_t steps[WideLanes];
+    int32_t index[WideLanes];  // -1: the lane holds no march
+};
+
+// One step of the eight lanes from lane `first` (`live` their bits of lanes holding a march):
+// each lane does the scalar step's float operations in the same order. Taps across a tile's
+// edge or beyond the planes are read as the scalar step reads them. Returns the bits of the
+// lanes whose march ended.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t StepEight(const MarchField& f, WideLaneState* lanes,
+                                                                    int32_t first, uint32_t live) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256i tileLast = _mm256_set1_epi32(PyramidTileMask);
+    const __m256i wordBytes = _mm256_set1_epi32(3);
+    const __m256 x = _mm256_loadu_ps(lanes->x + first);
+    const __m256 y = _mm256_loadu_ps(lanes->y + first);
+    // Layer position (x, y) lies at (x + 1, y + 1) of the framed planes.
+    const __m256 px = _mm256_add_ps(x, one);
+    const __m256 py = _mm256_add_ps(y, one);
+    const __m256 inside = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(px, zero, _CMP_GE_OQ), _mm256_cmp_ps(px, _mm256_set1_ps(f.tapLimitX), _CMP_LT_OQ)),
+        _mm256_and_ps(_mm256_cmp_ps(py, zero, _CMP_GE_OQ), _mm256_cmp_ps(py, _mm256_set1_ps(f.tapLimitY), _CMP_LT_OQ)));
+    const __m256i tx = _mm256_cvttps_epi32(px);
+    const __m256i ty = _mm256_cvttps_epi32(py);
+    const __m256i onEdge = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(tx, tileLast), tileLast),
+                                           _mm256_cmpeq_epi32(_mm256_and_si256(ty, tileLast), tileLast));
+    const __m256i direct = _mm256_andnot_si256(onEdge, _mm256_castps_si256(inside));
+    const __m256i at = _mm256_and_si256(
+        BlockOffsets(tx, ty, _mm256_set1_epi32(f.planeRows),
+                     _mm256_set1_epi32(f.planeTilesAcross * PyramidTileSize * PyramidTileSize)),
+        direct);
+    const __m256i atRight = _mm256_add_epi32(at, _mm256_set1_epi32(1));
+    const __m256i atBelow = _mm256_add_epi32(at, _mm256_set1_epi32(PyramidTileSize));
+    const __m256i atBelowRight = _mm256_add_epi32(at, _mm256_set1_epi32(PyramidTileSize + 1));
+    const __m256 wx = _mm256_sub_ps(px, _mm256_cvtepi32_ps(tx));
+    const __m256 wy = _mm256_sub_ps(py, _mm256_cvtepi32_ps(ty));
+    __m256 fx = LerpLanes(
+        LerpLanes(_mm256_i32gather_ps(f.blockX, at, 4), _mm256_i32gather_ps(f.blockX, atRight, 4), wx),
+        LerpLanes(_mm256_i32gather_ps(f.blockX, atBelow, 4), _mm256_i32gather_ps(f.blockX, atBelowRight, 4), wx), wy);
+    __m256 fy = LerpLanes(
+        LerpLanes(_mm256_i32gather_ps(f.blockY, at, 4), _mm256_i32gather_ps(f.blockY, atRight, 4), wx),
+        LerpLanes(_mm256_i32gather_ps(f.blockY, atBelow, 4), _mm256_i32gather_ps(f.blockY, atBelowRight, 4), wx), wy);
+    // Lanes whose taps cross a tile's edge or the planes' read them one at a time.
+    const uint32_t aside = live & ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(direct)));
+    if (aside) {
+        float fieldX[8];
+        float fieldY[8];
+        float tapX[8];
+        float tapY[8];
+        _mm256_storeu_ps(fieldX, fx);
+        _mm256_storeu_ps(fieldY, fy);
+        _mm256_storeu_ps(tapX, px);
+        _mm256_storeu_ps(tapY, py);
+        for (uint32_t m = aside; m; m &= m - 1) {
+            const int32_t j = __builtin_ctz(m);
+            const BilinearTaps taps(tapX[j], tapY[j]);
+            fieldX[j] = f.readX.Bilinear(taps);
+            fieldY[j] = f.readY.Bilinear(taps);
+        }
+        fx = _mm256_loadu_ps(fieldX);
+        fy = _mm256_loadu_ps(fieldY);
+    }
+    const __m256 nextX = _mm256_add_ps(x, fy);
+    const __m256 nextY = _mm256_sub_ps(y, fx);
+    // A step to a position that is not finite ends the march where it was.
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    const __m256 finite = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(nextX, magnitude), infinity, _CMP_LT_OQ),
+                                        _mm256_cmp_ps(_mm256_and_ps(nextY, magnitude), infinity, _CMP_LT_OQ));
+    const __m256 newX = _mm256_blendv_ps(x, nextX, finite);
+    const __m256 newY = _mm256_blendv_ps(y, nextY, finite);
+    const __m256i stepCount = _mm256_sub_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes->steps + first)), _mm256_castps_si256(finite));
+    // The mask at the pixel holding the new position, the nearest edge pixel beyond the layer;
+    // a byte read as its aligned word.
+    const __m256i ix = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(newX, zero), _mm256_set1_ps(f.maskMaxX)));
+    const __m256i iy = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(newY, zero), _mm256_set1_ps(f.maskMaxY)));
+    const __m256i maskAt = BlockOffsets(ix, iy, _mm256_set1_epi32(f.maskRows),
+                                        _mm256_set1_epi32(f.maskTilesAcross * PyramidTileSize * PyramidTileSize));
+    const __m256i word =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(f.maskBlock), _mm256_andnot_si256(wordBytes, maskAt), 1);
+    const __m256i stored = _mm256_and_si256(
+        _mm256_srlv_epi32(word, _mm256_slli_epi32(_mm256_and_si256(maskAt, wordBytes), 3)), _mm256_set1_epi32(0xff));
+    const __m256i ended = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpgt_epi32(stored, _mm256_set1_epi32(f.maskSetFrom - 1)),
+                        _mm256_cmpgt_epi32(stepCount, _mm256_set1_epi32(f.limit - 1))),
+        _mm256_castps_si256(_mm256_andnot_ps(finite, _mm256_castsi256_ps(_mm256_set1_epi32(-1)))));
+    _mm256_storeu_ps(lanes->x + first, newX);
+    _mm256_storeu_ps(lanes->y + first, newY);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes->steps + first), stepCount);
+    return live & static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(ended)));
+}
+
+// MarchMany with its marches in the lanes of vector registers, every lane's march MarchOne's.
+[[gnu::target("avx2")]] void MarchWide(const MarchField& f, const float* xs, const float* ys, int32_t count,
+                                       float* endX, float* endY, int32_t* steps) {
+    WideLaneState lanes;
+    int32_t next = 0;
+    // Puts the next march that takes a step into lane j; the others end where they start.
+    auto start = [&](int32_t j) {
+        while (next < count) {
+            const int32_t i = next++;
+            if (!EndsAtStart(f, xs[i], ys[i])) {
+                lanes.x[j] = xs[i];
+                lanes.y[j] = ys[i];
+                lanes.steps[j] = 0;
+                lanes.index[j] = i;
+                return true;
+            }
+            endX[i] = xs[i];
+            endY[i] = ys[i];
+            if (steps) steps[i] = 0;
+        }
+        // An empty lane stands still inside the planes; nothing it reads is kept.
+        lanes.x[j] = 0.0f;
+        lanes.y[j] = 0.0f;
+        lanes.steps[j] = 0;
+        lanes.index[j] = -1;
+        return false;
+    };
+    uint32_t live = 0;
+    for (int32_t j = 0; j < WideLanes; ++j)
+        if (start(j)) live |= 1u << j;
+    while (live) {
+        uint32_t ended = 0;
+        for (int32_t g = 0; g < WideGroups; ++g) {
+            const uint32_t groupLive = (live >> (8 * g)) & 0xffu;
+            if (groupLive) ended |= StepEight(f, &lanes, 8 * g, groupLive) << (8 * g);
+        }
+        for (uint32_t m = ended; m; m &= m - 1) {
+            const int32_t j = __builtin_ctz(m);
+            const int32_t i = lanes.index[j];
+            endX[i] = lanes.x[j];
+            endY[i] = lanes.y[j];
+            if (steps) steps[i] = lanes.steps[j];
+            if (!start(j)) live &= ~(1u << j);
+        }
+    }
+}
+
+#endif
+
 }  // namespace
+
+void AllowWideMarch(bool allow) { wideMarchAllowed = allow; }
 
 bool PrepareMarchField(MarchField* field, const ImagePyramid* fieldX, const ImagePyramid* fieldY,
                        const ImagePyramid* mask) {
@@ -112,6 +333,25 @@ bool PrepareMarchField(MarchField* field, const ImagePyramid* fieldX, const Imag
     if (mask->tileTable && mask->pixelType == PixelType::PixelTypeGray8) {
         field->maskTiles = mask->tileTable + mask->firstTile[0];
         field->maskTilesPerRow = mask->tilesPerRow[0];
+        // The bytes read as set from one value up.
+        const bool* set = MaskBytesSet();
+        int32_t from = 0;
+        while (from < 256 && !set[from]) ++from;
+        bool rising = true;
+        for (int32_t b = from; b < 256; ++b) rising = rising && set[b];
+        const uint8_t* maskStart = rising ? OneBlockStart(mask) : nullptr;
+        const uint8_t* startX = sameShape && fieldX->framed == fieldY->framed ? OneBlockStart(fieldX) : nullptr;
+        const uint8_t* startY = startX ? OneBlockStart(fieldY) : nullptr;
+        if (maskStart && startY && fieldX->tilesPerRow[0] == fieldY->tilesPerRow[0]) {
+            field->blockX = reinterpret_cast<const float*>(startX);
+            field->blockY = reinterpret_cast<const float*>(startY);
+            field->planeRows = fieldX->levelHeight[0];
+            field->planeTilesAcross = fieldX->tilesPerRow[0];
+            field->maskBlock = maskStart;
+            field->maskRows = mask->levelHeight[0];
+            field->maskTilesAcross = mask->tilesPerRow[0];
+            field->maskSetFrom = from;
+        }
     }
     return true;
 }
@@ -132,6 +372,10 @@ int32_t MarchOne(const MarchField& field, float x, float y, float* endX, float* 
 
 void MarchMany(const MarchField& field, const float* xs, const float* ys, int32_t count, float* endX, float* endY,
                int32_t* steps) {
+#ifdef TW_WIDE_MARCH
+    if (field.blockX && field.limit > 0 && wideMarchAllowed && ProcessorHasWideLanes())
+        return MarchWide(field, xs, ys, count, endX, endY, steps);
+#endif
     struct Lane {
         float x;
         float y;

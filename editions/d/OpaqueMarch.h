@@ -29,6 +29,17 @@ struct MarchField {
     int32_t tilesPerRow = 0;
     const TileEntry* maskTiles = nullptr;
     int32_t maskTilesPerRow = 0;
+    // The planes' level 0 and the mask's each in one block, its tiles one after another, so
+    // that a pixel's place follows from its position alone: the eight-lane march reads them
+    // so. Null when any of them is stored otherwise.
+    const float* blockX = nullptr;
+    const float* blockY = nullptr;
+    int32_t planeRows = 0;  // stored rows and tiles across of the planes' level 0
+    int32_t planeTilesAcross = 0;
+    const uint8_t* maskBlock = nullptr;
+    int32_t maskRows = 0;
+    int32_t maskTilesAcross = 0;
+    int32_t maskSetFrom = 0;  // the least stored mask byte that reads as set
 };
 
 // Readies the field for marches; false (no march moves) when a plane or the mask is missing.
@@ -39,6 +50,11 @@ bool PrepareMarchField(MarchField* field, const ImagePyramid* fieldX, const Imag
 int32_t MarchOne(const MarchField& field, float x, float y, float* endX, float* endY);
 
 // The marches from (xs[i], ys[i]), i < count, each exactly as MarchOne makes it; steps may be
-// null.
+// null. Eight marches go in the lanes of one vector register where the processor has them
+// and the field allows.
 void MarchMany(const MarchField& field, const float* xs, const float* ys, int32_t count, float* endX, float* endY,
                int32_t* steps);
+
+// Test seam: false keeps MarchMany to one march at a time in each of its lanes, as on a
+// processor without eight-lane vectors; true (the default) lets it use them where it can.
+void AllowWideMarch(bool allow);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "editions/d/CornerMarchRows.h"
@@ -58,12 +59,15 @@ End PlainMarch(const ImagePyramid* fx, const ImagePyramid* fy, const ImagePyrami
 // A 600 x 530 layer: its framed planes and its mask cross a tile edge in both directions. The
 // field turns slowly with some noise, a few pixels of it are not finite, and the mask holds
 // scattered discs, so that marches are long, cross tile edges and leave the layer.
-struct Marches : ::testing::TestWithParam<PixelType> {
+// Each mask type is marched with the wide lanes allowed and without them.
+struct Marches : ::testing::TestWithParam<std::tuple<PixelType, bool>> {
     static constexpr int32_t kW = 600, kH = 530;
     ImagePtr fx{CreateFramedPlane(kW, kH)}, fy{CreateFramedPlane(kW, kH)};
-    ImagePtr mask{CreateImagePyramid(kW, kH, GetParam(), TapEdgeMode::TapEdgeClamp, false)};
+    ImagePtr mask{CreateImagePyramid(kW, kH, std::get<0>(GetParam()), TapEdgeMode::TapEdgeClamp, false)};
 
+    void TearDown() override { AllowWideMarch(true); }
     void SetUp() override {
+        AllowWideMarch(std::get<1>(GetParam()));
         std::mt19937 random(21);
         std::uniform_real_distribution<float> noise(-0.4f, 0.4f);
         for (int32_t y = 0; y < kH + 2; ++y)
@@ -78,7 +82,9 @@ struct Marches : ::testing::TestWithParam<PixelType> {
         for (int32_t y = 0; y < kH; ++y)
             for (int32_t x = 0; x < kW; ++x) {
                 const int32_t dx = x % 97 - 48, dy = y % 89 - 44;
-                SetPixelValue(x, y, mask.get(), 0, dx * dx + dy * dy < 100 ? 1.0f : (x % 7 == 0 ? 0.3f : 0.0f));
+                // Discs, lines below one half and dots on either side of it.
+                const float dot = x % 53 == 0 && y % 47 == 0 ? 0.51f : (x % 53 == 1 && y % 47 == 0 ? 0.5f : 0.0f);
+                SetPixelValue(x, y, mask.get(), 0, dx * dx + dy * dy < 100 ? 1.0f : (x % 7 == 0 ? 0.3f : dot));
             }
     }
 
@@ -104,20 +110,29 @@ TEST_P(Marches, OneAtATimeAndSideBySideMatchThePlainMarch) {
     AddStarts();
     MarchField field;
     ASSERT_TRUE(PrepareMarchField(&field, fx.get(), fy.get(), mask.get()));
+    // A byte mask and planes of one shape, each level in one block, can go in the wide lanes.
+    EXPECT_EQ(field.blockX != nullptr, std::get<0>(GetParam()) == PixelType::PixelTypeGray8);
     const size_t n = StartsX.size();
     std::vector<float> endX(n), endY(n);
     std::vector<int32_t> steps(n);
     MarchMany(field, StartsX.data(), StartsY.data(), static_cast<int32_t>(n), endX.data(), endY.data(), steps.data());
-    int64_t total = 0;
+    int64_t total = 0, atLimit = 0, stopped = 0;
     for (size_t i = 0; i < n; ++i) {
         const End want = PlainMarch(fx.get(), fy.get(), mask.get(), StartsX[i], StartsY[i]);
         total += want.steps;
+        atLimit += want.steps == field.limit;
+        // Short of the limit and off the mask: the next step would not have been finite.
+        const int32_t ex = static_cast<int32_t>(std::floor(std::fmin(std::fmax(want.x, 0.0f), kW - 1.0f)));
+        const int32_t ey = static_cast<int32_t>(std::floor(std::fmin(std::fmax(want.y, 0.0f), kH - 1.0f)));
+        stopped += want.steps > 0 && want.steps < field.limit && GetPixelValue(ex, ey, mask.get(), 0) <= 0.5f;
         ExpectSame(want, endX[i], endY[i], steps[i], i);
         float ox, oy;
         const int32_t s = MarchOne(field, StartsX[i], StartsY[i], &ox, &oy);
         ExpectSame(want, ox, oy, s, i);
     }
     EXPECT_GT(total, static_cast<int64_t>(n) * 20);  // the marches are long enough to say something
+    EXPECT_GT(atLimit, 0);  // some reach the step limit
+    EXPECT_GT(stopped, 0);  // and some meet a field that is not finite
 }
 
 // Planes of two shapes are read through the plain readers; a missing image moves nothing.
@@ -182,9 +197,13 @@ TEST_P(Marches, RowsOfAJobGiveEachMarchItsOwnEnd) {
     EXPECT_EQ(Bits(ey), Bits(want.y));
 }
 
-INSTANTIATE_TEST_SUITE_P(MaskTypes, Marches, ::testing::Values(PixelType::PixelTypeGray8, PixelType::PixelTypeGrayFloat),
-                         [](const ::testing::TestParamInfo<PixelType>& info) {
-                             return info.param == PixelType::PixelTypeGray8 ? std::string("ByteMask") : std::string("FloatMask");
+INSTANTIATE_TEST_SUITE_P(MaskTypes, Marches,
+                         ::testing::Combine(::testing::Values(PixelType::PixelTypeGray8, PixelType::PixelTypeGrayFloat),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<PixelType, bool>>& info) {
+                             return std::string(std::get<0>(info.param) == PixelType::PixelTypeGray8 ? "ByteMask"
+                                                                                                     : "FloatMask") +
+                                    (std::get<1>(info.param) ? "Wide" : "Narrow");
                          });
 
 }  // namespace
