@@ -42,16 +42,8 @@ float AddRepeated(float s, float v, int64_t times) {
     return s;
 }
 
-int32_t TileLineBytes(PixelType pixelType) {
-    switch (pixelType) {
-        case PixelType::PixelTypeGray8: return 1;
-        case PixelType::PixelTypeGray16: return 2;
-        case PixelType::PixelTypeRgba8:
-        case PixelType::PixelTypeGrayFloat: return 4;
-        case PixelType::PixelTypeRgba16: return 8;
-        default: return 0;
-    }
-}
+// The line filters' entry: the tile line holds the types they filter.
+int32_t TileLineBytes(PixelType pixelType) { return static_cast<int32_t>(LineEntryBytes(pixelType)); }
 
 void KernelFilterLine(const LineSegment& segment, KernelFilterState* state) {
     // Before a kernel is built the weights mean nothing and their sum is 0.

@@ -21,11 +21,6 @@ bool Is16BitGray(const ImagePyramid* image) {
     return image->pixelType == PixelType::PixelTypeGray16 || image->pixelType == PixelType::PixelTypeGray16Raw;
 }
 
-uint32_t PackColour(int32_t red, int32_t green, int32_t blue, int32_t alpha) {
-    return (static_cast<uint32_t>(red & 0xFF) << 24) | (static_cast<uint32_t>(green & 0xFF) << 16) |
-           (static_cast<uint32_t>(blue & 0xFF) << 8) | static_cast<uint32_t>(alpha & 0xFF);
-}
-
 // Calls set(k) for k from first to last inclusive, limited to [0, limit]: the checked writes
 // would skip the rest.
 template <typename Set>
@@ -77,7 +72,7 @@ void FillColumnSpanRgba8(int32_t x, int32_t y0, int32_t y1, uint32_t packed, Ima
 }
 
 void FillPackedWords(int32_t red, int32_t green, int32_t blue, int32_t alpha, uint32_t* words, int32_t count) {
-    FillWords(PackColour(red, green, blue, alpha), words, count);
+    FillWords(PackRgba8(red, green, blue, alpha), words, count);
 }
 
 void FillWords(uint32_t value, uint32_t* words, int32_t count) {
@@ -98,7 +93,7 @@ void FillLevelChannels(ImagePyramid* image, int32_t level, int32_t c1, int32_t c
 void FillRgba8LevelTiles(ImagePyramid* image, int32_t level, int32_t red, int32_t green, int32_t blue,
                          int32_t alpha) {
     if (!HasLevelOfType(image, level, PixelType::PixelTypeRgba8)) return;
-    const uint32_t word = PackColour(red, green, blue, alpha);
+    const uint32_t word = PackRgba8(red, green, blue, alpha);
     ForEachTileWord(image, level, 4, [&](uint8_t* data, size_t bytes) {
         for (size_t k = 0; k < bytes; k += 4) std::memcpy(data + k, &word, 4);
     });

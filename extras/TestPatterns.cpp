@@ -67,8 +67,8 @@ void CheckerPattern(ImagePyramid* image, int32_t level) {
     if (!HasLevel(image, level)) return;
     if (image->pixelType == PixelType::PixelTypeRgba8) {
         ForEachPixel(image, level, [&](int32_t x, int32_t y) {
-            const uint32_t v = ((x + y) & 8) ? 238u : 255u;
-            SetTexelWord(x, y, image, level, v << 24 | v << 16 | v << 8 | 255u);
+            const int32_t v = ((x + y) & 8) ? 238 : 255;
+            SetTexelWord(x, y, image, level, PackRgba8(v, v, v, 255));
         });
     } else if (image->pixelType == PixelType::PixelTypeRgba16) {
         ForEachPixel(image, level, [&](int32_t x, int32_t y) {

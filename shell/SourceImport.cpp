@@ -21,32 +21,22 @@ struct HostPixelLayout {
     int32_t pixels;   // pixels a host row holds, at most one tile row
 };
 
-// The three source pixel layouts: one packed word (red in the top byte), four uint16 or four floats.
-struct Rgba8Layout {
-    using Sample = uint8_t;
-    static constexpr Sample FullAlpha = 255;
-    static constexpr size_t PixelBytes = 4;
+// A source pixel as its type lays it out: one packed word for 8-bit RGBA, four channels in
+// order for the wider types. Where the host has no alpha it is the type's full scale.
+template <typename Traits>
+struct SourceLayout {
+    static_assert(Traits::channelCount == 4, "source images are RGBA");
+    using Sample = typename Traits::Channel;
+    static constexpr Sample FullAlpha = static_cast<Sample>(Traits::fullScale);
+    static constexpr size_t PixelBytes = static_cast<size_t>(Traits::bytesPerPixel);
     static void Store(uint8_t* dst, Sample r, Sample g, Sample b, Sample a) {
-        const uint32_t word = (uint32_t{r} << 24) | (uint32_t{g} << 16) | (uint32_t{b} << 8) | uint32_t{a};
-        std::memcpy(dst, &word, sizeof word);
-    }
-};
-struct Rgba16Layout {
-    using Sample = uint16_t;
-    static constexpr Sample FullAlpha = 32768;
-    static constexpr size_t PixelBytes = 8;
-    static void Store(uint8_t* dst, Sample r, Sample g, Sample b, Sample a) {
-        const Sample pixel[4] = {r, g, b, a};
-        std::memcpy(dst, pixel, sizeof pixel);
-    }
-};
-struct RgbaFloatLayout {
-    using Sample = float;
-    static constexpr Sample FullAlpha = 1.0f;
-    static constexpr size_t PixelBytes = 16;
-    static void Store(uint8_t* dst, Sample r, Sample g, Sample b, Sample a) {
-        const Sample pixel[4] = {r, g, b, a};
-        std::memcpy(dst, pixel, sizeof pixel);
+        if constexpr (Traits::type == PixelType::PixelTypeRgba8) {
+            const uint32_t word = PackRgba8(r, g, b, a);
+            std::memcpy(dst, &word, sizeof word);
+        } else {
+            const Sample pixel[4] = {r, g, b, a};
+            std::memcpy(dst, pixel, sizeof pixel);
+        }
     }
 };
 
@@ -181,8 +171,8 @@ void ImportBlock(ImagePyramid* image, int32_t tileIndex) {
     if (host.pixels < 1) return;
 
     switch (type) {
-        case PixelType::PixelTypeRgba8: ConvertTile<Rgba8Layout>(tile, in, rowBytes, host); break;
-        case PixelType::PixelTypeRgba16: ConvertTile<Rgba16Layout>(tile, in, rowBytes, host); break;
-        default: ConvertTile<RgbaFloatLayout>(tile, in, rowBytes, host); break;
+        case PixelType::PixelTypeRgba8: ConvertTile<SourceLayout<Rgba8Traits>>(tile, in, rowBytes, host); break;
+        case PixelType::PixelTypeRgba16: ConvertTile<SourceLayout<Rgba16Traits>>(tile, in, rowBytes, host); break;
+        default: ConvertTile<SourceLayout<RgbaFloatTraits>>(tile, in, rowBytes, host); break;
     }
 }

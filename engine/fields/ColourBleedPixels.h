@@ -40,8 +40,9 @@ struct GenericBleedRow {
 template <PixelType Type>
 struct BleedRow;
 
-template <PixelType Type, size_t Bytes>
+template <PixelType Type>
 struct TiledRow {
+    static constexpr size_t Bytes = static_cast<size_t>(FactsOf(Type).bytesPerPixel);
     ImagePyramid* image;
     const TileEntry* tiles;  // the tile row holding y
     size_t rowOffset;        // pixels from a tile's start to row y
@@ -56,29 +57,27 @@ struct TiledRow {
 };
 
 template <>
-struct BleedRow<PixelType::PixelTypeRgba8> : TiledRow<PixelType::PixelTypeRgba8, 4> {
+struct BleedRow<PixelType::PixelTypeRgba8> : TiledRow<PixelType::PixelTypeRgba8> {
     using TiledRow::TiledRow;
     void Read(int32_t x, float c[4]) const {
         uint32_t word;
         std::memcpy(&word, At(x), 4);
         const float scale = image->invFullScale;
-        c[0] = static_cast<float>(static_cast<int32_t>(word >> 24)) * scale;
-        c[1] = static_cast<float>(static_cast<int32_t>((word >> 16) & 0xFF)) * scale;
-        c[2] = static_cast<float>(static_cast<int32_t>((word >> 8) & 0xFF)) * scale;
-        c[3] = static_cast<float>(static_cast<int32_t>(word & 0xFF)) * scale;
+        c[0] = static_cast<float>(Rgba8Channel(word, 0)) * scale;
+        c[1] = static_cast<float>(Rgba8Channel(word, 1)) * scale;
+        c[2] = static_cast<float>(Rgba8Channel(word, 2)) * scale;
+        c[3] = static_cast<float>(Rgba8Channel(word, 3)) * scale;
     }
     void Write(int32_t x, const float c[4]) const {
         const float scale = image->fullScale;
-        const uint32_t word = (static_cast<uint32_t>(StoredChannel(c[0] * scale) & 0xFF) << 24) |
-                              (static_cast<uint32_t>(StoredChannel(c[1] * scale) & 0xFF) << 16) |
-                              (static_cast<uint32_t>(StoredChannel(c[2] * scale) & 0xFF) << 8) |
-                              static_cast<uint32_t>(StoredChannel(c[3] * scale) & 0xFF);
+        const uint32_t word = PackRgba8(StoredChannel(c[0] * scale), StoredChannel(c[1] * scale),
+                                        StoredChannel(c[2] * scale), StoredChannel(c[3] * scale));
         std::memcpy(At(x), &word, 4);
     }
 };
 
 template <>
-struct BleedRow<PixelType::PixelTypeRgba16> : TiledRow<PixelType::PixelTypeRgba16, 8> {
+struct BleedRow<PixelType::PixelTypeRgba16> : TiledRow<PixelType::PixelTypeRgba16> {
     using TiledRow::TiledRow;
     void Read(int32_t x, float c[4]) const {
         uint16_t s[4];
@@ -95,29 +94,38 @@ struct BleedRow<PixelType::PixelTypeRgba16> : TiledRow<PixelType::PixelTypeRgba1
 };
 
 template <>
-struct BleedRow<PixelType::PixelTypeRgbaFloat> : TiledRow<PixelType::PixelTypeRgbaFloat, 16> {
+struct BleedRow<PixelType::PixelTypeRgbaFloat> : TiledRow<PixelType::PixelTypeRgbaFloat> {
     using TiledRow::TiledRow;
     void Read(int32_t x, float c[4]) const { std::memcpy(c, At(x), 16); }
     void Write(int32_t x, const float c[4]) const { std::memcpy(At(x), c, 16); }
 };
 
+// The row access of a pixel type: its own for the source image's types, the generic one
+// (a single instance of each step) for every other type.
+template <typename Traits>
+struct BleedRowOf {
+    using Row = GenericBleedRow;
+};
+template <>
+struct BleedRowOf<Rgba8Traits> {
+    using Row = BleedRow<PixelType::PixelTypeRgba8>;
+};
+template <>
+struct BleedRowOf<Rgba16Traits> {
+    using Row = BleedRow<PixelType::PixelTypeRgba16>;
+};
+template <>
+struct BleedRowOf<RgbaFloatTraits> {
+    using Row = BleedRow<PixelType::PixelTypeRgbaFloat>;
+};
+
 // Runs Step<Row>::Run(image, args...) with the row access of the image's pixel type.
 template <template <typename> class Step, typename... Args>
 void WithBleedRows(ImagePyramid* image, Args... args) {
-    switch (image->pixelType) {
-        case PixelType::PixelTypeRgba8:
-            Step<BleedRow<PixelType::PixelTypeRgba8>>::Run(image, args...);
-            return;
-        case PixelType::PixelTypeRgba16:
-            Step<BleedRow<PixelType::PixelTypeRgba16>>::Run(image, args...);
-            return;
-        case PixelType::PixelTypeRgbaFloat:
-            Step<BleedRow<PixelType::PixelTypeRgbaFloat>>::Run(image, args...);
-            return;
-        default:
-            Step<GenericBleedRow>::Run(image, args...);
-            return;
-    }
+    WithPixelType(
+        image->pixelType,
+        [&](auto traits) { Step<typename BleedRowOf<decltype(traits)>::Row>::Run(image, args...); },
+        [&] { Step<GenericBleedRow>::Run(image, args...); });
 }
 
 }  // namespace colour_bleed_detail

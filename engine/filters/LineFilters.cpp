@@ -10,19 +10,18 @@
 #include "engine/pyramid/PixelAccess.h"
 #include "platform/MemoryRoutines.h"
 
-namespace {
-
-// Bytes of one buffer entry: one pixel in its storage layout; 0 for the types not filtered.
 size_t LineEntryBytes(PixelType pixelType) {
     switch (pixelType) {
-        case PixelType::PixelTypeGray8: return 1;
-        case PixelType::PixelTypeGray16: return 2;
-        case PixelType::PixelTypeRgba8: return 4;
-        case PixelType::PixelTypeRgba16: return 8;
-        case PixelType::PixelTypeGrayFloat: return 4;
+        case PixelType::PixelTypeGray8:
+        case PixelType::PixelTypeGray16:
+        case PixelType::PixelTypeRgba8:
+        case PixelType::PixelTypeRgba16:
+        case PixelType::PixelTypeGrayFloat: return static_cast<size_t>(FactsOf(pixelType).bytesPerPixel);
         default: return 0;
     }
 }
+
+namespace {
 
 // True when the radii give an output line: both non-negative and not both 0.
 bool RadiiFilter(int32_t radiusBefore, int32_t radiusAfter) {
@@ -268,13 +267,13 @@ bool BoxFilterLineRgba8(const uint32_t* in, uint32_t* out, LineFilterState* stat
     WindowSums<3>(
         count, radiusBefore, radiusAfter,
         [&](int32_t k, int64_t* v) {
-            v[0] = in[k] >> 24;
-            v[1] = (in[k] >> 16) & 0xFF;
-            v[2] = (in[k] >> 8) & 0xFF;
+            v[0] = Rgba8Channel(in[k], 0);
+            v[1] = Rgba8Channel(in[k], 1);
+            v[2] = Rgba8Channel(in[k], 2);
         },
         [&](int32_t i, const int64_t* s) {
-            out[i] = Quotient8(state, s[0], n) << 24 | Quotient8(state, s[1], n) << 16 |
-                     Quotient8(state, s[2], n) << 8 | 255u;
+            const auto mean = [&](int64_t sum) { return static_cast<int32_t>(Quotient8(state, sum, n)); };
+            out[i] = PackRgba8(mean(s[0]), mean(s[1]), mean(s[2]), 255);
         });
     return true;
 }

@@ -10,7 +10,10 @@
 // level are separate batches.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "engine/pyramid/PixelType.h"
 
 struct ImagePyramid;
 struct JobParams;
@@ -32,6 +35,10 @@ struct LineSegment {
 // The part of the segment that lies in the level, as its first pixel and length; false when
 // there is nothing there: no image or storage, no such level or line, an empty segment.
 bool ClipSegment(const LineSegment& segment, int32_t* first, int32_t* count);
+
+// Bytes of one line-buffer entry: a pixel in its storage layout; 0 for the types the filters
+// do not handle (16-bit raw gray, signed 16-bit RGB, float RGBA).
+size_t LineEntryBytes(PixelType pixelType);
 
 // One per running job, from AllocLineBuffer to FreeLineBuffer.
 struct LineFilterState {

@@ -97,48 +97,13 @@ TapEdgeMode ToTapEdgeMode(int32_t code) {
     return TapEdgeMode::TapEdgeWrapBoth;
 }
 
-bool ToPixelType(int32_t code, PixelType& type) {
-    const auto candidate = static_cast<PixelType>(code);
-    if (BytesPerPixel(candidate) == 0) return false;
-    type = candidate;
-    return true;
-}
+int32_t BytesPerPixel(PixelType pixelType) { return FactsOf(pixelType).bytesPerPixel; }
 
-int32_t BytesPerPixel(PixelType pixelType) {
-    switch (pixelType) {
-        case PixelType::PixelTypeGray8: return 1;
-        case PixelType::PixelTypeGray16: return 2;
-        case PixelType::PixelTypeGray16Raw: return 2;
-        case PixelType::PixelTypeRgba8: return 4;
-        case PixelType::PixelTypeRgba16: return 8;
-        case PixelType::PixelTypeGrayFloat: return 4;
-        case PixelType::PixelTypeRgb16Signed: return 6;
-        case PixelType::PixelTypeRgbaFloat: return 16;
-        default: return 0;
-    }
-}
-
-int32_t ChannelCount(PixelType pixelType) {
-    switch (pixelType) {
-        case PixelType::PixelTypeRgba8:
-        case PixelType::PixelTypeRgba16:
-        case PixelType::PixelTypeRgbaFloat: return 4;
-        case PixelType::PixelTypeRgb16Signed: return 3;
-        default: return 1;
-    }
-}
+int32_t ChannelCount(PixelType pixelType) { return FactsOf(pixelType).channelCount; }
 
 int32_t BytesPerChannel(PixelType pixelType) { return BytesPerPixel(pixelType) / ChannelCount(pixelType); }
 
-float PixelFullScale(PixelType pixelType) {
-    switch (pixelType) {
-        case PixelType::PixelTypeGray8:
-        case PixelType::PixelTypeRgba8: return 255.0f;
-        case PixelType::PixelTypeGray16:
-        case PixelType::PixelTypeRgba16: return 32768.0f;
-        default: return 1.0f;
-    }
-}
+float PixelFullScale(PixelType pixelType) { return FactsOf(pixelType).fullScale; }
 
 void LevelSize(int32_t width, int32_t height, int32_t level, int32_t* outWidth, int32_t* outHeight) {
     int32_t w = std::max(width, 0);

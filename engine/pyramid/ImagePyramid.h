@@ -6,25 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/pyramid/PixelType.h"
 #include "engine/sampling/LanczosTable.h"
 #include "pluginapi/PluginApi.h"
-
-
-// Pixel types, fixed at creation. Codes 6 and 8 do not exist.
-enum class PixelType : int32_t {
-    PixelTypeGray8 = 0,        // one byte, full scale 255
-    PixelTypeGray16 = 1,       // one uint16, full scale 32768
-    PixelTypeGray16Raw = 2,    // one uint16, read back unscaled
-    PixelTypeRgba8 = 3,        // one word: red in bits 24-31, green 16-23, blue 8-15, alpha 0-7
-    PixelTypeRgba16 = 4,       // four uint16 red, green, blue, alpha, full scale 32768
-    PixelTypeGrayFloat = 5,    // one float
-    PixelTypeRgb16Signed = 7,  // three int16
-    PixelTypeRgbaFloat = 9,    // four floats red, green, blue, alpha
-};
-
-// The checked conversion of a raw code (a caller's int, a test's table): false, with the
-// output untouched, for a code that names no pixel type (6, 8, anything outside 0 to 9).
-bool ToPixelType(int32_t code, PixelType& type);
 
 // How normalised coordinates outside [0, 1] are resolved. Every image uses WrapModeClamp.
 enum class WrapMode : int32_t {
@@ -108,7 +92,7 @@ struct ImagePyramid {
     LanczosTable lanczos;
 };
 
-// The pixel-type table.
+// The pixel-type table, as the facts of each type state it.
 int32_t BytesPerPixel(PixelType pixelType);
 int32_t ChannelCount(PixelType pixelType);
 int32_t BytesPerChannel(PixelType pixelType);

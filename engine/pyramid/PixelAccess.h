@@ -100,10 +100,10 @@ inline void GetTexelRgba8(int32_t x, int32_t y, const ImagePyramid* image, int32
                           int32_t* green, int32_t* blue, int32_t* alpha) {
     using namespace pixel_access_detail;
     const uint32_t word = Load<uint32_t>(TexelAddress(image, ClampX(image, x, level), ClampY(image, y, level), level, 4));
-    *red = static_cast<int32_t>(word >> 24);
-    *green = static_cast<int32_t>((word >> 16) & 0xFF);
-    *blue = static_cast<int32_t>((word >> 8) & 0xFF);
-    *alpha = static_cast<int32_t>(word & 0xFF);
+    *red = Rgba8Channel(word, 0);
+    *green = Rgba8Channel(word, 1);
+    *blue = Rgba8Channel(word, 2);
+    *alpha = Rgba8Channel(word, 3);
 }
 
 // Needs storage. Each channel 0 to 65535.
@@ -182,9 +182,7 @@ inline void SetFloatUnchecked(int32_t x, int32_t y, ImagePyramid* image, int32_t
 inline void SetTexelRgba8Unchecked(int32_t x, int32_t y, ImagePyramid* image, int32_t level, int32_t red,
                                    int32_t green, int32_t blue, int32_t alpha) {
     using namespace pixel_access_detail;
-    const uint32_t word = (static_cast<uint32_t>(red & 0xFF) << 24) | (static_cast<uint32_t>(green & 0xFF) << 16) |
-                          (static_cast<uint32_t>(blue & 0xFF) << 8) | static_cast<uint32_t>(alpha & 0xFF);
-    Store(TexelAddress(image, x, y, level, 4), word);
+    Store(TexelAddress(image, x, y, level, 4), PackRgba8(red, green, blue, alpha));
 }
 
 // Needs storage.

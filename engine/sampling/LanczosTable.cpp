@@ -206,8 +206,7 @@ struct GrayTaps {
 struct Rgba8Tile {
     static IntTexel4 Fetch(const ImagePyramid*, const TapWindow& w, int32_t i, int32_t j) {
         const uint32_t word = LoadAt<uint32_t>(TileTexel(w, i, j, 4));
-        return IntTexel4{{static_cast<int32_t>(word >> 24), static_cast<int32_t>((word >> 16) & 0xFF),
-                          static_cast<int32_t>((word >> 8) & 0xFF), static_cast<int32_t>(word & 0xFF)}};
+        return IntTexel4{{Rgba8Channel(word, 0), Rgba8Channel(word, 1), Rgba8Channel(word, 2), Rgba8Channel(word, 3)}};
     }
 };
 using Rgba8Taps = RgbaTaps<IntTexel4, int32_t, GetTexelRgba8>;
