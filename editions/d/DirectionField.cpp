@@ -212,13 +212,16 @@ void BuildFillField(ImagePyramid* source) {
     parameterBlock->fillFieldX = gradX ? CreateFramedPlane(w, h) : nullptr;
     const ImagePtr gradY(parameterBlock->fillFieldX ? CreateFramedPlane(w, h) : nullptr);
     parameterBlock->fillFieldY = gradY ? CreateFramedPlane(w, h) : nullptr;
-    if (!parameterBlock->fillFieldY) {
-        // The render pass that follows is cancelled, and reads no field.
+    // A run without its planes is cancelled: the render pass that follows reads no field.
+    const auto cancel = [] {
         for (ImagePyramid** plane : {&parameterBlock->fillFieldX, &parameterBlock->fillFieldY})
             DestroyImagePyramid(plane);
         parameterBlock->fillFieldX = nullptr;
         parameterBlock->fillFieldY = nullptr;
         SetResult(userCanceledErr);
+    };
+    if (!parameterBlock->fillFieldY) {
+        cancel();
         return;
     }
 
@@ -230,11 +233,7 @@ void BuildFillField(ImagePyramid* source) {
     const HeldPlanePtr held(HeldPlaneFrom(known.get()));
     known.reset();
     if (!held) {
-        for (ImagePyramid** plane : {&parameterBlock->fillFieldX, &parameterBlock->fillFieldY})
-            DestroyImagePyramid(plane);
-        parameterBlock->fillFieldX = nullptr;
-        parameterBlock->fillFieldY = nullptr;
-        SetResult(userCanceledErr);
+        cancel();
         return;
     }
     SolveBuffers buffers;
