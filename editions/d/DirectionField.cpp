@@ -206,12 +206,13 @@ void BuildFillField(ImagePyramid* source) {
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
 
-    // The working planes go with the analysis; the field's two planes stay in their slots.
+    // The working planes go with the analysis; the field's two planes stay in their slots. The
+    // first solve's fixed values are read by nothing after it: their plane, cleared to what a
+    // new plane holds, becomes the second field plane.
     ImagePtr known(CreateFramedPlane(w, h));
-    const ImagePtr gradX(known ? CreateFramedPlane(w, h) : nullptr);
+    ImagePtr gradX(known ? CreateFramedPlane(w, h) : nullptr);
     parameterBlock->fillFieldX = gradX ? CreateFramedPlane(w, h) : nullptr;
     const ImagePtr gradY(parameterBlock->fillFieldX ? CreateFramedPlane(w, h) : nullptr);
-    parameterBlock->fillFieldY = gradY ? CreateFramedPlane(w, h) : nullptr;
     // A run without its planes is cancelled: the render pass that follows reads no field.
     const auto cancel = [] {
         for (ImagePyramid** plane : {&parameterBlock->fillFieldX, &parameterBlock->fillFieldY})
@@ -220,7 +221,7 @@ void BuildFillField(ImagePyramid* source) {
         parameterBlock->fillFieldY = nullptr;
         SetResult(userCanceledErr);
     };
-    if (!parameterBlock->fillFieldY) {
+    if (!gradY) {
         cancel();
         return;
     }
@@ -228,7 +229,6 @@ void BuildFillField(ImagePyramid* source) {
     ComputeBoundaryGradients(source, known.get(), gradX.get(), gradY.get());
     ExtendBoundaryDirections(source, known.get(), gradX.get(), gradY.get(), nullptr);
     FillLevel(parameterBlock->fillFieldX, 0, 0.0f);
-    FillLevel(parameterBlock->fillFieldY, 0, 0.0f);
     // The solves read the known pixels as bytes, and share the sweeps' working memory.
     const HeldPlanePtr held(HeldPlaneFrom(known.get()));
     known.reset();
@@ -239,6 +239,8 @@ void BuildFillField(ImagePyramid* source) {
     SolveBuffers buffers;
     SolveMultigrid(LaplaceProblem(parameterBlock->fillFieldX, held.get(), gradX.get()), true, FillSolveSweeps,
                    &buffers);
+    ClearFramedPlane(gradX.get());
+    parameterBlock->fillFieldY = gradX.release();
     SolveMultigrid(LaplaceProblem(parameterBlock->fillFieldY, held.get(), gradY.get()), true, FillSolveSweeps,
                    &buffers);
     FreeSolveBuffers(&buffers);

@@ -1,4 +1,4 @@
-// Allocation failures in edition D's analysis: whichever of the five planes or the mask cannot
+// Allocation failures in edition D's analysis: whichever of the four planes or the mask cannot
 // be made, the analysis ends with -128, both field slots empty and nothing left allocated; a
 // whole run whose field plane fails writes nothing back and releases everything. The memory
 // routines and the plane maker are intercepted at link time (--wrap).
@@ -53,7 +53,7 @@ TEST_F(FillFieldFailure, EachPlaneFailingInTurnLeavesNothing) {
     DestroyImagePyramid(&probe);
     ASSERT_GE(perPlane, 2);
     const int baseline = liveBlocks;
-    for (int plane = 0; plane < 5; ++plane)
+    for (int plane = 0; plane < 4; ++plane)
         for (int offset : {1, perPlane}) {  // the tile table, the last tile
             SCOPED_TRACE(testing::Message() << "plane " << plane << " block " << offset);
             result = 0;
@@ -68,7 +68,7 @@ TEST_F(FillFieldFailure, EachPlaneFailingInTurnLeavesNothing) {
     // One call more and every plane is made.
     result = 0;
     blockCalls = 0;
-    failAtCall = 5 * perPlane + 1;
+    failAtCall = 4 * perPlane + 1;
     BuildFillField(layer.get());
     EXPECT_EQ(result, 0);
     EXPECT_NE(block.fillFieldX, nullptr);
