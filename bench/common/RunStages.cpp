@@ -2,12 +2,14 @@
 
 #include "bench/common/LayerShapes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/FilterHost.h"
 #include "platform/Platform.h"
@@ -29,14 +31,52 @@ double stageSeconds[RunStageCount];
 bool inRenderPass = false;
 std::atomic<int64_t> renderWorkNanoseconds{0};  // summed over the workers
 
+// Peaks: the high-water mark is read and reset at each stage's start and end, so that each
+// stage's peak is its own; the run's peak is the largest reading.
+double stagePeakMiB[RunStageCount];
+int stageDepth[RunStageCount];  // how many calls of the stage are open
+double runPeakMiB = 0.0;
+
+// Folds the high-water mark since the last reset into the run's peak and every open stage's,
+// then resets it.
+void FoldPeak() {
+    const double peak = PeakMemoryMiB();
+    runPeakMiB = std::max(runPeakMiB, peak);
+    for (int s = 0; s < RunStageCount; ++s)
+        if (stageDepth[s] > 0) stagePeakMiB[s] = std::max(stagePeakMiB[s], peak);
+    ResetPeakMemory();
+}
+
 struct Timed {
     RunStage stage;
+    bool peaks;
     Clock::time_point begin = Clock::now();
-    explicit Timed(RunStage s) : stage(s) {}
-    ~Timed() { stageSeconds[stage] += std::chrono::duration<double>(Clock::now() - begin).count(); }
+    // The write-back comes once a tile: it takes no readings of its own (the render pass's
+    // peak holds it).
+    explicit Timed(RunStage s) : stage(s), peaks(s != StageWriteBack) {
+        if (peaks) {
+            FoldPeak();
+            ++stageDepth[stage];
+        }
+        begin = Clock::now();
+    }
+    ~Timed() {
+        stageSeconds[stage] += std::chrono::duration<double>(Clock::now() - begin).count();
+        if (peaks) {
+            FoldPeak();
+            --stageDepth[stage];
+        }
+    }
 };
 
 }  // namespace
+
+double StagePeakMiB(RunStage stage) { return stagePeakMiB[stage]; }
+
+double RunPeakMiB() {
+    FoldPeak();
+    return runPeakMiB;
+}
 
 double RunStageSeconds(RunStage stage) { return stageSeconds[stage]; }
 
@@ -44,6 +84,8 @@ double RenderWorkSeconds() { return static_cast<double>(renderWorkNanoseconds.lo
 
 void ClearRunStages() {
     for (double& s : stageSeconds) s = 0.0;
+    for (double& peak : stagePeakMiB) peak = 0.0;
+    runPeakMiB = 0.0;
     renderWorkNanoseconds = 0;
 }
 
@@ -117,8 +159,13 @@ void BenchWholeRun(benchmark::State& state, const HostDocument& layer, int threa
     counter("8_release_s", RunStageSeconds(StageRelease));
     counter("render_work_s", RenderWorkSeconds());
     const double layerMiB = static_cast<double>(layer.pixels.size()) / (1 << 20);
-    state.counters["peak_mib"] = PeakMemoryMiB();
-    state.counters["peak_x_layer"] = PeakMemoryMiB() / layerMiB;
+    const double peak = RunPeakMiB();
+    state.counters["peak_mib"] = peak;
+    state.counters["peak_x_layer"] = peak / layerMiB;
+    for (const auto& [name, stage] : {std::pair{"peak_1_import_mib", StageImport}, {"peak_3_fill_field_mib", StageFillField},
+                                      {"peak_4_opacity_mask_mib", StageMask}, {"peak_5_bleed_mib", StageBleed},
+                                      {"peak_6_render_mib", StageRender}})
+        state.counters[name] = StagePeakMiB(stage);
 }
 
 void BM_WholeRun(benchmark::State& state) {

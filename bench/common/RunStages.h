@@ -33,13 +33,18 @@ HostDocument MakePhotoLayer(int32_t side, bool (*transparent)(int32_t x, int32_t
 bool TimeWholeRuns(benchmark::State& state, const HostDocument& layer);
 
 // The process's peak resident memory since the last ResetPeakMemory(), in MiB (0 where the
-// system cannot tell). TimeWholeRuns resets it before its runs.
+// system cannot tell). TimeWholeRuns resets it before its runs; the stages reset it too.
 void ResetPeakMemory();
 double PeakMemoryMiB();
+// The peak resident memory of the runs since the last ClearRunStages(), in MiB, and the peak
+// within each stage (0 for a stage that did not run).
+double RunPeakMiB();
+double StagePeakMiB(RunStage stage);
 
 // An edition's whole-run benchmark: times the runs of layer with `threads` threads (0: one per
 // processor) and reports each stage's seconds per run (the import without the build of the
-// levels inside it), the render jobs' own time, and the peak memory against the layer's size.
+// levels inside it), the render jobs' own time, the peak memory against the layer's size, and
+// the peak within each stage (peak_<stage>_mib).
 void BenchWholeRun(benchmark::State& state, const HostDocument& layer, int threads);
 
 // The editions' whole-run benchmark on the shaped layers of BenchLayers.h, registered with

@@ -10,7 +10,8 @@
 // share of it (the host's delivery of each finished tile and its composition into the output
 // buffer); render_work_ms, the render jobs' own time summed over the workers. peak_mib is the
 // process's peak resident memory during the runs, the benchmark's own copy of the layer
-// (layer_mib) included; peak_x_layer is that peak over the layer's size.
+// (layer_mib) included; peak_x_layer is that peak over the layer's size; peak_fill_field_mib and
+// peak_render_mib the peaks within the edition's fill field and within the render pass.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -51,8 +52,11 @@ void WholeRun(benchmark::State& state) {
     state.counters["render_work_ms"] = ms(RenderWorkSeconds());
     const double layerMiB = static_cast<double>(layer.pixels.size()) / (1 << 20);
     state.counters["layer_mib"] = layerMiB;
-    state.counters["peak_mib"] = PeakMemoryMiB();
-    state.counters["peak_x_layer"] = PeakMemoryMiB() / layerMiB;
+    const double peak = RunPeakMiB();
+    state.counters["peak_mib"] = peak;
+    state.counters["peak_x_layer"] = peak / layerMiB;
+    state.counters["peak_fill_field_mib"] = StagePeakMiB(StageFillField);
+    state.counters["peak_render_mib"] = StagePeakMiB(StageRender);
 }
 BENCHMARK(WholeRun)
     ->Args({4096, 1})
