@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 
 #include "engine/fields/FrameOperators.h"
 #include "engine/fields/HeldPlane.h"
@@ -15,6 +16,7 @@
 #include "engine/pyramid/PixelAccess.h"
 #include "engine/pyramid/PyramidBuild.h"
 #include "engine/render/EditionHooks.h"
+#include "platform/MemoryRoutines.h"
 #include "shell/EditionAccess.h"
 
 namespace {
@@ -40,6 +42,46 @@ bool IsKnown(const ImagePyramid* known, int32_t x, int32_t y) { return GetFloatC
 int32_t ProbeCoordinate(int32_t base, float offset) {
     const float sum = static_cast<float>(static_cast<double>(base) + 0.5 + static_cast<double>(offset));
     return static_cast<int32_t>(std::floor(sum));
+}
+
+// The values of a plane's full-size level at the held pixels of a held plane of its size, in
+// row order: a solve's fixed values kept while another solve runs, in a sliver of a plane's
+// memory (the held pixels are the ring around the opaque area).
+struct PlainDeleter {
+    void operator()(float* values) const { FreeAndClear(&values); }
+};
+using HeldValuesPtr = std::unique_ptr<float, PlainDeleter>;
+
+// Null where the memory cannot be had.
+float* GatherHeldValues(const HeldPlane* held, const ImagePyramid* plane) {
+    const int32_t width = held->levelWidth[0];
+    const int32_t height = held->levelHeight[0];
+    size_t count = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = HeldRow(held, 0, y);
+        for (int32_t x = 0; x < width; ++x) count += row[x] != 0;
+    }
+    auto* values = static_cast<float*>(AllocPlain(std::max<size_t>(count, 1) * sizeof(float)));
+    if (!values) return nullptr;
+    size_t i = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = HeldRow(held, 0, y);
+        for (int32_t x = 0; x < width; ++x)
+            if (row[x]) values[i++] = GetFloatUnchecked(x, y, plane, 0);
+    }
+    return values;
+}
+
+// Writes gathered values back at the held pixels of a plane of the held plane's size.
+void ScatterHeldValues(const HeldPlane* held, const float* values, ImagePyramid* plane) {
+    const int32_t width = held->levelWidth[0];
+    const int32_t height = held->levelHeight[0];
+    size_t i = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = HeldRow(held, 0, y);
+        for (int32_t x = 0; x < width; ++x)
+            if (row[x]) SetFloatUnchecked(x, y, plane, 0, values[i++]);
+    }
 }
 
 }  // namespace
@@ -206,13 +248,14 @@ void BuildFillField(ImagePyramid* source) {
     const int32_t w = source->levelWidth[0];
     const int32_t h = source->levelHeight[0];
 
-    // The working planes go with the analysis; the field's two planes stay in their slots. The
-    // first solve's fixed values are read by nothing after it: their plane, cleared to what a
-    // new plane holds, becomes the second field plane.
+    // The working planes go with the analysis; the field's two planes stay in their slots. Each
+    // plane is made when its step comes and freed once nothing reads it; the known flags and
+    // the solved field are read at full size only. The second solve's fixed values wait out
+    // the first as a list of their held pixels' values, not as a plane.
     ImagePtr known(CreateFramedPlane(w, h));
+    DropCoarseLevels(known.get());
     ImagePtr gradX(known ? CreateFramedPlane(w, h) : nullptr);
-    parameterBlock->fillFieldX = gradX ? CreateFramedPlane(w, h) : nullptr;
-    const ImagePtr gradY(parameterBlock->fillFieldX ? CreateFramedPlane(w, h) : nullptr);
+    ImagePtr gradY(gradX ? CreateFramedPlane(w, h) : nullptr);
     // A run without its planes is cancelled: the render pass that follows reads no field.
     const auto cancel = [] {
         for (ImagePyramid** plane : {&parameterBlock->fillFieldX, &parameterBlock->fillFieldY})
@@ -228,21 +271,37 @@ void BuildFillField(ImagePyramid* source) {
 
     ComputeBoundaryGradients(source, known.get(), gradX.get(), gradY.get());
     ExtendBoundaryDirections(source, known.get(), gradX.get(), gradY.get(), nullptr);
-    FillLevel(parameterBlock->fillFieldX, 0, 0.0f);
     // The solves read the known pixels as bytes, and share the sweeps' working memory.
     const HeldPlanePtr held(HeldPlaneFrom(known.get()));
     known.reset();
-    if (!held) {
+    HeldValuesPtr valuesY(held ? GatherHeldValues(held.get(), gradY.get()) : nullptr);
+    gradY.reset();
+    parameterBlock->fillFieldX = valuesY ? CreateFramedPlane(w, h) : nullptr;
+    if (!parameterBlock->fillFieldX) {
         cancel();
         return;
     }
     SolveBuffers buffers;
     SolveMultigrid(LaplaceProblem(parameterBlock->fillFieldX, held.get(), gradX.get()), true, FillSolveSweeps,
                    &buffers);
+    DropCoarseLevels(parameterBlock->fillFieldX);
+    // The first solve's fixed values are read by nothing after it: their plane, cleared to what
+    // a new plane holds, becomes the second field plane. A new plane takes the second solve's
+    // fixed values, made after the first field plane's coarser levels have gone.
     ClearFramedPlane(gradX.get());
     parameterBlock->fillFieldY = gradX.release();
+    gradY.reset(CreateFramedPlane(w, h));
+    if (!gradY) {
+        FreeSolveBuffers(&buffers);
+        cancel();
+        return;
+    }
+    ScatterHeldValues(held.get(), valuesY.get(), gradY.get());
+    valuesY.reset();
     SolveMultigrid(LaplaceProblem(parameterBlock->fillFieldY, held.get(), gradY.get()), true, FillSolveSweeps,
                    &buffers);
     FreeSolveBuffers(&buffers);
+    gradY.reset();
+    DropCoarseLevels(parameterBlock->fillFieldY);
     NormalizeDirectionField(parameterBlock->fillFieldX, parameterBlock->fillFieldY);
 }

@@ -9,6 +9,8 @@ namespace memory_wraps {
 int failAtCall = 0;
 int blockCalls = 0;
 bool failPlain = false;
+int failPlainAtCall = 0;
+int plainCalls = 0;
 int liveBlocks = 0;
 
 }  // namespace memory_wraps
@@ -33,7 +35,7 @@ void* __wrap__Z10AllocBlockmPlPv(size_t size, int64_t* idSlot, void* context) {
 }
 
 void* __wrap__Z10AllocPlainm(size_t size) {
-    if (failPlain) return nullptr;
+    if (++plainCalls == failPlainAtCall || failPlain) return nullptr;
     void* block = __real__Z10AllocPlainm(size);
     if (block) ++liveBlocks;
     return block;

@@ -9,6 +9,8 @@ namespace memory_wraps {
 extern int failAtCall;  // 1-based call of the block routine that fails; 0: none
 extern int blockCalls;  // calls of the block routine so far
 extern bool failPlain;  // every plain allocation fails
+extern int failPlainAtCall;  // 1-based call of the plain allocator that fails; 0: none
+extern int plainCalls;       // calls of the plain allocator so far
 extern int liveBlocks;  // blocks allocated and not yet freed
 
 }  // namespace memory_wraps

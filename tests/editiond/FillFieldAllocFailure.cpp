@@ -1,13 +1,17 @@
-// Allocation failures in edition D's analysis: whichever of the four planes or the mask cannot
-// be made, the analysis ends with -128, both field slots empty and nothing left allocated; a
-// whole run whose field plane fails writes nothing back and releases everything. The memory
-// routines and the plane maker are intercepted at link time (--wrap).
+// Allocation failures in edition D's analysis: whichever of the five planes it makes in turn
+// (the known flags, the two gradients, the first field plane, the second solve's fixed values)
+// or the mask cannot be made, the analysis ends with -128, both field slots empty and nothing
+// left allocated; a whole run whose field plane fails writes nothing back and releases
+// everything. The memory routines and the plane maker are intercepted at link time (--wrap).
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "engine/fields/FrameOperators.h"
+#include "engine/pyramid/PixelAccess.h"
 #include "engine/render/EditionHooks.h"
 #include "host/FilterHost.h"
 #include "shell/ModuleGlobals.h"
@@ -29,7 +33,9 @@ namespace {
 using memory_wraps::blockCalls;
 using memory_wraps::failAtCall;
 using memory_wraps::failPlain;
+using memory_wraps::failPlainAtCall;
 using memory_wraps::liveBlocks;
+using memory_wraps::plainCalls;
 
 using namespace editiond_test;
 
@@ -53,7 +59,7 @@ TEST_F(FillFieldFailure, EachPlaneFailingInTurnLeavesNothing) {
     DestroyImagePyramid(&probe);
     ASSERT_GE(perPlane, 2);
     const int baseline = liveBlocks;
-    for (int plane = 0; plane < 4; ++plane)
+    for (int plane = 0; plane < 5; ++plane)
         for (int offset : {1, perPlane}) {  // the tile table, the last tile
             SCOPED_TRACE(testing::Message() << "plane " << plane << " block " << offset);
             result = 0;
@@ -68,13 +74,60 @@ TEST_F(FillFieldFailure, EachPlaneFailingInTurnLeavesNothing) {
     // One call more and every plane is made.
     result = 0;
     blockCalls = 0;
-    failAtCall = 4 * perPlane + 1;
+    failAtCall = 5 * perPlane + 1;
     BuildFillField(layer.get());
     EXPECT_EQ(result, 0);
     EXPECT_NE(block.fillFieldX, nullptr);
     EXPECT_NE(block.fillFieldY, nullptr);
     ReleaseFillImages(nullptr);
     EXPECT_EQ(liveBlocks, baseline);
+}
+
+// The plain allocations (the planes' records, the held bytes, the fixed values that wait out
+// the first solve, the sweeps' buffers) failing one at a time: the analysis ends either with
+// -128 and both slots empty, or, where only a sweep buffer was missing, with the very field of
+// a run that had all its memory; nothing is left allocated either way.
+TEST_F(FillFieldFailure, EachPlainAllocationFailingInTurnLeavesTheFieldOrNothing) {
+    const auto levelZero = [](const ImagePyramid* plane) {
+        std::vector<float> values;
+        for (int32_t y = 0; y < plane->levelHeight[0]; ++y)
+            for (int32_t x = 0; x < plane->levelWidth[0]; ++x) values.push_back(GetFloat(x, y, plane, 0));
+        return values;
+    };
+    const int baseline = liveBlocks;
+    result = 0;
+    plainCalls = 0;
+    BuildFillField(layer.get());
+    ASSERT_EQ(result, 0);
+    const int calls = plainCalls;
+    const std::vector<float> fieldX = levelZero(block.fillFieldX);
+    const std::vector<float> fieldY = levelZero(block.fillFieldY);
+    ReleaseFillImages(nullptr);
+    ASSERT_EQ(liveBlocks, baseline);
+    int cancelled = 0;
+    for (int call = 1; call <= calls; ++call) {
+        SCOPED_TRACE(testing::Message() << "plain allocation " << call << " of " << calls);
+        result = 0;
+        plainCalls = 0;
+        failPlainAtCall = call;
+        BuildFillField(layer.get());
+        failPlainAtCall = 0;
+        if (result == 0) {
+            ASSERT_NE(block.fillFieldX, nullptr);
+            ASSERT_NE(block.fillFieldY, nullptr);
+            EXPECT_EQ(std::memcmp(levelZero(block.fillFieldX).data(), fieldX.data(), fieldX.size() * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(levelZero(block.fillFieldY).data(), fieldY.data(), fieldY.size() * sizeof(float)), 0);
+            ReleaseFillImages(nullptr);
+        } else {
+            EXPECT_EQ(result, userCanceledErr);
+            EXPECT_EQ(block.fillFieldX, nullptr);
+            EXPECT_EQ(block.fillFieldY, nullptr);
+            ++cancelled;
+        }
+        EXPECT_EQ(liveBlocks, baseline);
+    }
+    EXPECT_GT(cancelled, 0);
+    EXPECT_LT(cancelled, calls);  // the sweeps' buffers are not needed
 }
 
 // Without a mask no march can end: the run fails as it does without a field, and the field
