@@ -269,6 +269,65 @@ float SweepLevelBands(SweepWork* work, SweepLevel s, bool wantSum) {
     return sum;
 }
 
+// ---- Several sweeps in one pass over the level.
+//
+// Half-sweep h of a run of sweeps updates the pixels of parity h & 1 and reads only the
+// other parity, as left by half-sweep h - 1. So half-sweep h of row y may run as soon as
+// half-sweep h - 1 of rows y - 1 .. y + 1 is done, and must run before half-sweep h + 1 of
+// those rows: a band walks down its rows once, doing at step t half-sweep h of row t - h for
+// every h, and the rows in flight stay in the cache while several sweeps pass over them.
+// Half-sweep h of a row within h rows of a cut would read rows of the neighbouring band, or
+// be read by it, at a half-sweep the band does not hold; these triangles around each cut are
+// finished afterwards, cut by cut, half-sweep by half-sweep. The frame is read by no sweep
+// of a level at least four pixels wide and high, so it is filled once, after the run.
+
+// Sweeps one pass may carry: the rows in flight, twice as many, stay in the cache.
+constexpr int32_t SweepRunMaxDepth = 4;
+
+// Half-sweep h of rows [top, bottom] of the level, each row once.
+inline void SweepRowsOfHalf(const SweepLevel& s, int32_t top, int32_t bottom, int32_t h) {
+    for (int32_t y = top; y <= bottom; ++y) SweepRow(s, y, h & 1, nullptr);
+}
+
+// `depth` sweeps of the level whose sums nobody reads, the rows cut into bands of at least
+// four times `depth` rows, so that the triangles of two cuts never meet.
+void SweepLevelRun(SweepWork* work, const SweepLevel& s, int32_t depth) {
+    const int32_t first = 1;
+    const int32_t end = s.height - 1;  // rows 1 .. height - 2
+    const int32_t rows = end - first;
+    const int32_t halves = 2 * depth;
+    const int32_t bandRows = 4 * depth;
+    const int32_t bands =
+        std::max(1, std::min(std::max(1, PlatformProcessorCount()) * BandsPerThread, rows / bandRows));
+    const auto bandStart = [&](int32_t k) {
+        return first + static_cast<int32_t>(static_cast<int64_t>(rows) * k / bands);
+    };
+    auto walk = [&](int32_t firstBand, int32_t stopBand) {
+        for (int32_t k = firstBand; k < stopBand; ++k) {
+            const int32_t b = bandStart(k);
+            const int32_t e = bandStart(k + 1);
+            const int32_t topCut = k > 0 ? 1 : 0;
+            const int32_t bottomCut = k + 1 < bands ? 1 : 0;
+            for (int32_t t = b; t < e + halves - 1; ++t) {
+                for (int32_t h = 0; h < halves; ++h) {
+                    const int32_t y = t - h;
+                    if (y >= b + topCut * h && y <= e - 1 - bottomCut * h) SweepRow(s, y, h & 1, nullptr);
+                }
+            }
+        }
+    };
+    const int64_t bandWork = static_cast<int64_t>(rows / bands + 1) * s.width * depth;
+    RunRowBands(&work->crew, 0, bands, bandWork, walk);
+    if (bands < 2) return;
+    auto finishCuts = [&](int32_t firstCut, int32_t stopCut) {
+        for (int32_t k = firstCut; k < stopCut; ++k) {
+            const int32_t c = bandStart(k);
+            for (int32_t h = 1; h < halves; ++h) SweepRowsOfHalf(s, c - h, c + h - 1, h);
+        }
+    };
+    RunRowBands(&work->crew, 1, bands, int64_t{depth} * depth * s.width * 4, finishCuts);
+}
+
 SweepLevel DescribeLevel(ImagePyramid* u, int32_t level, const ImagePyramid* m) {
     SweepLevel s{};
     s.u = u;
@@ -412,9 +471,21 @@ void RelaxLevelWith(SweepWork* work, const MultigridProblem& problem, int32_t le
     if (maxSweeps < 1) return;
     SweepLevel s = DescribeLevel(u, level, nullptr);
     if (!p) PrepareHeldFrom(work, &s, m);
+    // The frame is read by no sweep of a level at least four pixels wide and high.
+    const bool runs = !p && s.width >= 4 && s.height >= 4;
     int64_t previous = 0;
     for (int32_t i = 0; i < maxSweeps; ++i) {
         const bool read = SweepSumRead(i, minSweeps, maxSweeps);
+        if (runs && !read) {
+            // The sweeps up to the next one whose sum is read, a few in each pass.
+            int32_t unread = 1;
+            while (i + unread < maxSweeps && !SweepSumRead(i + unread, minSweeps, maxSweeps)) ++unread;
+            const int32_t depth = std::min(unread, SweepRunMaxDepth);
+            SweepLevelRun(work, s, depth);
+            FillFrameAtLevel(borderMode, u, level);
+            i += depth - 1;
+            continue;
+        }
         float change;
         if (p) {
             change = GuidedSweepOnly(u, p, q, level, borderMode);

@@ -134,6 +134,39 @@ INSTANTIATE_TEST_SUITE_P(Bands, LaplaceSweepBands,
                                            SizeCase{600, 11},     // rows across two tiles
                                            SizeCase{1100, 24}));  // many pixels of a row at once, three tiles
 
+// Sweeps whose sums nobody reads run several to a pass over the level, in bands: a level
+// relaxed with its minimum as its maximum against the plain sweeps one after another, over
+// runs of one to a few more sweeps than one pass carries and bands of a few rows.
+struct RunCase {
+    int32_t w, h;
+    int32_t sweeps;
+};
+
+class RelaxLevelBands : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RelaxLevelBands, RunsOfSweepsEqualThePlainOrderBitForBit) {
+    const RunCase c = GetParam();
+    Problem plain(c.w, c.h, 23, false);
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, plain.u.get(), 0);
+    ApplyFixedValues(plain.u.get(), 0, plain.m.get(), plain.v.get());
+    FillFrameAtLevel(BorderMode::BorderModeReplicate, plain.u.get(), 0);
+    for (int32_t sweep = 0; sweep < c.sweeps; ++sweep) ReferenceSweep(plain.u.get(), 0, plain.m.get());
+    for (int processors : {1, 3, 8}) {
+        ManyBands bands(processors);
+        Problem run(c.w, c.h, 23, false);
+        RelaxLevel(LaplaceProblem(run.u.get(), HeldFrom(run.m).get(), run.v.get()), 0, c.sweeps, c.sweeps);
+        ASSERT_EQ(LevelBits(run.u.get(), 0), LevelBits(plain.u.get(), 0)) << processors << " processors";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, RelaxLevelBands,
+                         ::testing::Values(RunCase{2, 2, 7},       // no cut: one band
+                                           RunCase{1, 9, 3},       // a level too thin for runs
+                                           RunCase{7, 40, 1}, RunCase{7, 40, 2}, RunCase{7, 40, 5},
+                                           RunCase{37, 70, 9},     // bands of the least height
+                                           RunCase{530, 90, 30},   // rows across two tiles
+                                           RunCase{1100, 24, 4}));
+
 // Whole solves and their level transfers: many processors against one.
 struct SolveCase {
     int32_t w, h;
