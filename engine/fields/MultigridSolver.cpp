@@ -77,9 +77,22 @@ inline float LaplaceValue(float up, float down, float left, float right, int32_t
 //
 // The sum of the squared changes is a float sum in the plain order (first half, rows top to
 // bottom, left to right; then the second half). Where the caller reads it, each band keeps
-// its changes per pixel, and the sum is taken afterwards in that order.
+// its changes per pixel, and the sum is taken afterwards in that order: the changes of each
+// half lie one after another in that order, a held pixel's as 0, so that the sum is one
+// chain of additions over contiguous memory (adding +0 to a sum of squares, never -0,
+// leaves it as it is).
 
 namespace {
+
+// Where a row half's squared changes go: pixel x of row y at ChangeIndex(width, height, y,
+// parity) + x / 2.
+inline size_t ChangeRowStride(int32_t width) { return static_cast<size_t>(width) / 2 + 1; }
+inline size_t ChangeCount(int32_t width, int32_t height) {
+    return 2 * static_cast<size_t>(height) * ChangeRowStride(width);
+}
+inline size_t ChangeIndex(int32_t width, int32_t height, int32_t y, int32_t parity) {
+    return (static_cast<size_t>(parity) * static_cast<size_t>(height) + static_cast<size_t>(y)) * ChangeRowStride(width);
+}
 
 // One solve's working state: its threads and the per-pixel buffers, its own or the caller's.
 struct SweepWork {
@@ -120,7 +133,7 @@ struct SweepLevel {
     bool maskAligned;          // m has the level's geometry
     const HeldPlane* heldPlane;  // a held plane of another size, read clamped (null: none)
     const uint8_t* held;       // the mask as bytes, or null to read m or heldPlane
-    float* changes;            // where squared changes go, or null
+    float* changes;            // where squared changes go (ChangeIndex), or null
 };
 
 inline bool HeldAt(const SweepLevel& s, const float* maskRow, int32_t i, int32_t x, int32_t y) {
@@ -152,11 +165,9 @@ inline void SweepFourPixels(float* row, const float* above, const float* below, 
     _mm_storeu_ps(values, value);
     for (int32_t k = 0; k < 4; ++k) row[i + 2 * k] = values[k];
     if (!changeRow) return;
-    // A held pixel's change is never read.
+    // A held pixel's change is 0 (old - old might be NaN).
     const __m128 change = _mm_sub_ps(old, value);
-    float squares[4];
-    _mm_storeu_ps(squares, _mm_mul_ps(change, change));
-    for (int32_t k = 0; k < 4; ++k) changeRow[x + 2 * k] = squares[k];
+    _mm_storeu_ps(changeRow + x / 2, _mm_and_ps(freeLanes, _mm_mul_ps(change, change)));
 }
 
 // One half of one row: the pixels with x + y of the parity. The squared changes go to the
@@ -164,7 +175,7 @@ inline void SweepFourPixels(float* row, const float* above, const float* below, 
 void SweepRow(const SweepLevel& s, int32_t y, int32_t parity, float* sum) {
     const int32_t width = s.width;
     const int32_t xStart = ((y + parity) & 1) ? 1 : 2;
-    float* changeRow = s.changes ? s.changes + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
+    float* changeRow = s.changes ? s.changes + ChangeIndex(width, s.height, y, parity) : nullptr;
     // Four pixels at a time need the held bytes, and no sum added as it comes.
     const bool fourAtOnce = s.held && (changeRow || !sum) && y > 1 && y < s.height - 2;
     // The row one tile at a time, with row pointers into that tile.
@@ -179,7 +190,10 @@ void SweepRow(const SweepLevel& s, int32_t y, int32_t parity, float* sum) {
         const float* maskRow = !s.held && s.maskAligned ? PixelPointer(s.m, tileX, y, s.level) : nullptr;
         auto sweepPixel = [&](int32_t px) {
             const int32_t i = px - tileX;
-            if (HeldAt(s, maskRow, i, px, y)) return;
+            if (HeldAt(s, maskRow, i, px, y)) {
+                if (changeRow) changeRow[px / 2] = 0.0f;
+                return;
+            }
             const float left = i > 0 ? row[i - 1] : GetFloatUnchecked(px - 1, y, s.u, s.level);
             const float right = i < PyramidTileMask ? row[i + 1] : GetFloatUnchecked(px + 1, y, s.u, s.level);
             const float old = row[i];
@@ -187,7 +201,7 @@ void SweepRow(const SweepLevel& s, int32_t y, int32_t parity, float* sum) {
             row[i] = value;
             const float change = old - value;
             if (changeRow) {
-                changeRow[px] = change * change;
+                changeRow[px / 2] = change * change;
             } else if (sum) {
                 *sum += change * change;
             }
@@ -229,9 +243,8 @@ float SweepLevelBands(SweepWork* work, SweepLevel s, bool wantSum) {
     const int32_t first = 1;
     const int32_t end = s.height - 1;  // rows 1 .. height - 2
     if (end <= first || s.width < 3) return 0.0f;
-    const size_t pixels = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
     if (wantSum) {
-        s.changes = WorkBuffer(&work->buffers->changes, &work->buffers->changesSize, pixels);
+        s.changes = WorkBuffer(&work->buffers->changes, &work->buffers->changesSize, ChangeCount(s.width, s.height));
         if (!s.changes) {
             // Without a buffer for the changes: the plain order, one half after the other.
             float sum = 0.0f;
@@ -259,11 +272,8 @@ float SweepLevelBands(SweepWork* work, SweepLevel s, bool wantSum) {
     float sum = 0.0f;
     for (int32_t parity = 0; parity < 2; ++parity) {
         for (int32_t y = first; y < end; ++y) {
-            const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(s.width);
-            for (int32_t x = ((y + parity) & 1) ? 1 : 2; x < s.width - 1; x += 2) {
-                const bool held = s.held ? s.held[rowStart + static_cast<size_t>(x)] != 0 : HeldAt(s, nullptr, 0, x, y);
-                if (!held) sum += s.changes[rowStart + static_cast<size_t>(x)];
-            }
+            const float* changeRow = s.changes + ChangeIndex(s.width, s.height, y, parity);
+            for (int32_t x = ((y + parity) & 1) ? 1 : 2; x < s.width - 1; x += 2) sum += changeRow[x / 2];
         }
     }
     return sum;
@@ -439,7 +449,8 @@ void ReserveSweepWork(SweepWork* work, const ImagePyramid* u, const HeldPlane* m
     for (int32_t level = 0; level < std::max(u->lastLevel, 1); ++level) {
         const int32_t minSweeps = level == 0 ? MultigridMinSweepsFinest : MultigridMinSweepsCoarse;
         if (maxSweeps > minSweeps + 1) {
-            WorkBuffer(&work->buffers->changes, &work->buffers->changesSize, pixels(level));
+            WorkBuffer(&work->buffers->changes, &work->buffers->changesSize,
+                       ChangeCount(u->levelWidth[level], u->levelHeight[level]));
             return;
         }
     }

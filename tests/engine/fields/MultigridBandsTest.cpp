@@ -134,6 +134,26 @@ INSTANTIATE_TEST_SUITE_P(Bands, LaplaceSweepBands,
                                            SizeCase{600, 11},     // rows across two tiles
                                            SizeCase{1100, 24}));  // many pixels of a row at once, three tiles
 
+// A held pixel adds nothing to the sum, even where its value would make its change NaN:
+// a block of held pixels, infinite inside, so that no free pixel reads an infinity.
+TEST(LaplaceSweepBands, HeldInfinitiesAddNothingToTheSum) {
+    for (int processors : {1, 4}) {
+        ManyBands bands(processors);
+        Problem banded(44, 12, 3, false), plain(44, 12, 3, false);
+        for (Problem* p : {&banded, &plain}) {
+            FillLevel(p->m.get(), 0, [](int32_t x, int32_t y) { return x >= 3 && x <= 40 && y >= 3 && y <= 9 ? 1.0f : 0.0f; });
+            for (int32_t y = 4; y <= 8; ++y) {
+                for (int32_t x = 4; x <= 39; ++x)
+                    SetFloat(x, y, p->u.get(), 0, (x & 1) ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity());
+            }
+        }
+        const float got = LaplaceSweep(banded.u.get(), 0, BorderMode::BorderModeReplicate, banded.m.get());
+        const float want = ReferenceSweep(plain.u.get(), 0, plain.m.get());
+        EXPECT_TRUE(std::isfinite(want));
+        EXPECT_EQ(Bits(got), Bits(want)) << processors << " processors";
+    }
+}
+
 // Sweeps whose sums nobody reads run several to a pass over the level, in bands: a level
 // relaxed with its minimum as its maximum against the plain sweeps one after another, over
 // runs of one to a few more sweeps than one pass carries and bands of a few rows.
