@@ -73,7 +73,8 @@ inline float LaplaceValue(float up, float down, float left, float right, int32_t
 // as soon as the even half of row y is done: a band walks its rows once, each row's first
 // half followed by the second half of the row above. The second halves of a band's first
 // and last rows read rows of the neighbouring bands, so they wait until every band is
-// through. Every pixel thus sees exactly the values it sees in the plain order.
+// through. Every pixel thus sees exactly the values it sees in the plain order. (A run of
+// several sweeps below goes the same way; one sweep is a run of one.)
 //
 // The sum of the squared changes is a float sum in the plain order (first half, rows top to
 // bottom, left to right; then the second half). Where the caller reads it, each band keeps
@@ -238,47 +239,6 @@ void MarkHeld(SweepWork* work, const SweepLevel& s, uint8_t* held) {
     RunRowBands(&work->crew, 0, s.height, s.width, band);
 }
 
-// One red-black sweep of the level; the sum of the squared changes when wanted, else 0.
-float SweepLevelBands(SweepWork* work, SweepLevel s, bool wantSum) {
-    const int32_t first = 1;
-    const int32_t end = s.height - 1;  // rows 1 .. height - 2
-    if (end <= first || s.width < 3) return 0.0f;
-    if (wantSum) {
-        s.changes = WorkBuffer(&work->buffers->changes, &work->buffers->changesSize, ChangeCount(s.width, s.height));
-        if (!s.changes) {
-            // Without a buffer for the changes: the plain order, one half after the other.
-            float sum = 0.0f;
-            for (int32_t parity = 0; parity < 2; ++parity)
-                for (int32_t y = first; y < end; ++y) SweepRow(s, y, parity, &sum);
-            return sum;
-        }
-    }
-    auto band = [&s](int32_t begin, int32_t stop) {
-        for (int32_t y = begin; y < stop; ++y) {
-            SweepRow(s, y, 0, nullptr);
-            if (y - 1 > begin) SweepRow(s, y - 1, 1, nullptr);
-        }
-    };
-    RunRowBands(&work->crew, first, end, s.width, band);
-    // The second halves along the cuts, once every first half is done.
-    const BandWorkers& crew = work->crew;
-    for (int32_t k = 0; k < crew.bandCount; ++k) {
-        const int32_t begin = crew.bandStart[k];
-        const int32_t last = crew.bandStart[k + 1] - 1;
-        SweepRow(s, begin, 1, nullptr);
-        if (last > begin) SweepRow(s, last, 1, nullptr);
-    }
-    if (!wantSum) return 0.0f;
-    float sum = 0.0f;
-    for (int32_t parity = 0; parity < 2; ++parity) {
-        for (int32_t y = first; y < end; ++y) {
-            const float* changeRow = s.changes + ChangeIndex(s.width, s.height, y, parity);
-            for (int32_t x = ((y + parity) & 1) ? 1 : 2; x < s.width - 1; x += 2) sum += changeRow[x / 2];
-        }
-    }
-    return sum;
-}
-
 // ---- Several sweeps in one pass over the level.
 //
 // Half-sweep h of a run of sweeps updates the pixels of parity h & 1 and reads only the
@@ -289,7 +249,8 @@ float SweepLevelBands(SweepWork* work, SweepLevel s, bool wantSum) {
 // Half-sweep h of a row within h rows of a cut would read rows of the neighbouring band, or
 // be read by it, at a half-sweep the band does not hold; these triangles around each cut are
 // finished afterwards, cut by cut, half-sweep by half-sweep. The frame is read by no sweep
-// of a level at least four pixels wide and high, so it is filled once, after the run.
+// of a level at least four pixels wide and high, so on such a level a run of sweeps needs
+// the frame filled only once, after it.
 
 // Sweeps one pass may carry: the rows in flight, twice as many, stay in the cache.
 constexpr int32_t SweepRunMaxDepth = 4;
@@ -299,8 +260,9 @@ inline void SweepRowsOfHalf(const SweepLevel& s, int32_t top, int32_t bottom, in
     for (int32_t y = top; y <= bottom; ++y) SweepRow(s, y, h & 1, nullptr);
 }
 
-// `depth` sweeps of the level whose sums nobody reads, the rows cut into bands of at least
-// four times `depth` rows, so that the triangles of two cuts never meet.
+// `depth` sweeps of the level (of one, its squared changes where s.changes is set), the rows
+// cut into bands of at least four times `depth` rows, so that the triangles of two cuts
+// never meet.
 void SweepLevelRun(SweepWork* work, const SweepLevel& s, int32_t depth) {
     const int32_t first = 1;
     const int32_t end = s.height - 1;  // rows 1 .. height - 2
@@ -336,6 +298,33 @@ void SweepLevelRun(SweepWork* work, const SweepLevel& s, int32_t depth) {
         }
     };
     RunRowBands(&work->crew, 1, bands, int64_t{depth} * depth * s.width * 4, finishCuts);
+}
+
+// One red-black sweep of the level; the sum of the squared changes when wanted, else 0.
+float SweepLevelBands(SweepWork* work, SweepLevel s, bool wantSum) {
+    const int32_t first = 1;
+    const int32_t end = s.height - 1;  // rows 1 .. height - 2
+    if (end <= first || s.width < 3) return 0.0f;
+    if (wantSum) {
+        s.changes = WorkBuffer(&work->buffers->changes, &work->buffers->changesSize, ChangeCount(s.width, s.height));
+        if (!s.changes) {
+            // Without a buffer for the changes: the plain order, one half after the other.
+            float sum = 0.0f;
+            for (int32_t parity = 0; parity < 2; ++parity)
+                for (int32_t y = first; y < end; ++y) SweepRow(s, y, parity, &sum);
+            return sum;
+        }
+    }
+    SweepLevelRun(work, s, 1);
+    if (!wantSum) return 0.0f;
+    float sum = 0.0f;
+    for (int32_t parity = 0; parity < 2; ++parity) {
+        for (int32_t y = first; y < end; ++y) {
+            const float* changeRow = s.changes + ChangeIndex(s.width, s.height, y, parity);
+            for (int32_t x = ((y + parity) & 1) ? 1 : 2; x < s.width - 1; x += 2) sum += changeRow[x / 2];
+        }
+    }
+    return sum;
 }
 
 SweepLevel DescribeLevel(ImagePyramid* u, int32_t level, const ImagePyramid* m) {
