@@ -22,6 +22,12 @@ void FillCornerMeans(int32_t w, int32_t h, ImagePyramid* image, int32_t level) {
     SetFloat(w + 1, h + 1, image, level, (get(w, h + 1) + get(w + 1, h)) * 0.5f);
 }
 
+// Pixel (x, y) of a level, inside it, in its tile; the pixels to its right up to the tile's
+// edge follow.
+inline float* TilePixel(const ImagePyramid* image, int32_t x, int32_t y, int32_t level) {
+    return reinterpret_cast<float*>(pixel_access_detail::TexelAddress(image, x, y, level, sizeof(float)));
+}
+
 // Mean of two pixels: their float sum, halved in double.
 inline float Mean2(float a, float b) { return static_cast<float>(static_cast<double>(a + b) * 0.5); }
 
@@ -228,16 +234,32 @@ void ProlongLevel(ImagePyramid* image, int32_t level, BorderMode borderMode) {
     // every odd row from the rows above and below it. Reads clamp, so a last odd column or
     // row reads itself on the far side. Each row reads only its own pixels, the coarse level
     // and, for odd rows, the finished even rows: the rows of each kind run in bands.
+    // The rows go tile by tile, through pointers into the tiles; the clamped reads past a
+    // level's edge or a tile's stay pixel reads.
+    const int32_t coarseWidth = image->levelWidth[coarse];
+    const int32_t coarseHeight = image->levelHeight[coarse];
     BandWorkers crew;
     InitBandWorkers(&crew);
     auto evenRows = [&](int32_t begin, int32_t end) {
         for (int32_t y = 2 * begin; y < 2 * end && y < height; y += 2) {
-            for (int32_t x = 0; x < width; x += 2) {
-                SetFloatUnchecked(x, y, image, level, GetFloat(x / 2, y / 2, image, coarse));
+            const int32_t coarseY = std::min(y / 2, coarseHeight - 1);
+            for (int32_t tileX = 0; tileX < width; tileX += PyramidTileSize) {
+                const int32_t xEnd = std::min(tileX + PyramidTileSize, width);
+                float* row = TilePixel(image, tileX, y, level);
+                // A tile's even pixels come from half a tile of one coarse tile.
+                const bool inside = (xEnd - 1) / 2 < coarseWidth;
+                const float* coarseRow = inside ? TilePixel(image, tileX / 2, coarseY, coarse) : nullptr;
+                for (int32_t x = tileX; x < xEnd; x += 2) {
+                    row[x - tileX] = coarseRow ? coarseRow[(x - tileX) / 2] : GetFloat(x / 2, coarseY, image, coarse);
+                }
             }
-            for (int32_t x = 1; x < width; x += 2) {
-                SetFloatUnchecked(x, y, image, level,
-                                  Mean2(GetFloat(x - 1, y, image, level), GetFloat(x + 1, y, image, level)));
+            for (int32_t tileX = 0; tileX < width; tileX += PyramidTileSize) {
+                const int32_t xEnd = std::min(tileX + PyramidTileSize, width);
+                float* row = TilePixel(image, tileX, y, level);
+                for (int32_t x = tileX + 1; x < xEnd; x += 2) {
+                    const float right = x + 1 < xEnd ? row[x + 1 - tileX] : GetFloat(x + 1, y, image, level);
+                    row[x - tileX] = Mean2(row[x - 1 - tileX], right);
+                }
             }
         }
     };
@@ -245,9 +267,12 @@ void ProlongLevel(ImagePyramid* image, int32_t level, BorderMode borderMode) {
     if (height >= 2) {
         auto oddRows = [&](int32_t begin, int32_t end) {
             for (int32_t y = 2 * begin + 1; y < 2 * end + 1 && y < height; y += 2) {
-                for (int32_t x = 0; x < width; ++x) {
-                    SetFloatUnchecked(x, y, image, level,
-                                      Mean2(GetFloat(x, y - 1, image, level), GetFloat(x, y + 1, image, level)));
+                for (int32_t tileX = 0; tileX < width; tileX += PyramidTileSize) {
+                    const int32_t xEnd = std::min(tileX + PyramidTileSize, width);
+                    float* row = TilePixel(image, tileX, y, level);
+                    const float* above = TilePixel(image, tileX, y - 1, level);
+                    const float* below = TilePixel(image, tileX, std::min(y + 1, height - 1), level);  // may be row
+                    for (int32_t i = 0; i < xEnd - tileX; ++i) row[i] = Mean2(above[i], below[i]);
                 }
             }
         };

@@ -17,6 +17,48 @@
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
 
+// One level of a float plane or of a held plane, its record copied into locals: the byte
+// stores of the generic setters may alias the image record, so reads through it would load
+// the record again at every pixel. Reads clamp as GetFloat and HeldAtClamped do; float
+// writes outside the level are dropped as SetFloat drops them.
+struct FloatLevelView {
+    const TileEntry* tiles = nullptr;
+    int32_t tilesPerRow = 0;
+    int32_t maxX = -1, maxY = -1;
+
+    FloatLevelView() = default;
+    FloatLevelView(const ImagePyramid* image, int32_t level)
+        : tiles(image->tileTable + image->firstTile[level]),
+          tilesPerRow(image->tilesPerRow[level]),
+          maxX(image->levelMaxX[level]),
+          maxY(image->levelMaxY[level]) {}
+    float* Address(int32_t x, int32_t y) const {
+        const TileEntry& tile = tiles[(y >> PyramidTileShift) * tilesPerRow + (x >> PyramidTileShift)];
+        return static_cast<float*>(tile.data) +
+               ((static_cast<size_t>(y & PyramidTileMask) << PyramidTileShift) + static_cast<size_t>(x & PyramidTileMask));
+    }
+    float Read(int32_t x, int32_t y) const { return *Address(std::min(std::max(x, 0), maxX), std::min(std::max(y, 0), maxY)); }
+    void Write(int32_t x, int32_t y, float value) const {
+        if (static_cast<uint32_t>(x) <= static_cast<uint32_t>(maxX) && static_cast<uint32_t>(y) <= static_cast<uint32_t>(maxY))
+            *Address(x, y) = value;
+    }
+};
+
+struct HeldLevelView {
+    const uint8_t* bytes;
+    int32_t width, maxX, maxY;
+
+    HeldLevelView(const HeldPlane* held, int32_t level)
+        : bytes(held->levels[level]),
+          width(held->levelWidth[level]),
+          maxX(held->levelWidth[level] - 1),
+          maxY(held->levelHeight[level] - 1) {}
+    uint8_t Read(int32_t x, int32_t y) const {
+        return bytes[static_cast<size_t>(std::clamp(y, 0, maxY)) * static_cast<size_t>(width) +
+                     static_cast<size_t>(std::clamp(x, 0, maxX))];
+    }
+};
+
 // Level + 1 at every interior pixel of the rectangle: the float sum of the taps times
 // `factor`; the coarse level is framed afterwards.
 template <typename Taps, typename RunRows>
@@ -95,6 +137,10 @@ void ReduceHeldLevelOnTaps(HeldPlane* held, ImagePyramid* values, int32_t level,
     rect->bottom = std::min(rect->bottom, held->levelHeight[coarse]);
     rect->right = std::min(rect->right, held->levelWidth[coarse]);
     const VRect r = *rect;
+    const HeldLevelView fineHeld(held, level);
+    // Without values, views of nothing: never read.
+    const FloatLevelView fine = values ? FloatLevelView(values, level) : FloatLevelView{};
+    const FloatLevelView coarseValues = values ? FloatLevelView(values, coarse) : FloatLevelView{};
     auto rows = [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
             uint8_t* out = HeldRow(held, coarse, y);
@@ -103,12 +149,12 @@ void ReduceHeldLevelOnTaps(HeldPlane* held, ImagePyramid* values, int32_t level,
                 int32_t count = 0;
                 float valueSum = 0.0f;
                 for (int32_t i = 0; i < Taps::Count; ++i) {
-                    if (!HeldAtClamped(held, taps.x[i], taps.y[i], level)) continue;
+                    if (!fineHeld.Read(taps.x[i], taps.y[i])) continue;
                     ++count;
-                    if (values) valueSum += GetFloat(taps.x[i], taps.y[i], values, level);
+                    if (values) valueSum += fine.Read(taps.x[i], taps.y[i]);
                 }
                 out[x] = count > 0 ? 1 : 0;
-                if (values) SetFloat(x, y, values, coarse, count > 0 ? valueSum / static_cast<float>(count) : 0.0f);
+                if (values) coarseValues.Write(x, y, count > 0 ? valueSum / static_cast<float>(count) : 0.0f);
             }
         }
     };

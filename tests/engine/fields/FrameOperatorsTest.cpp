@@ -302,6 +302,42 @@ TEST(FramedPlane, Prolongation) {
     EXPECT_EQ(GetFloat(0, 1, plane.get(), 1), 1.0f);  // the coarse level was framed first
 }
 
+// The prolongation walks its rows tile by tile: against the rule read pixel by pixel, with
+// clamped reads, on levels across tiles and of odd sizes (a last odd row or column reads
+// itself on the far side).
+TEST(FramedPlane, ProlongationAcrossTilesAndOddSizes) {
+    const std::pair<int32_t, int32_t> sizes[] = {{1100, 5}, {1021, 4}, {3, 3}, {2, 9}, {600, 1}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        FixtureRandom random(static_cast<uint32_t>(w * 31 + h));
+        ImagePtr plane = MakeFramed(w, h);
+        ImagePtr reference = MakeFramed(w, h);
+        const int32_t fineW = plane->levelWidth[0], fineH = plane->levelHeight[0];
+        const int32_t coarseW = plane->levelWidth[1], coarseH = plane->levelHeight[1];
+        for (int32_t y = 0; y < coarseH; ++y) {
+            for (int32_t x = 0; x < coarseW; ++x) {
+                const float value = random.Uniform(-100.0f, 100.0f);
+                SetFloat(x, y, plane.get(), 1, value);
+                SetFloat(x, y, reference.get(), 1, value);
+            }
+        }
+        ProlongLevel(plane.get(), 0, BorderMode::BorderModeZero);
+
+        ImagePyramid* r = reference.get();
+        FillFrameAtLevel(BorderMode::BorderModeZero, r, 1);
+        const auto mean = [](float a, float b) { return static_cast<float>(static_cast<double>(a + b) * 0.5); };
+        for (int32_t y = 0; y < fineH; y += 2) {
+            for (int32_t x = 0; x < fineW; x += 2) SetFloat(x, y, r, 0, GetFloat(x / 2, y / 2, r, 1));
+            for (int32_t x = 1; x < fineW; x += 2) SetFloat(x, y, r, 0, mean(GetFloat(x - 1, y, r, 0), GetFloat(x + 1, y, r, 0)));
+        }
+        for (int32_t y = 1; y < fineH; y += 2) {
+            for (int32_t x = 0; x < fineW; ++x) SetFloat(x, y, r, 0, mean(GetFloat(x, y - 1, r, 0), GetFloat(x, y + 1, r, 0)));
+        }
+        FillFrameAtLevel(BorderMode::BorderModeZero, r, 0);
+        EXPECT_EQ(LevelBits(plane.get(), 0), LevelBits(r, 0));
+    }
+}
+
 TEST(FramedPlane, ProlongationFromBeyondTheCoarsestLevel) {
     ImagePtr plane = MakeFramed(4, 4);
     FillLevel(plane.get(), plane->lastLevel, [](int32_t, int32_t) { return 7.0f; });
