@@ -147,24 +147,51 @@ inline bool HeldAt(const SweepLevel& s, const float* maskRow, int32_t i, int32_t
 
 // Pixels x, x + 2, x + 4, x + 6 of the half of a row, away from the frame's neighbours, with
 // x - 1 to x + 7 in the tile: the scalar update's float operations, in its order, four pixels
-// at a time. Only the half's own pixels are stored, and the rows above and below are read at
-// the other parity only: a neighbouring band may meanwhile write their pixels of this parity.
+// at a time. Beside a neighbouring band's rows (not Alone), only the half's own pixels are
+// stored and the rows above and below are read at the other parity only: the neighbour may
+// meanwhile write their pixels of this parity, or read the other parity of this row. Alone,
+// whole vectors are read and stored, the other parity stored back as it was read; pixel x - 1
+// comes in lane 3 of *otherBefore, the other parity's pixels x - 7 .. x - 1 (a load across the
+// vectors just stored would wait for them), and the group leaves its own there.
+template <bool Alone>
 inline void SweepFourPixels(float* row, const float* above, const float* below, const uint8_t* heldRow, int32_t i,
-                            int32_t x, float* changeRow) {
+                            int32_t x, float* changeRow, __m128* otherBefore) {
     const __m128 lo = _mm_loadu_ps(row + i);
     const __m128 hi = _mm_loadu_ps(row + i + 4);
     const __m128 old = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 right = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m128 left = _mm_shuffle_ps(_mm_loadu_ps(row + i - 1), _mm_loadu_ps(row + i + 3), _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 up = _mm_setr_ps(above[i], above[i + 2], above[i + 4], above[i + 6]);
-    const __m128 down = _mm_setr_ps(below[i], below[i + 2], below[i + 4], below[i + 6]);
+    __m128 left;
+    if (Alone) {
+        // x - 1, x + 1, x + 3, x + 5
+        left = _mm_shuffle_ps(_mm_shuffle_ps(*otherBefore, right, _MM_SHUFFLE(0, 0, 3, 3)), right, _MM_SHUFFLE(2, 1, 2, 0));
+        *otherBefore = right;
+    } else {
+        left = _mm_shuffle_ps(_mm_loadu_ps(row + i - 1), _mm_loadu_ps(row + i + 3), _MM_SHUFFLE(2, 0, 2, 0));
+    }
+    __m128 up, down;
+    if (Alone) {
+        up = _mm_shuffle_ps(_mm_loadu_ps(above + i), _mm_loadu_ps(above + i + 4), _MM_SHUFFLE(2, 0, 2, 0));
+        down = _mm_shuffle_ps(_mm_loadu_ps(below + i), _mm_loadu_ps(below + i + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    } else {
+        up = _mm_setr_ps(above[i], above[i + 2], above[i + 4], above[i + 6]);
+        down = _mm_setr_ps(below[i], below[i + 2], below[i + 4], below[i + 6]);
+    }
     const __m128 mean = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(up, down), left), right), _mm_set1_ps(0.25f));
-    const __m128i held = _mm_setr_epi32(heldRow[x], heldRow[x + 2], heldRow[x + 4], heldRow[x + 6]);
-    const __m128 freeLanes = _mm_castsi128_ps(_mm_cmpeq_epi32(held, _mm_setzero_si128()));
+    // The held bytes x .. x + 7 as 0 / all ones, widened to words; lanes x, x + 2, x + 4, x + 6.
+    const __m128i heldBytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(heldRow + x));
+    const __m128i isZero = _mm_cmpeq_epi8(heldBytes, _mm_setzero_si128());
+    const __m128i words = _mm_unpacklo_epi8(isZero, isZero);
+    const __m128 freeLanes = _mm_shuffle_ps(_mm_castsi128_ps(_mm_unpacklo_epi16(words, words)),
+                                            _mm_castsi128_ps(_mm_unpackhi_epi16(words, words)), _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 value = _mm_or_ps(_mm_and_ps(freeLanes, mean), _mm_andnot_ps(freeLanes, old));
-    float values[4];
-    _mm_storeu_ps(values, value);
-    for (int32_t k = 0; k < 4; ++k) row[i + 2 * k] = values[k];
+    if (Alone) {
+        _mm_storeu_ps(row + i, _mm_unpacklo_ps(value, right));
+        _mm_storeu_ps(row + i + 4, _mm_unpackhi_ps(value, right));
+    } else {
+        float values[4];
+        _mm_storeu_ps(values, value);
+        for (int32_t k = 0; k < 4; ++k) row[i + 2 * k] = values[k];
+    }
     if (!changeRow) return;
     // A held pixel's change is 0 (old - old might be NaN).
     const __m128 change = _mm_sub_ps(old, value);
@@ -172,8 +199,9 @@ inline void SweepFourPixels(float* row, const float* above, const float* below, 
 }
 
 // One half of one row: the pixels with x + y of the parity. The squared changes go to the
-// change buffer, or are added to *sum in the plain order, or nowhere.
-void SweepRow(const SweepLevel& s, int32_t y, int32_t parity, float* sum) {
+// change buffer, or are added to *sum in the plain order, or nowhere. `alone`: no other thread
+// touches rows y - 1 to y + 1 meanwhile.
+void SweepRow(const SweepLevel& s, int32_t y, int32_t parity, float* sum, bool alone) {
     const int32_t width = s.width;
     const int32_t xStart = ((y + parity) & 1) ? 1 : 2;
     float* changeRow = s.changes ? s.changes + ChangeIndex(width, s.height, y, parity) : nullptr;
@@ -211,7 +239,16 @@ void SweepRow(const SweepLevel& s, int32_t y, int32_t parity, float* sum) {
             for (; x < xEnd && (x == tileX || x < 2); x += 2) sweepPixel(x);
             const uint8_t* heldRow = s.held + static_cast<size_t>(y) * static_cast<size_t>(width);
             const int32_t lastFour = std::min(tileX + PyramidTileSize - 8, width - 9);  // x + 7 inside both
-            for (; x <= lastFour; x += 8) SweepFourPixels(row, above, below, heldRow, x - tileX, x, changeRow);
+            if (x <= lastFour) {
+                __m128 otherBefore = _mm_set1_ps(row[x - tileX - 1]);  // x > tileX here
+                if (alone) {
+                    for (; x <= lastFour; x += 8)
+                        SweepFourPixels<true>(row, above, below, heldRow, x - tileX, x, changeRow, &otherBefore);
+                } else {
+                    for (; x <= lastFour; x += 8)
+                        SweepFourPixels<false>(row, above, below, heldRow, x - tileX, x, changeRow, &otherBefore);
+                }
+            }
         }
         for (; x < xEnd; x += 2) sweepPixel(x);
     }
@@ -257,7 +294,7 @@ constexpr int32_t SweepRunMaxDepth = 4;
 
 // Half-sweep h of rows [top, bottom] of the level, each row once.
 inline void SweepRowsOfHalf(const SweepLevel& s, int32_t top, int32_t bottom, int32_t h) {
-    for (int32_t y = top; y <= bottom; ++y) SweepRow(s, y, h & 1, nullptr);
+    for (int32_t y = top; y <= bottom; ++y) SweepRow(s, y, h & 1, nullptr, true);
 }
 
 // `depth` sweeps of the level (of one, its squared changes where s.changes is set), the rows
@@ -283,7 +320,11 @@ void SweepLevelRun(SweepWork* work, const SweepLevel& s, int32_t depth) {
             for (int32_t t = b; t < e + halves - 1; ++t) {
                 for (int32_t h = 0; h < halves; ++h) {
                     const int32_t y = t - h;
-                    if (y >= b + topCut * h && y <= e - 1 - bottomCut * h) SweepRow(s, y, h & 1, nullptr);
+                    if (y < b + topCut * h || y > e - 1 - bottomCut * h) continue;
+                    // Only the first half-sweep reaches the rows beside the cuts, which the
+                    // neighbouring bands read and write meanwhile.
+                    const bool alone = h > 0 || ((!topCut || y > b) && (!bottomCut || y < e - 1));
+                    SweepRow(s, y, h & 1, nullptr, alone);
                 }
             }
         }
@@ -311,7 +352,7 @@ float SweepLevelBands(SweepWork* work, SweepLevel s, bool wantSum) {
             // Without a buffer for the changes: the plain order, one half after the other.
             float sum = 0.0f;
             for (int32_t parity = 0; parity < 2; ++parity)
-                for (int32_t y = first; y < end; ++y) SweepRow(s, y, parity, &sum);
+                for (int32_t y = first; y < end; ++y) SweepRow(s, y, parity, &sum, true);
             return sum;
         }
     }
