@@ -512,7 +512,9 @@ void RelaxLevelWith(SweepWork* work, const MultigridProblem& problem, int32_t le
     if (maxSweeps < 1) return;
     SweepLevel s = DescribeLevel(u, level, nullptr);
     if (!p) PrepareHeldFrom(work, &s, m);
-    // The frame is read by no sweep of a level at least four pixels wide and high.
+    // The frame is read by no sweep of a level at least four pixels wide and high: there the
+    // sweeps run several to a pass where no sum is read, and the frame, which every border
+    // mode fills from the inner pixels alone (or leaves), is filled once, after the last.
     const bool runs = !p && s.width >= 4 && s.height >= 4;
     int64_t previous = 0;
     for (int32_t i = 0; i < maxSweeps; ++i) {
@@ -523,7 +525,6 @@ void RelaxLevelWith(SweepWork* work, const MultigridProblem& problem, int32_t le
             while (i + unread < maxSweeps && !SweepSumRead(i + unread, minSweeps, maxSweeps)) ++unread;
             const int32_t depth = std::min(unread, SweepRunMaxDepth);
             SweepLevelRun(work, s, depth);
-            FillFrameAtLevel(borderMode, u, level);
             i += depth - 1;
             continue;
         }
@@ -533,7 +534,7 @@ void RelaxLevelWith(SweepWork* work, const MultigridProblem& problem, int32_t le
             if (m && v) ApplyHeldValuesBands(work, u, level, m, v);
         } else {
             change = SweepLevelBands(work, s, read);
-            FillFrameAtLevel(borderMode, u, level);
+            if (!runs) FillFrameAtLevel(borderMode, u, level);
         }
         if (!read) continue;
         const int64_t r = SaturateToInt32(change);
@@ -544,6 +545,7 @@ void RelaxLevelWith(SweepWork* work, const MultigridProblem& problem, int32_t le
         }
         previous = r;
     }
+    if (runs) FillFrameAtLevel(borderMode, u, level);
 }
 
 }  // namespace
