@@ -158,6 +158,23 @@ bool ProcessorHasWideLanes() {
     return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t));
 }
 
+// One row of the 2 x 2 taps of eight lanes, `below` pixels past each lane's offset `at`: the
+// left taps and the right taps in lane order. A lane's two taps lie side by side in its tile
+// and are read as one 64-bit word; plain reads lane by lane cost less than gathers here.
+[[gnu::target("avx2"), gnu::always_inline]] inline void TapRow(const float* block, const int32_t* at, int32_t below,
+                                                              __m256* left, __m256* right) {
+    auto pairs = [&](int32_t j, int32_t k) {
+        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + at[j] + below)));
+        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(block + at[k] + below));
+    };
+    // Lanes 0, 1, 4, 5 and 2, 3, 6, 7, so that taking the words apart within each half of the
+    // registers gives the lanes in order.
+    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(0, 1)), pairs(4, 5), 1);
+    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(2, 3)), pairs(6, 7), 1);
+    *left = _mm256_shuffle_ps(a, b, 0x88);
+    *right = _mm256_shuffle_ps(a, b, 0xdd);
+}
+
 constexpr int32_t WideGroups = 2;  // registers of eight lanes stepped side by side
 constexpr int32_t WideLanes = 8 * WideGroups;
 
@@ -196,17 +213,17 @@ struct WideLaneState {
         BlockOffsets(tx, ty, _mm256_set1_epi32(f.planeRows),
                      _mm256_set1_epi32(f.planeTilesAcross * PyramidTileSize * PyramidTileSize)),
         direct);
-    const __m256i atRight = _mm256_add_epi32(at, _mm256_set1_epi32(1));
-    const __m256i atBelow = _mm256_add_epi32(at, _mm256_set1_epi32(PyramidTileSize));
-    const __m256i atBelowRight = _mm256_add_epi32(at, _mm256_set1_epi32(PyramidTileSize + 1));
+    int32_t offsets[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets), at);
     const __m256 wx = _mm256_sub_ps(px, _mm256_cvtepi32_ps(tx));
     const __m256 wy = _mm256_sub_ps(py, _mm256_cvtepi32_ps(ty));
-    __m256 fx = LerpLanes(
-        LerpLanes(_mm256_i32gather_ps(f.blockX, at, 4), _mm256_i32gather_ps(f.blockX, atRight, 4), wx),
-        LerpLanes(_mm256_i32gather_ps(f.blockX, atBelow, 4), _mm256_i32gather_ps(f.blockX, atBelowRight, 4), wx), wy);
-    __m256 fy = LerpLanes(
-        LerpLanes(_mm256_i32gather_ps(f.blockY, at, 4), _mm256_i32gather_ps(f.blockY, atRight, 4), wx),
-        LerpLanes(_mm256_i32gather_ps(f.blockY, atBelow, 4), _mm256_i32gather_ps(f.blockY, atBelowRight, 4), wx), wy);
+    __m256 topLeft, topRight, bottomLeft, bottomRight;
+    TapRow(f.blockX, offsets, 0, &topLeft, &topRight);
+    TapRow(f.blockX, offsets, PyramidTileSize, &bottomLeft, &bottomRight);
+    __m256 fx = LerpLanes(LerpLanes(topLeft, topRight, wx), LerpLanes(bottomLeft, bottomRight, wx), wy);
+    TapRow(f.blockY, offsets, 0, &topLeft, &topRight);
+    TapRow(f.blockY, offsets, PyramidTileSize, &bottomLeft, &bottomRight);
+    __m256 fy = LerpLanes(LerpLanes(topLeft, topRight, wx), LerpLanes(bottomLeft, bottomRight, wx), wy);
     // Lanes whose taps cross a tile's edge or the planes' read them one at a time.
     const uint32_t aside = live & ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(direct)));
     if (aside) {
