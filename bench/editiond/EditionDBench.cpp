@@ -3,7 +3,9 @@
 // one thread and with one per processor (BM_WholeRun); every step of the analysis on its own
 // (BM_AnalysisSteps); the marches alone from every corner of the layer, with the mean march
 // length per corner (BM_Marches); and the marches as the render pass has them made, tile by
-// tile, with the wide lanes and without, with the time per step (BM_MarchRows).
+// tile, in vector registers of sixteen lanes, of eight, and one march at a time in each lane,
+// with the time per step (BM_MarchRows); and a step's own cost, its reads all in the nearest
+// cache (BM_MarchStepInCache).
 //
 // Two layers: photo-like with a large hole, a cut-away strip along the right edge and thin
 // scratches (/0), and a cut-out object, mostly transparent, where marches are long (/1). A
@@ -113,9 +115,9 @@ BENCHMARK(BM_Marches)
     ->Unit(benchmark::kSecond);
 
 // The marches the render pass makes, as it has them made: for each 128 x 128 tile its rows of
-// corners, then its rows of pixel centres, each row side by side (MarchMany), with the wide
-// lanes (/wide:1) or one march at a time in each lane (/wide:0). Each iteration marches the
-// whole layer's tiles.
+// corners, then its rows of pixel centres, each row side by side (MarchMany), in registers of
+// at most /lanes:16 or /lanes:8 lanes, as far as the processor has them, or one march at a time
+// in each lane (/lanes:1). Each iteration marches the whole layer's tiles.
 void BM_MarchRows(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const ImagePtr layer(MakeLayerImage(n, ShapeOf(state.range(1))));
@@ -124,7 +126,7 @@ void BM_MarchRows(benchmark::State& state) {
     BuildFillField(layer.get());
     slots.block.opacityMask = BuildOpacityMask(layer.get());
     if (slots.result != 0) return state.SkipWithError("the analysis failed");
-    AllowWideMarch(state.range(2) != 0);
+    WidestMarchLanes(static_cast<int32_t>(state.range(2)));
     MarchField field;
     PrepareMarchField(&field, slots.block.fillFieldX, slots.block.fillFieldY, slots.block.opacityMask);
     constexpr int32_t tile = 128;
@@ -150,16 +152,47 @@ void BM_MarchRows(benchmark::State& state) {
                     row(static_cast<float>(left) - 0.5f, static_cast<float>(y) - 0.5f, right - left);
             }
     }
-    AllowWideMarch(true);
+    WidestMarchLanes(16);
     state.counters["mean_march_steps"] = benchmark::Counter(static_cast<double>(total) / static_cast<double>(marches));
     state.counters["ns_per_step"] =
         benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(marches);
 }
 BENCHMARK(BM_MarchRows)
-    ->ArgsProduct({{2048, 4096}, {0, 1}, {0, 1}})
-    ->ArgNames({"side", "cutout", "wide"})
+    ->ArgsProduct({{2048, 4096}, {0, 1}, {1, 8, 16}})
+    ->ArgNames({"side", "cutout", "lanes"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// A step's own work, without waits on memory: 128 marches side by side over a field of zeros
+// and a clear mask, 2048 x 2048, so that every march stands still on one pixel until the step
+// limit, its taps in the nearest cache; lanes as in BM_MarchRows.
+void BM_MarchStepInCache(benchmark::State& state) {
+    constexpr int32_t n = 2048;
+    constexpr int32_t count = 128;
+    const ImagePtr fx(CreateFramedPlane(n, n));
+    const ImagePtr fy(CreateFramedPlane(n, n));
+    const ImagePtr mask(CreateImagePyramid(n, n, PixelType::PixelTypeGray8, TapEdgeMode::TapEdgeClamp, false));
+    if (!fx.get() || !fy.get() || !mask.get()) return state.SkipWithError("no memory");
+    FillLevel(fx.get(), 0, 0.0f);
+    FillLevel(fy.get(), 0, 0.0f);
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x) SetPixelValue(x, y, mask.get(), 0, 0.0f);
+    MarchField field;
+    PrepareMarchField(&field, fx.get(), fy.get(), mask.get());
+    WidestMarchLanes(static_cast<int32_t>(state.range(0)));
+    std::vector<float> xs(count), ys(count, 100.5f), endX(count), endY(count);
+    std::vector<int32_t> steps(count);
+    for (int32_t i = 0; i < count; ++i) xs[static_cast<size_t>(i)] = 100.25f + static_cast<float>(i);
+    int64_t total = 0;
+    for (auto _ : state) {
+        MarchMany(field, xs.data(), ys.data(), count, endX.data(), endY.data(), steps.data());
+        for (int32_t s : steps) total += s;
+    }
+    WidestMarchLanes(16);
+    state.counters["ns_per_step"] =
+        benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MarchStepInCache)->ArgName("lanes")->Arg(1)->Arg(8)->Arg(16)->Iterations(50);
 
 }  // namespace

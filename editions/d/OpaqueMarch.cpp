@@ -126,16 +126,19 @@ const uint8_t* OneBlockStart(const ImagePyramid* image) {
     return start;
 }
 
-bool wideMarchAllowed = true;
+int32_t widestMarchLanes = 16;
 
 #ifdef TW_WIDE_MARCH
 
-bool ProcessorHasWideLanes() {
-    static const bool has = [] {
+// The most lanes of the processor's vector registers that the wide march can use: 16, 8, or 1
+// (none).
+int32_t ProcessorMarchLanes() {
+    static const int32_t lanes = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        if (__builtin_cpu_supports("avx2") == 0) return 1;
+        return __builtin_cpu_supports("avx512f") != 0 ? 16 : 8;
     }();
-    return has;
+    return lanes;
 }
 
 // The offsets of pixels (x, y), whole numbers inside a one-block level of `rows` stored rows
@@ -158,32 +161,36 @@ bool ProcessorHasWideLanes() {
     return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t));
 }
 
+// The two taps of lane j at its offset, then lane k's, each pair one 64-bit read.
+[[gnu::always_inline]] inline __m128 TapPairs(const float* block, const int32_t* at, int32_t j, int32_t k) {
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + at[j])));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(block + at[k]));
+}
+
 // One row of the 2 x 2 taps of eight lanes, `below` pixels past each lane's offset `at`: the
 // left taps and the right taps in lane order. A lane's two taps lie side by side in its tile
 // and are read as one 64-bit word; plain reads lane by lane cost less than gathers here.
 [[gnu::target("avx2"), gnu::always_inline]] inline void TapRow(const float* block, const int32_t* at, int32_t below,
                                                               __m256* left, __m256* right) {
-    auto pairs = [&](int32_t j, int32_t k) {
-        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + at[j] + below)));
-        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(block + at[k] + below));
-    };
+    const float* p = block + below;
     // Lanes 0, 1, 4, 5 and 2, 3, 6, 7, so that taking the words apart within each half of the
     // registers gives the lanes in order.
-    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(0, 1)), pairs(4, 5), 1);
-    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(2, 3)), pairs(6, 7), 1);
+    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(TapPairs(p, at, 0, 1)), TapPairs(p, at, 4, 5), 1);
+    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(TapPairs(p, at, 2, 3)), TapPairs(p, at, 6, 7), 1);
     *left = _mm256_shuffle_ps(a, b, 0x88);
     *right = _mm256_shuffle_ps(a, b, 0xdd);
 }
 
-constexpr int32_t WideGroups = 2;  // registers of eight lanes stepped side by side
-constexpr int32_t WideLanes = 8 * WideGroups;
+// Registers stepped side by side: two of eight or of sixteen lanes.
+constexpr int32_t WideGroups = 2;
+constexpr int32_t MostWideLanes = 16 * WideGroups;
 
 // The lanes of the wide march: each lane's position and step count, and the march it holds.
 struct WideLaneState {
-    float x[WideLanes];
-    float y[WideLanes];
-    int32_t steps[WideLanes];
-    int32_t index[WideLanes];  // -1: the lane holds no march
+    float x[MostWideLanes];
+    float y[MostWideLanes];
+    int32_t steps[MostWideLanes];
+    int32_t index[MostWideLanes];  // -1: the lane holds no march
 };
 
 // One step of the eight lanes from lane `first` (`live` their bits of lanes holding a march):
@@ -275,9 +282,155 @@ struct WideLaneState {
     return live & static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(ended)));
 }
 
+// GCC 12 warns of the undefined registers that its own sixteen-lane shifts and conversions
+// start from.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The sixteen-lane counterparts of BlockOffsets, LerpLanes and TapRow.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i BlockOffsets16(__m512i x, __m512i y, __m512i rows,
+                                                                          __m512i tileRowPixels) {
+    const __m512i low = _mm512_set1_epi32(PyramidTileMask);
+    const __m512i tileRow = _mm512_srli_epi32(y, PyramidTileShift);
+    const __m512i tileColumn = _mm512_srli_epi32(x, PyramidTileShift);
+    const __m512i rowsHere = _mm512_min_epi32(_mm512_set1_epi32(PyramidTileSize),
+                                              _mm512_sub_epi32(rows, _mm512_slli_epi32(tileRow, PyramidTileShift)));
+    const __m512i tileStart =
+        _mm512_add_epi32(_mm512_mullo_epi32(tileRow, tileRowPixels),
+                         _mm512_slli_epi32(_mm512_mullo_epi32(tileColumn, rowsHere), PyramidTileShift));
+    return _mm512_add_epi32(tileStart, _mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(y, low), PyramidTileShift),
+                                                        _mm512_and_si512(x, low)));
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 LerpLanes16(__m512 a, __m512 b, __m512 t) {
+    return _mm512_add_ps(a, _mm512_mul_ps(_mm512_sub_ps(b, a), t));
+}
+
+// The taps of lanes j, j + 1, j + 4, j + 5, ..., j + 13 of a row, two by two in the four
+// quarters of a register.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 FourPairs(const float* block, const int32_t* at,
+                                                                     int32_t j) {
+    __m512 r = _mm512_castps128_ps512(TapPairs(block, at, j, j + 1));
+    r = _mm512_insertf32x4(r, TapPairs(block, at, j + 4, j + 5), 1);
+    r = _mm512_insertf32x4(r, TapPairs(block, at, j + 8, j + 9), 2);
+    return _mm512_insertf32x4(r, TapPairs(block, at, j + 12, j + 13), 3);
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline void TapRow16(const float* block, const int32_t* at,
+                                                                   int32_t below, __m512* left, __m512* right) {
+    const float* p = block + below;
+    const __m512 a = FourPairs(p, at, 0);
+    const __m512 b = FourPairs(p, at, 2);
+    *left = _mm512_shuffle_ps(a, b, 0x88);
+    *right = _mm512_shuffle_ps(a, b, 0xdd);
+}
+
+// StepEight for sixteen lanes in one register, with the same operations lane by lane.
+[[gnu::target("avx512f"), gnu::always_inline]] inline uint32_t StepSixteen(const MarchField& f,
+                                                                         WideLaneState* lanes, int32_t first,
+                                                                         uint32_t live) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512i tileLast = _mm512_set1_epi32(PyramidTileMask);
+    const __m512i wordBytes = _mm512_set1_epi32(3);
+    const __m512 x = _mm512_loadu_ps(lanes->x + first);
+    const __m512 y = _mm512_loadu_ps(lanes->y + first);
+    const __m512 px = _mm512_add_ps(x, one);
+    const __m512 py = _mm512_add_ps(y, one);
+    __mmask16 inside = _mm512_cmp_ps_mask(px, zero, _CMP_GE_OQ);
+    inside = _mm512_mask_cmp_ps_mask(inside, px, _mm512_set1_ps(f.tapLimitX), _CMP_LT_OQ);
+    inside = _mm512_mask_cmp_ps_mask(inside, py, zero, _CMP_GE_OQ);
+    inside = _mm512_mask_cmp_ps_mask(inside, py, _mm512_set1_ps(f.tapLimitY), _CMP_LT_OQ);
+    const __m512i tx = _mm512_cvttps_epi32(px);
+    const __m512i ty = _mm512_cvttps_epi32(py);
+    const __mmask16 onEdge = static_cast<__mmask16>(
+        _mm512_cmpeq_epi32_mask(_mm512_and_si512(tx, tileLast), tileLast) |
+        _mm512_cmpeq_epi32_mask(_mm512_and_si512(ty, tileLast), tileLast));
+    const __mmask16 direct = static_cast<__mmask16>(inside & ~onEdge);
+    const __m512i at = _mm512_maskz_mov_epi32(
+        direct, BlockOffsets16(tx, ty, _mm512_set1_epi32(f.planeRows),
+                               _mm512_set1_epi32(f.planeTilesAcross * PyramidTileSize * PyramidTileSize)));
+    const __m512 wx = _mm512_sub_ps(px, _mm512_cvtepi32_ps(tx));
+    const __m512 wy = _mm512_sub_ps(py, _mm512_cvtepi32_ps(ty));
+    int32_t offsets[16];
+    _mm512_storeu_si512(offsets, at);
+    __m512 topLeft, topRight, bottomLeft, bottomRight;
+    TapRow16(f.blockX, offsets, 0, &topLeft, &topRight);
+    TapRow16(f.blockX, offsets, PyramidTileSize, &bottomLeft, &bottomRight);
+    __m512 fx = LerpLanes16(LerpLanes16(topLeft, topRight, wx), LerpLanes16(bottomLeft, bottomRight, wx), wy);
+    TapRow16(f.blockY, offsets, 0, &topLeft, &topRight);
+    TapRow16(f.blockY, offsets, PyramidTileSize, &bottomLeft, &bottomRight);
+    __m512 fy = LerpLanes16(LerpLanes16(topLeft, topRight, wx), LerpLanes16(bottomLeft, bottomRight, wx), wy);
+    const uint32_t aside = live & ~static_cast<uint32_t>(direct);
+    if (aside) {
+        float fieldX[16];
+        float fieldY[16];
+        float tapX[16];
+        float tapY[16];
+        _mm512_storeu_ps(fieldX, fx);
+        _mm512_storeu_ps(fieldY, fy);
+        _mm512_storeu_ps(tapX, px);
+        _mm512_storeu_ps(tapY, py);
+        for (uint32_t m = aside; m; m &= m - 1) {
+            const int32_t j = __builtin_ctz(m);
+            const BilinearTaps taps(tapX[j], tapY[j]);
+            fieldX[j] = f.readX.Bilinear(taps);
+            fieldY[j] = f.readY.Bilinear(taps);
+        }
+        fx = _mm512_loadu_ps(fieldX);
+        fy = _mm512_loadu_ps(fieldY);
+    }
+    const __m512 nextX = _mm512_add_ps(x, fy);
+    const __m512 nextY = _mm512_sub_ps(y, fx);
+    const __m512i magnitude = _mm512_set1_epi32(0x7fffffff);
+    const __m512 infinity = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+    __mmask16 finite =
+        _mm512_cmp_ps_mask(_mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(nextX), magnitude)), infinity,
+                           _CMP_LT_OQ);
+    finite = _mm512_mask_cmp_ps_mask(
+        finite, _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(nextY), magnitude)), infinity, _CMP_LT_OQ);
+    const __m512 newX = _mm512_mask_blend_ps(finite, x, nextX);
+    const __m512 newY = _mm512_mask_blend_ps(finite, y, nextY);
+    const __m512i before = _mm512_loadu_si512(lanes->steps + first);
+    const __m512i stepCount = _mm512_mask_add_epi32(before, finite, before, _mm512_set1_epi32(1));
+    const __m512i ix = _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(newX, zero), _mm512_set1_ps(f.maskMaxX)));
+    const __m512i iy = _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(newY, zero), _mm512_set1_ps(f.maskMaxY)));
+    const __m512i maskAt = BlockOffsets16(ix, iy, _mm512_set1_epi32(f.maskRows),
+                                          _mm512_set1_epi32(f.maskTilesAcross * PyramidTileSize * PyramidTileSize));
+    const __m512i word = _mm512_i32gather_epi32(_mm512_andnot_si512(wordBytes, maskAt), f.maskBlock, 1);
+    const __m512i stored = _mm512_and_si512(
+        _mm512_srlv_epi32(word, _mm512_slli_epi32(_mm512_and_si512(maskAt, wordBytes), 3)), _mm512_set1_epi32(0xff));
+    const uint32_t ended = static_cast<uint32_t>(
+        _mm512_cmpge_epi32_mask(stored, _mm512_set1_epi32(f.maskSetFrom)) |
+        _mm512_cmpge_epi32_mask(stepCount, _mm512_set1_epi32(f.limit)) | static_cast<__mmask16>(~finite));
+    _mm512_storeu_ps(lanes->x + first, newX);
+    _mm512_storeu_ps(lanes->y + first, newY);
+    _mm512_storeu_si512(lanes->steps + first, stepCount);
+    return live & ended;
+}
+
+// The steps of eight and of sixteen lanes, for MarchWide.
+struct EightLanes {
+    static constexpr int32_t Lanes = 8;
+    [[gnu::target("avx2")]] static uint32_t Step(const MarchField& f, WideLaneState* lanes, int32_t first,
+                                                 uint32_t live) {
+        return StepEight(f, lanes, first, live);
+    }
+};
+struct SixteenLanes {
+    static constexpr int32_t Lanes = 16;
+    [[gnu::target("avx512f")]] static uint32_t Step(const MarchField& f, WideLaneState* lanes, int32_t first,
+                                                    uint32_t live) {
+        return StepSixteen(f, lanes, first, live);
+    }
+};
+
 // MarchMany with its marches in the lanes of vector registers, every lane's march MarchOne's.
-[[gnu::target("avx2")]] void MarchWide(const MarchField& f, const float* xs, const float* ys, int32_t count,
-                                       float* endX, float* endY, int32_t* steps) {
+template <typename Group>
+inline void MarchWide(const MarchField& f, const float* xs, const float* ys, int32_t count, float* endX, float* endY,
+                      int32_t* steps) {
+    constexpr int32_t WideLanes = Group::Lanes * WideGroups;
+    constexpr uint32_t GroupBits = (uint32_t{1} << Group::Lanes) - 1;
     WideLaneState lanes;
     int32_t next = 0;
     // Puts the next march that takes a step into lane j; the others end where they start.
@@ -308,8 +461,9 @@ struct WideLaneState {
     while (live) {
         uint32_t ended = 0;
         for (int32_t g = 0; g < WideGroups; ++g) {
-            const uint32_t groupLive = (live >> (8 * g)) & 0xffu;
-            if (groupLive) ended |= StepEight(f, &lanes, 8 * g, groupLive) << (8 * g);
+            const int32_t first = Group::Lanes * g;
+            const uint32_t groupLive = (live >> first) & GroupBits;
+            if (groupLive) ended |= Group::Step(f, &lanes, first, groupLive) << first;
         }
         for (uint32_t m = ended; m; m &= m - 1) {
             const int32_t j = __builtin_ctz(m);
@@ -322,11 +476,25 @@ struct WideLaneState {
     }
 }
 
+// The wide march's two kinds of registers, each step and the calls beneath it compiled in.
+[[gnu::target("avx2"), gnu::flatten]] void MarchEight(const MarchField& f, const float* xs, const float* ys,
+                                                      int32_t count, float* endX, float* endY, int32_t* steps) {
+    MarchWide<EightLanes>(f, xs, ys, count, endX, endY, steps);
+}
+
+[[gnu::target("avx2,avx512f"), gnu::flatten]] void MarchSixteen(const MarchField& f, const float* xs,
+                                                                 const float* ys, int32_t count, float* endX,
+                                                                 float* endY, int32_t* steps) {
+    MarchWide<SixteenLanes>(f, xs, ys, count, endX, endY, steps);
+}
+
+#pragma GCC diagnostic pop
+
 #endif
 
 }  // namespace
 
-void AllowWideMarch(bool allow) { wideMarchAllowed = allow; }
+void WidestMarchLanes(int32_t lanes) { widestMarchLanes = lanes; }
 
 bool PrepareMarchField(MarchField* field, const ImagePyramid* fieldX, const ImagePyramid* fieldY,
                        const ImagePyramid* mask) {
@@ -390,8 +558,11 @@ int32_t MarchOne(const MarchField& field, float x, float y, float* endX, float* 
 void MarchMany(const MarchField& field, const float* xs, const float* ys, int32_t count, float* endX, float* endY,
                int32_t* steps) {
 #ifdef TW_WIDE_MARCH
-    if (field.blockX && field.limit > 0 && wideMarchAllowed && ProcessorHasWideLanes())
-        return MarchWide(field, xs, ys, count, endX, endY, steps);
+    if (field.blockX && field.limit > 0) {
+        const int32_t lanes = std::min(widestMarchLanes, ProcessorMarchLanes());
+        if (lanes >= 16) return MarchSixteen(field, xs, ys, count, endX, endY, steps);
+        if (lanes >= 8) return MarchEight(field, xs, ys, count, endX, endY, steps);
+    }
 #endif
     struct Lane {
         float x;

@@ -50,11 +50,12 @@ bool PrepareMarchField(MarchField* field, const ImagePyramid* fieldX, const Imag
 int32_t MarchOne(const MarchField& field, float x, float y, float* endX, float* endY);
 
 // The marches from (xs[i], ys[i]), i < count, each exactly as MarchOne makes it; steps may be
-// null. Eight marches go in the lanes of one vector register where the processor has them
-// and the field allows.
+// null. Eight or sixteen marches go in the lanes of one vector register where the processor
+// has them and the field allows.
 void MarchMany(const MarchField& field, const float* xs, const float* ys, int32_t count, float* endX, float* endY,
                int32_t* steps);
 
-// Test seam: false keeps MarchMany to one march at a time in each of its lanes, as on a
-// processor without eight-lane vectors; true (the default) lets it use them where it can.
-void AllowWideMarch(bool allow);
+// Test seam: the most lanes of a vector register MarchMany may step marches in, below what the
+// processor has: 16 (the default), 8, or 1, which keeps it to one march at a time in each of
+// its lanes, as on a processor without vector lanes.
+void WidestMarchLanes(int32_t lanes);

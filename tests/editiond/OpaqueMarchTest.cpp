@@ -59,15 +59,16 @@ End PlainMarch(const ImagePyramid* fx, const ImagePyramid* fy, const ImagePyrami
 // A 600 x 530 layer: its framed planes and its mask cross a tile edge in both directions. The
 // field turns slowly with some noise, a few pixels of it are not finite, and the mask holds
 // scattered discs, so that marches are long, cross tile edges and leave the layer.
-// Each mask type is marched with the wide lanes allowed and without them.
-struct Marches : ::testing::TestWithParam<std::tuple<PixelType, bool>> {
+// Each mask type is marched with sixteen lanes, eight lanes and one march at a time in each
+// lane, as far as the processor has them.
+struct Marches : ::testing::TestWithParam<std::tuple<PixelType, int32_t>> {
     static constexpr int32_t kW = 600, kH = 530;
     ImagePtr fx{CreateFramedPlane(kW, kH)}, fy{CreateFramedPlane(kW, kH)};
     ImagePtr mask{CreateImagePyramid(kW, kH, std::get<0>(GetParam()), TapEdgeMode::TapEdgeClamp, false)};
 
-    void TearDown() override { AllowWideMarch(true); }
+    void TearDown() override { WidestMarchLanes(16); }
     void SetUp() override {
-        AllowWideMarch(std::get<1>(GetParam()));
+        WidestMarchLanes(std::get<1>(GetParam()));
         std::mt19937 random(21);
         std::uniform_real_distribution<float> noise(-0.4f, 0.4f);
         for (int32_t y = 0; y < kH + 2; ++y)
@@ -199,11 +200,11 @@ TEST_P(Marches, RowsOfAJobGiveEachMarchItsOwnEnd) {
 
 INSTANTIATE_TEST_SUITE_P(MaskTypes, Marches,
                          ::testing::Combine(::testing::Values(PixelType::PixelTypeGray8, PixelType::PixelTypeGrayFloat),
-                                            ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<PixelType, bool>>& info) {
+                                            ::testing::Values(1, 8, 16)),
+                         [](const ::testing::TestParamInfo<std::tuple<PixelType, int32_t>>& info) {
                              return std::string(std::get<0>(info.param) == PixelType::PixelTypeGray8 ? "ByteMask"
                                                                                                      : "FloatMask") +
-                                    (std::get<1>(info.param) ? "Wide" : "Narrow");
+                                    "Lanes" + std::to_string(std::get<1>(info.param));
                          });
 
 }  // namespace
