@@ -69,7 +69,7 @@ void BM_AnalysisSteps(benchmark::State& state) {
         // The solves share their working memory, as the analysis runs them.
         SolveBuffers scratch;
         HeldPlane* held = HeldPlaneFrom(r);
-        if (r->lastLevel > 0) FillFrameAtLevel(BorderMode::BorderModeZero, r, 0);
+        if (d->lastLevel > 0) FillFrameAtLevel(BorderMode::BorderModeZero, r, 0);
         SolveMultigrid(LaplaceProblem(d, held, m), true, FillSolveSweeps, &scratch);
         DestroyHeldPlane(&held);
         steps.Lap("7_level_solve");

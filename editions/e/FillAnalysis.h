@@ -15,6 +15,7 @@
 #include "editions/e/FillGeometry.h"
 #include "editions/e/LayerOpacity.h"
 
+struct HeldPlane;
 struct ImagePyramid;
 
 // A pixel whose alpha, widened to double, is above this is opaque to the analysis.
@@ -38,7 +39,7 @@ void SeedBoundaryPlane(const LayerOpacity& opacity, ImagePyramid* plane, float b
 // Negates the distances over the opaque region; the frame follows its nearest layer pixel.
 void SignDistanceByOpacity(const ImagePyramid* source, ImagePyramid* distance, int32_t level);
 void SignDistanceByOpacity(const LayerOpacity& opacity, ImagePyramid* distance);
-// A new ridge plane (0 on ridge pixels, 1 elsewhere), or null.
+// A new ridge plane of level 0 alone (0 on ridge pixels, 1 elsewhere), or null.
 ImagePyramid* DetectRidges(const ImagePyramid* source, const ImagePyramid* distance, int32_t level, float threshold);
 // Thins the ridges in place until a cycle of the eight directions removes nothing.
 void ThinRidges(ImagePyramid* ridges);
@@ -53,6 +54,13 @@ void InvertPlane(ImagePyramid* plane);
 // and returns the values they are held to (0 opaque, 1 transparent), or null.
 ImagePyramid* BuildLevelConstraints(const ImagePyramid* source, ImagePyramid* ridges, int32_t level);
 ImagePyramid* BuildLevelConstraints(const LayerOpacity& opacity, ImagePyramid* ridges);
+// The same in two steps, the ridge plane freed between them: the ridges inverted with the outer
+// ring held, as the held plane of the level solve (or null); then the values from that plane.
+HeldPlane* HoldLevelRidges(ImagePyramid* ridges);
+ImagePyramid* BuildLevelConstraints(const LayerOpacity& opacity, const HeldPlane* held);
+// The inverted ridge plane as the level solve's held plane stands for it: 1 where held, 0
+// elsewhere, at full size only; or null.
+ImagePyramid* RidgesFromHeld(const HeldPlane* held);
 // Keeps the ridge mark only on the transparent ridges off the outer ring.
 void KeepTransparentRidges(const ImagePyramid* source, ImagePyramid* ridges, int32_t level);
 void KeepTransparentRidges(const LayerOpacity& opacity, ImagePyramid* ridges);
@@ -104,6 +112,11 @@ void RasteriseInverseMap(const ImagePyramid* source, const ImagePyramid* displac
                          const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY);
 void RasteriseInverseMap(const LayerOpacity& opacity, const ImagePyramid* displacementX,
                          const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY);
+// The same into map X and a new map Y of level 0 alone, which it returns (null when its memory
+// cannot be had): the opacity is freed once nothing reads it any more, and map Y made only
+// then, so that the two never take memory at once.
+ImagePyramid* RasteriseInverseMapFreeing(LayerOpacity* opacity, const ImagePyramid* displacementX,
+                                         const ImagePyramid* displacementY, ImagePyramid* mapX);
 // One triangle of grid corners (x, y) + the three offsets (each 0 or 1 per axis).
 void RasteriseTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const ImagePyramid* source, int32_t level,
                        const ImagePyramid* displacementX, const ImagePyramid* displacementY, ImagePyramid* mapX,

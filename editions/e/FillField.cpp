@@ -13,12 +13,13 @@
 
 namespace {
 
-// The working planes of one analysis: at most four float planes exist at once. The peak comes
-// in the second displacement solve: the first component at full size only, the second with
-// its seed plane, and the bytes of where the walks hold it.
+// The working planes of one analysis, each made when its step comes and freed once nothing
+// reads it; a plane has its coarser levels only where a solve reads them. The peak comes in
+// the second displacement solve: the first component at full size, the second with its held
+// values (two whole planes), the held bytes and the solver's buffer of changes.
 struct FillPlanes {
     ImagePyramid* distance = nullptr;  // D, then the level function L
-    ImagePyramid* ridges = nullptr;    // R
+    ImagePyramid* ridges = nullptr;    // R, at full size only
     ImagePyramid* levels = nullptr;    // M, the level function's held values
     ImagePyramid* shiftX = nullptr;    // DX, DY: the displacement field
     ImagePyramid* shiftY = nullptr;
@@ -74,27 +75,35 @@ void BuildFillField(ImagePyramid* source) {
     ThinRidges(p.ridges);
 
     // The level function: 0 on the opaque ridges, 1 on the transparent ones, smooth between.
-    // The three solves share their working memory.
+    // The three solves share their working memory. The solve holds the function on the
+    // ridges by their bytes, which are all the walks need of them afterwards: the ridge
+    // plane goes meanwhile, and is made again from them.
     SolveBuffers scratch;
-    p.levels = BuildLevelConstraints(p.opacity, p.ridges);
-    if (!p.levels) return AbandonFillField(&p);
-    // The walks read the ridges at full size only, with the frame the solve leaves on its
-    // mask: free. Nothing reads the opacity during the solve: its memory goes meanwhile.
-    FreeLayerOpacity(&p.opacity);
-    if (p.ridges->lastLevel > 0) FillFrameAtLevel(BorderMode::BorderModeZero, p.ridges, 0);
-    DropCoarseLevels(p.ridges);
-    p.held = HeldPlaneFrom(p.ridges);
+    p.held = HoldLevelRidges(p.ridges);
     if (!p.held) return AbandonFillField(&p);
+    DestroyImagePyramid(&p.ridges);
+    p.levels = BuildLevelConstraints(p.opacity, p.held);
+    if (!p.levels) return AbandonFillField(&p);
+    FreeLayerOpacity(&p.opacity);
     SolveMultigrid(LaplaceProblem(p.distance, p.held, p.levels), true, FillSolveSweeps, &scratch);
+    DestroyImagePyramid(&p.levels);
+    // The walks read the level function at full size only.
+    DropCoarseLevels(p.distance);
+    p.ridges = RidgesFromHeld(p.held);
     DestroyHeldPlane(&p.held);
+    if (!p.ridges) {
+        FreeSolveBuffers(&scratch);
+        return AbandonFillField(&p);
+    }
     p.opacity = ReadLayerOpacity(source, 0);
 
     // Walks from the opaque edge up to the transparent ridges, kept apart until their planes
-    // are wanted. Planes no longer read are cleared and taken again rather than freed and made
-    // anew: each is then as a new one.
-    ClearFramedPlane(p.levels);
-    p.seeds = p.levels;
-    p.levels = nullptr;
+    // are wanted.
+    p.seeds = CreateFramedPlane(w, h, ImageLevels::ImageLevelsFinestOnly);
+    if (!p.seeds) {
+        FreeSolveBuffers(&scratch);
+        return AbandonFillField(&p);
+    }
     KeepTransparentRidges(p.opacity, p.ridges);
     SeedBoundaryPlane(p.opacity, p.seeds, 1.0f, 0.0f);
     RidgeShifts walks{};
@@ -106,51 +115,47 @@ void BuildFillField(ImagePyramid* source) {
     // solves read the seeds as bytes.
     FreeLayerOpacity(&p.opacity);
     p.held = HeldPlaneFrom(p.seeds);
-    if (!p.held) {
+    DestroyImagePyramid(&p.seeds);
+    DestroyImagePyramid(&p.ridges);
+    DestroyImagePyramid(&p.distance);
+    // The walks spread over the layer, one component after the other: the displacement field,
+    // starting at 0, each component held by its own plane of walks. Once solved, a component
+    // is only read at full size.
+    if (p.held) p.shiftX = CreateFramedPlane(w, h);
+    if (p.shiftX) p.seedX = CreateFramedPlane(w, h);
+    if (!p.seedX) {
         FreeRidgeShifts(&walks);
         FreeSolveBuffers(&scratch);
         return AbandonFillField(&p);
     }
-
-    // The walks spread over the layer, one component after the other: the displacement field,
-    // starting at 0, in the plane of the level function and then a new one, each held by its
-    // own plane of walks (first the seeds' float plane). Once solved, a component is only read
-    // at full size.
-    DestroyImagePyramid(&p.ridges);
-    ClearFramedPlane(p.distance);
-    ClearFramedPlane(p.seeds);
-    p.shiftX = p.distance;
-    p.seedX = p.seeds;
-    p.distance = p.seeds = nullptr;
     PlaceRidgeShifts(walks, 0, p.seedX);
     SolveMultigrid(LaplaceProblem(p.shiftX, p.held, p.seedX), true, FillSolveSweeps, &scratch);
     DropCoarseLevels(p.shiftX);
     ClearFramedPlane(p.seedX);
     p.seedY = p.seedX;
     p.seedX = nullptr;
-    PlaceRidgeShifts(walks, 1, p.seedY);
-    FreeRidgeShifts(&walks);
     p.shiftY = CreateFramedPlane(w, h);
     if (!p.shiftY) {
+        FreeRidgeShifts(&walks);
         FreeSolveBuffers(&scratch);
         return AbandonFillField(&p);
     }
+    PlaceRidgeShifts(walks, 1, p.seedY);
+    FreeRidgeShifts(&walks);
     SolveMultigrid(LaplaceProblem(p.shiftY, p.held, p.seedY), true, FillSolveSweeps, &scratch);
     FreeSolveBuffers(&scratch);
     DestroyHeldPlane(&p.held);
     DropCoarseLevels(p.shiftY);
 
-    // The displaced grid, rasterised into the inverse maps (the plane of the held
-    // displacements and a new one). The rasterisation writes every pixel of both maps'
-    // full-size level, the only one the renderer reads: nothing of them needs clearing, and
-    // their coarser levels go at once.
+    // The displaced grid, rasterised into the inverse maps: the plane of the held
+    // displacements, and a new one made once the opacity has gone. The rasterisation writes
+    // every pixel of both maps' full-size level, the only one the renderer reads.
     DropCoarseLevels(p.seedY);
     parameterBlock->fillFieldX = p.seedY;
     p.seedY = nullptr;
-    parameterBlock->fillFieldY = CreateFramedPlane(w, h);
-    if (!parameterBlock->fillFieldY) return AbandonFillField(&p);
-    DropCoarseLevels(parameterBlock->fillFieldY);
     p.opacity = ReadLayerOpacity(source, 0);
-    RasteriseInverseMap(p.opacity, p.shiftX, p.shiftY, parameterBlock->fillFieldX, parameterBlock->fillFieldY);
+    parameterBlock->fillFieldY =
+        RasteriseInverseMapFreeing(&p.opacity, p.shiftX, p.shiftY, parameterBlock->fillFieldX);
+    if (!parameterBlock->fillFieldY) return AbandonFillField(&p);
     p.FreeAll();
 }

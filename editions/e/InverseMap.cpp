@@ -65,8 +65,9 @@ bool BoundMovedTriangle(bool anyOpaque, const ImagePyramid* mapX, MovedTriangle*
 }
 
 // False for a triangle that writes nothing: a corner moved by something not a number, no
-// corner opaque, no area, or no point of the map in its box.
-bool MoveTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const LayerOpacity& opacity,
+// corner opaque, no area, or no point of the map in its box. Without the opacity, every
+// triangle counts as touching the opaque region.
+bool MoveTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const LayerOpacity* opacity,
                   const ImagePyramid* displacementX, const ImagePyramid* displacementY, const ImagePyramid* mapX,
                   MovedTriangle* t) {
     bool anyOpaque = false;
@@ -79,7 +80,7 @@ bool MoveTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const Layer
         // A displacement that is not a number moves the triangle nowhere.
         if (!std::isfinite(mx) || !std::isfinite(my)) return false;
         t->moved[i] = Vec2{mx, my};
-        anyOpaque = anyOpaque || IsOpaqueAt(opacity, cx, cy);
+        anyOpaque = anyOpaque || !opacity || IsOpaqueAt(*opacity, cx, cy);
     }
     return BoundMovedTriangle(anyOpaque, mapX, t);
 }
@@ -150,7 +151,7 @@ void RasteriseTriangle(int32_t x, int32_t y, const int32_t offsets[3][2], const 
     // One triangle reads at most three pixels' opacity: no bytes of the whole layer for it.
     const LayerOpacity opacity{source, level, source->levelWidth[level], source->levelHeight[level], nullptr};
     MovedTriangle t;
-    if (MoveTriangle(x, y, offsets, opacity, displacementX, displacementY, mapX, &t)) RasteriseMovedTriangle(t, mapX, mapY);
+    if (MoveTriangle(x, y, offsets, &opacity, displacementX, displacementY, mapX, &t)) RasteriseMovedTriangle(t, mapX, mapY);
 }
 
 HoleFillCount FillMapHoles(ImagePyramid* mapX, ImagePyramid* mapY) {
@@ -187,21 +188,23 @@ const int32_t (*TriangleOffsets(uint32_t number))[2] { return number & 1 ? Upper
 // highest-numbered triangle that covers it. The rows of triangles run side by side: each
 // marks in the cells it covers its number plus one, kept only where it is higher than the
 // mark already there (the marks live in map X's storage meanwhile); then every cell takes its
-// values from the triangle of its mark, or stays unwritten without one.
-void RasteriseByMarks(const LayerOpacity& opacity, const ImagePyramid* displacementX,
-                      const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY) {
-    const int32_t w = opacity.width;
-    const int32_t h = opacity.height;
+// values from the triangle of its mark, or stays unwritten without one. Only the marking reads
+// the opacity, which goes once it is done when it is handed over to be freed; without a map Y,
+// a new one of level 0 alone is made then. Returns map Y, null when it cannot be made.
+ImagePyramid* RasteriseByMarks(LayerOpacity* opacity, bool freeOpacity, const ImagePyramid* displacementX,
+                               const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY) {
+    const int32_t w = opacity->width;
+    const int32_t h = opacity->height;
     const int32_t planeW = mapX->levelWidth[0];
     const int32_t planeH = mapX->levelHeight[0];
     FillLevel(mapX, 0, 0.0f);  // no mark
     auto markRows = [&](int32_t begin, int32_t end) {
         // The band's grid rows y and y + 1, moved; row y + 1 becomes the next row y.
         MovedCornerRow rows[2];
-        rows[1].Move(begin, w, opacity, displacementX, displacementY);
+        rows[1].Move(begin, w, *opacity, displacementX, displacementY);
         for (int32_t y = begin; y < end; ++y) {
             std::swap(rows[0], rows[1]);
-            rows[1].Move(y + 1, w, opacity, displacementX, displacementY);
+            rows[1].Move(y + 1, w, *opacity, displacementX, displacementY);
             for (int32_t x = 0; x < w; ++x) {
                 for (uint32_t k = 0; k < 2; ++k) {
                     const uint32_t number = 2u * (static_cast<uint32_t>(y) * static_cast<uint32_t>(w) + static_cast<uint32_t>(x)) + k;
@@ -227,6 +230,9 @@ void RasteriseByMarks(const LayerOpacity& opacity, const ImagePyramid* displacem
         }
     };
     RunRowBandsOnce(0, h, 16 * static_cast<int64_t>(w), markRows);
+    if (freeOpacity) FreeLayerOpacity(opacity);
+    if (!mapY) mapY = CreateFramedPlane(w, h, ImageLevels::ImageLevelsFinestOnly);
+    if (!mapY) return nullptr;
 
     auto valueRows = [&](int32_t begin, int32_t end) {
         // Neighbouring cells mostly take the same triangle: it is moved once for them.
@@ -244,7 +250,8 @@ void RasteriseByMarks(const LayerOpacity& opacity, const ImagePyramid* displacem
                         const uint32_t square = number >> 1;
                         const int32_t x = static_cast<int32_t>(square % static_cast<uint32_t>(w));
                         const int32_t y = static_cast<int32_t>(square / static_cast<uint32_t>(w));
-                        MoveTriangle(x, y, TriangleOffsets(number), opacity, displacementX, displacementY, mapX, &t);
+                        // A marked triangle touches the opaque region: no opacity is read.
+                        MoveTriangle(x, y, TriangleOffsets(number), nullptr, displacementX, displacementY, mapX, &t);
                         movedMark = mark;
                     }
                     Vec2 from;
@@ -258,6 +265,7 @@ void RasteriseByMarks(const LayerOpacity& opacity, const ImagePyramid* displacem
         }
     };
     RunRowBandsOnce(0, planeH, 4 * static_cast<int64_t>(planeW), valueRows);
+    return mapY;
 }
 
 // Repeats the hole filling while a pass fills a hole. After the first pass, which meets every
@@ -326,16 +334,18 @@ void FillAllMapHoles(ImagePyramid* mapX, ImagePyramid* mapY) {
     }
 }
 
-}  // namespace
-
-void RasteriseInverseMap(const LayerOpacity& opacity, const ImagePyramid* displacementX,
-                         const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY) {
-    const int32_t w = opacity.width;
-    const int32_t h = opacity.height;
+// Map Y, made when not given (null when it cannot be).
+ImagePyramid* Rasterise(LayerOpacity* opacity, bool freeOpacity, const ImagePyramid* displacementX,
+                        const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY) {
+    const int32_t w = opacity->width;
+    const int32_t h = opacity->height;
     // The marks number every triangle of the layer in 32 bits.
     if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) < (uint64_t{1} << 31) - 1) {
-        RasteriseByMarks(opacity, displacementX, displacementY, mapX, mapY);
+        mapY = RasteriseByMarks(opacity, freeOpacity, displacementX, displacementY, mapX, mapY);
+        if (!mapY) return nullptr;
     } else {
+        if (!mapY) mapY = CreateFramedPlane(w, h, ImageLevels::ImageLevelsFinestOnly);
+        if (!mapY) return nullptr;
         FillLevel(mapX, 0, DistanceUnset);
         FillLevel(mapY, 0, DistanceUnset);
         for (int32_t y = 0; y < h; ++y) {
@@ -347,10 +357,25 @@ void RasteriseInverseMap(const LayerOpacity& opacity, const ImagePyramid* displa
                 }
             }
         }
+        if (freeOpacity) FreeLayerOpacity(opacity);
     }
     FillAllMapHoles(mapX, mapY);
     FillFrameAtLevel(BorderMode::BorderModeReplicate, mapX, 0);
     FillFrameAtLevel(BorderMode::BorderModeReplicate, mapY, 0);
+    return mapY;
+}
+
+}  // namespace
+
+void RasteriseInverseMap(const LayerOpacity& opacity, const ImagePyramid* displacementX,
+                         const ImagePyramid* displacementY, ImagePyramid* mapX, ImagePyramid* mapY) {
+    LayerOpacity read = opacity;
+    Rasterise(&read, false, displacementX, displacementY, mapX, mapY);
+}
+
+ImagePyramid* RasteriseInverseMapFreeing(LayerOpacity* opacity, const ImagePyramid* displacementX,
+                                         const ImagePyramid* displacementY, ImagePyramid* mapX) {
+    return Rasterise(opacity, true, displacementX, displacementY, mapX, nullptr);
 }
 
 void RasteriseInverseMap(const ImagePyramid* source, const ImagePyramid* displacementX,

@@ -1,6 +1,7 @@
 // The constraints of the level function, and the ridge marks the walks stop on.
 #include "editions/e/FillAnalysis.h"
 #include "engine/fields/FrameOperators.h"
+#include "engine/fields/HeldPlane.h"
 #include "engine/jobs/BandWorkers.h"
 #include "engine/pyramid/ImagePyramid.h"
 #include "engine/pyramid/PixelAccess.h"
@@ -22,23 +23,32 @@ void InvertPlane(ImagePyramid* plane) {
     RunRowBandsOnce(0, plane->levelHeight[0], plane->levelWidth[0], rows);
 }
 
-ImagePyramid* BuildLevelConstraints(const LayerOpacity& opacity, ImagePyramid* ridges) {
+HeldPlane* HoldLevelRidges(ImagePyramid* ridges) {
     InvertPlane(ridges);
-    ImagePyramid* values = CreateFramedPlaneLike(ridges);
+    const int32_t w = ridges->levelWidth[0] - 2;
+    const int32_t h = ridges->levelHeight[0] - 2;
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (OnOuterRing(x, y, w, h)) SetFloat(x + 1, y + 1, ridges, 0, 1.0f);
+    };
+    RunRowBandsOnce(0, h, w, rows);
+    return HeldPlaneFrom(ridges);
+}
+
+ImagePyramid* BuildLevelConstraints(const LayerOpacity& opacity, const HeldPlane* held) {
+    if (!HeldPlaneHasLevel(held, 0)) return nullptr;
+    ImagePyramid* values = CreateFramedPlane(held->levelWidth[0] - 2, held->levelHeight[0] - 2);
     if (!values) return nullptr;
     // A new plane starts at 0: no fill needed.
     const int32_t w = opacity.width;
     const int32_t h = opacity.height;
     auto rows = [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
+            const uint8_t* heldRow = HeldRow(held, 0, y + 1);
             for (int32_t x = 0; x < w; ++x) {
                 // Opaque ridges hold the function at 0, transparent ones at 1; so does the outer ring.
-                const float target = IsOpaqueAt(opacity, x, y) ? 0.0f : 1.0f;
-                if (GetFloat(x + 1, y + 1, ridges, 0) == 1.0f) SetFloat(x + 1, y + 1, values, 0, target);
-                if (OnOuterRing(x, y, w, h)) {
-                    SetFloat(x + 1, y + 1, ridges, 0, 1.0f);
-                    SetFloat(x + 1, y + 1, values, 0, target);
-                }
+                if (heldRow[x + 1] != 0) SetFloat(x + 1, y + 1, values, 0, IsOpaqueAt(opacity, x, y) ? 0.0f : 1.0f);
             }
         }
     };
@@ -47,11 +57,35 @@ ImagePyramid* BuildLevelConstraints(const LayerOpacity& opacity, ImagePyramid* r
     return values;
 }
 
+ImagePyramid* BuildLevelConstraints(const LayerOpacity& opacity, ImagePyramid* ridges) {
+    HeldPlane* held = HoldLevelRidges(ridges);
+    ImagePyramid* values = BuildLevelConstraints(opacity, held);
+    DestroyHeldPlane(&held);
+    return values;
+}
+
 ImagePyramid* BuildLevelConstraints(const ImagePyramid* source, ImagePyramid* ridges, int32_t level) {
     LayerOpacity opacity = ReadLayerOpacity(source, level);
     ImagePyramid* values = BuildLevelConstraints(opacity, ridges);
     FreeLayerOpacity(&opacity);
     return values;
+}
+
+ImagePyramid* RidgesFromHeld(const HeldPlane* held) {
+    if (!HeldPlaneHasLevel(held, 0)) return nullptr;
+    const int32_t w = held->levelWidth[0];
+    ImagePyramid* ridges = CreateFramedPlane(w - 2, held->levelHeight[0] - 2, ImageLevels::ImageLevelsFinestOnly);
+    if (!ridges) return nullptr;
+    // A new plane starts at 0: only the held pixels are written.
+    auto rows = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            const uint8_t* row = HeldRow(held, 0, y);
+            for (int32_t x = 0; x < w; ++x)
+                if (row[x] != 0) SetFloatUnchecked(x, y, ridges, 0, 1.0f);
+        }
+    };
+    RunRowBandsOnce(0, held->levelHeight[0], w, rows);
+    return ridges;
 }
 
 void KeepTransparentRidges(const LayerOpacity& opacity, ImagePyramid* ridges) {

@@ -204,7 +204,8 @@ void DropThinned(const RidgeCodes& r, int32_t w, RidgePixels* ridge) {
 
 ImagePyramid* DetectRidges(const ImagePyramid* /*source*/, const ImagePyramid* distance, int32_t /*level*/,
                            float threshold) {
-    ImagePyramid* ridges = CreateFramedPlaneLike(distance);
+    // Nothing reads the ridges coarser than at full size.
+    ImagePyramid* ridges = CreateFramedPlaneLike(distance, ImageLevels::ImageLevelsFinestOnly);
     if (!ridges) return nullptr;
     FillLevel(ridges, 0, 1.0f);
 

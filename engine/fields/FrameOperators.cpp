@@ -37,10 +37,15 @@ ImagePyramid* CreateFramedPlane(int32_t width, int32_t height) {
     return CreateImagePyramid(width, height, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true);
 }
 
-ImagePyramid* CreateFramedPlaneLike(const ImagePyramid* image) {
+ImagePyramid* CreateFramedPlane(int32_t width, int32_t height, ImageLevels levels) {
+    if (levels == ImageLevels::ImageLevelsAll) return CreateFramedPlane(width, height);
+    return CreateImagePyramid(width, height, PixelType::PixelTypeGrayFloat, TapEdgeMode::TapEdgeClamp, true, levels);
+}
+
+ImagePyramid* CreateFramedPlaneLike(const ImagePyramid* image, ImageLevels levels) {
     if (!image) return nullptr;
     const int32_t frame = image->framed ? 2 : 0;
-    return CreateFramedPlane(image->levelWidth[0] - frame, image->levelHeight[0] - frame);
+    return CreateFramedPlane(image->levelWidth[0] - frame, image->levelHeight[0] - frame, levels);
 }
 
 void ClearFramedPlane(ImagePyramid* image) {

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
+#include "engine/pyramid/ImagePyramid.h"
 #include "pluginapi/PluginApi.h"
 
-struct ImagePyramid;
 struct HeldPlane;
 
 // How the frame of a level is filled from its inner pixels.
@@ -37,11 +37,13 @@ enum class ReduceKind : int32_t {
 BorderMode ToBorderMode(int32_t code);
 ReduceKind ToReduceKind(int32_t code);
 
-// A new zero-filled framed plane of inner size w x h with all its levels, or null.
+// A new zero-filled framed plane of inner size w x h with all its levels (or level 0 alone), or
+// null.
 ImagePyramid* CreateFramedPlane(int32_t width, int32_t height);
+ImagePyramid* CreateFramedPlane(int32_t width, int32_t height, ImageLevels levels);
 // A new framed plane as large as the given image's level 0 (less its frame, if it has one).
 // No pixels are copied.
-ImagePyramid* CreateFramedPlaneLike(const ImagePyramid* image);
+ImagePyramid* CreateFramedPlaneLike(const ImagePyramid* image, ImageLevels levels = ImageLevels::ImageLevelsAll);
 
 // Sets every pixel of every level to 0: the plane is then as a new one of its size, without
 // the cost of new memory.

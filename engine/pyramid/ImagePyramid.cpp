@@ -113,16 +113,17 @@ void LevelSize(int32_t width, int32_t height, int32_t level, int32_t* outWidth, 
     if (outHeight) *outHeight = h;
 }
 
-bool AllocPyramidTiles(ImagePyramid* image, PixelType pixelType, int32_t width, int32_t height) {
+bool AllocPyramidTiles(ImagePyramid* image, PixelType pixelType, int32_t width, int32_t height,
+                       ImageLevels levels) {
     const int32_t extra = FrameExtra(image);
 
-    // The count runs over the whole halving chain; entries of levels beyond the twentieth
-    // stay empty.
+    // The count runs over the whole halving chain (level 0 alone when only it is wanted);
+    // entries of levels beyond the twentieth stay empty.
     int64_t count = 0;
     int32_t lastLevel = 0;
     int32_t w = width;
     int32_t h = height;
-    for (int32_t k = 0; w >= 1 && h >= 1; ++k) {
+    for (int32_t k = 0; w >= 1 && h >= 1 && (k == 0 || levels == ImageLevels::ImageLevelsAll); ++k) {
         count += static_cast<int64_t>(TilesAcross(w + extra)) * TilesAcross(h + extra);
         if (k < PyramidMaxLevels) lastLevel = k;
         StepLevelSize(k + 1, &w, &h);
@@ -198,12 +199,10 @@ void FreePyramidTiles(ImagePyramid* image) {
     image->tileCount = 0;
 }
 
-void DropCoarseLevels(ImagePyramid* image) {
-    if (!image || !image->tileTable || image->tileCount < 1 || image->lastLevel < 1) return;
-    // Level 0's tiles come first in the table; the rest of the table stays allocated, unused.
-    const int32_t kept = image->lastTile[0] + 1;
-    for (int32_t i = kept; i < image->tileCount; ++i) ReleaseTile(&image->tileTable[i]);
-    image->tileCount = kept;
+namespace {
+
+// The geometry of an image of level 0 alone.
+void ForgetCoarseLevels(ImagePyramid* image) {
     for (int32_t k = 1; k < PyramidMaxLevels; ++k) {
         image->levelWidth[k] = image->levelHeight[k] = 0;
         image->levelMaxX[k] = image->levelMaxY[k] = -1;
@@ -214,6 +213,17 @@ void DropCoarseLevels(ImagePyramid* image) {
     image->lastLevel = 0;
     image->footprintLevelLimit = 0;
     image->totalBytes = static_cast<int64_t>(image->levelWidth[0]) * image->levelHeight[0] * image->bytesPerPixel;
+}
+
+}  // namespace
+
+void DropCoarseLevels(ImagePyramid* image) {
+    if (!image || !image->tileTable || image->tileCount < 1 || image->lastLevel < 1) return;
+    // Level 0's tiles come first in the table; the rest of the table stays allocated, unused.
+    const int32_t kept = image->lastTile[0] + 1;
+    for (int32_t i = kept; i < image->tileCount; ++i) ReleaseTile(&image->tileTable[i]);
+    image->tileCount = kept;
+    ForgetCoarseLevels(image);
 }
 
 void ComputeLevelGeometry(ImagePyramid* image, int32_t width, int32_t height, int32_t bytesPerPixel) {
@@ -261,13 +271,13 @@ void ComputeLevelGeometry(ImagePyramid* image, int32_t width, int32_t height, in
 }
 
 bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, PixelType pixelType, TapEdgeMode tapEdgeMode,
-                      bool framed) {
+                      bool framed, ImageLevels levels) {
     if (!image || width < 1 || height < 1) return false;
     // A value cast from a code that names no type has no pixel bytes: its tiles would be empty.
     if (BytesPerPixel(pixelType) == 0) return false;
     if (framed && (width > INT32_MAX - 2 || height > INT32_MAX - 2)) return false;
     image->framed = framed ? 1 : 0;
-    if (!AllocPyramidTiles(image, pixelType, width, height)) return false;
+    if (!AllocPyramidTiles(image, pixelType, width, height, levels)) return false;
     image->pixelType = pixelType;
     image->channelCount = ChannelCount(pixelType);
     image->bytesPerChannel = BytesPerChannel(pixelType);
@@ -278,6 +288,7 @@ bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, PixelT
         total += static_cast<int64_t>(image->levelWidth[k]) * image->levelHeight[k];
     }
     image->totalBytes = total * image->bytesPerPixel;
+    if (levels == ImageLevels::ImageLevelsFinestOnly) ForgetCoarseLevels(image);
     image->wrapMode = WrapMode::WrapModeClamp;
     image->weightedReduce = 0;
     image->buildState = PyramidState::PyramidStateEmpty;
@@ -289,13 +300,18 @@ bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, PixelT
 
 ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, PixelType pixelType, TapEdgeMode tapEdgeMode,
                                  bool framed) {
+    return CreateImagePyramid(width, height, pixelType, tapEdgeMode, framed, ImageLevels::ImageLevelsAll);
+}
+
+ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, PixelType pixelType, TapEdgeMode tapEdgeMode,
+                                 bool framed, ImageLevels levels) {
     auto* image = static_cast<ImagePyramid*>(AllocPlain(sizeof(ImagePyramid)));
     if (!image) return nullptr;
     std::memset(image, 0, sizeof(ImagePyramid));
     BuildLanczosTable(&image->lanczos);
     image->tileTable = nullptr;
     image->tileCount = 0;
-    if (!InitImagePyramid(image, width, height, pixelType, tapEdgeMode, framed)) {
+    if (!InitImagePyramid(image, width, height, pixelType, tapEdgeMode, framed, levels)) {
         FreeAndClear(&image);
         return nullptr;
     }

@@ -99,12 +99,18 @@ int32_t BytesPerChannel(PixelType pixelType);
 // The stored value that stands for 1.0.
 float PixelFullScale(PixelType pixelType);
 
+// How many levels a new image has: all of them, or level 0 alone (as DropCoarseLevels leaves
+// an image) for a plane nothing reads coarser, which then never takes their memory.
+enum class ImageLevels : int32_t { ImageLevelsAll = 0, ImageLevelsFinestOnly = 1 };
+
 // Life cycle. Width and height are the inner size of level 0. New images are zero-filled.
 ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, PixelType pixelType, TapEdgeMode tapEdgeMode,
                                  bool framed);
+ImagePyramid* CreateImagePyramid(int32_t width, int32_t height, PixelType pixelType, TapEdgeMode tapEdgeMode,
+                                 bool framed, ImageLevels levels);
 void ConstructImagePyramid(ImagePyramid* image);
 bool InitImagePyramid(ImagePyramid* image, int32_t width, int32_t height, PixelType pixelType,
-                      TapEdgeMode tapEdgeMode, bool framed);
+                      TapEdgeMode tapEdgeMode, bool framed, ImageLevels levels = ImageLevels::ImageLevelsAll);
 void DestroyImagePyramid(ImagePyramid** image);
 void ReleaseImagePyramid(ImagePyramid* image);
 
@@ -114,7 +120,8 @@ struct ImageDeleter {
     void operator()(ImagePyramid* image) const { DestroyImagePyramid(&image); }
 };
 using ImagePtr = std::unique_ptr<ImagePyramid, ImageDeleter>;
-bool AllocPyramidTiles(ImagePyramid* image, PixelType pixelType, int32_t width, int32_t height);
+bool AllocPyramidTiles(ImagePyramid* image, PixelType pixelType, int32_t width, int32_t height,
+                       ImageLevels levels = ImageLevels::ImageLevelsAll);
 void FreePyramidTiles(ImagePyramid* image);
 // Frees every level but the finest: the image goes on as one of a single level, its level 0
 // untouched. For planes whose coarser levels nothing reads any more.

@@ -8,6 +8,7 @@
 #include "editions/e/FillAnalysis.h"
 #include "editions/e/FillGeometry.h"
 #include "engine/fields/FrameOperators.h"
+#include "engine/fields/HeldPlane.h"
 #include "engine/jobs/BandWorkers.h"
 #include "platform/Platform.h"
 #include "tests/editione/LayerFixture.h"
@@ -100,8 +101,9 @@ TEST(RasteriseTriangle, LaterTrianglesOverwriteEarlierOnes) {
 
 // The whole rasterisation, cut into bands of a row or two on eight processors, against the
 // triangles rasterised one after the other in their order, the holes filled pass by pass and
-// the frames replicated. The displacements fold and stretch the grid and are not a number at a
-// few corners; the layer is partly transparent.
+// the frames replicated; and the form that frees the opacity after the marks and makes map Y
+// itself. The displacements fold and stretch the grid and are not a number at a few corners;
+// the layer is partly transparent.
 struct RasteriseCase {
     int32_t w, h;
 };
@@ -116,13 +118,13 @@ TEST_P(RasteriseInverseMapBands, EqualsTheTrianglesInTheirOrder) {
         return state >> 8;
     };
     ImagePtr layer = MakeLayerWhere(c.w, c.h, [&](int32_t, int32_t) { return next() % 10 < 7; });
-    MapPlanes banded(c.w, c.h), plain(c.w, c.h);
+    MapPlanes banded(c.w, c.h), plain(c.w, c.h), freeing(c.w, c.h);
     for (int32_t y = 0; y < c.h + 2; ++y) {
         for (int32_t x = 0; x < c.w + 2; ++x) {
             const uint32_t r = next();
             const float dx = r % 97 == 0 ? std::nanf("") : static_cast<float>(r % 1201) / 200.0f - 3.0f;
             const float dy = static_cast<float>(next() % 1201) / 200.0f - 3.0f;
-            for (MapPlanes* p : {&banded, &plain}) {
+            for (MapPlanes* p : {&banded, &plain, &freeing}) {
                 SetFloat(x, y, p->dx.get(), 0, dx);
                 SetFloat(x, y, p->dy.get(), 0, dy);
             }
@@ -132,6 +134,8 @@ TEST_P(RasteriseInverseMapBands, EqualsTheTrianglesInTheirOrder) {
     PlatformSetProcessorCountOverride(8);
     SetBandWorkMinimum(1);
     RasteriseInverseMap(layer.get(), banded.dx.get(), banded.dy.get(), banded.mx.get(), banded.my.get());
+    LayerOpacity opacity = ReadLayerOpacity(layer.get(), 0);
+    freeing.my.reset(RasteriseInverseMapFreeing(&opacity, freeing.dx.get(), freeing.dy.get(), freeing.mx.get()));
     SetBandWorkMinimum(0);
     PlatformSetProcessorCountOverride(0);
 
@@ -147,19 +151,27 @@ TEST_P(RasteriseInverseMapBands, EqualsTheTrianglesInTheirOrder) {
     FillFrameAtLevel(BorderMode::BorderModeReplicate, plain.mx.get(), 0);
     FillFrameAtLevel(BorderMode::BorderModeReplicate, plain.my.get(), 0);
 
-    const std::vector<float> gotX = PlaneValues(banded.mx.get()), wantX = PlaneValues(plain.mx.get());
-    const std::vector<float> gotY = PlaneValues(banded.my.get()), wantY = PlaneValues(plain.my.get());
-    ASSERT_EQ(gotX.size(), wantX.size());
-    int32_t differ = 0;
-    for (size_t i = 0; i < gotX.size(); ++i) {
-        uint32_t a[2], b[2];
-        std::memcpy(&a[0], &gotX[i], 4);
-        std::memcpy(&b[0], &wantX[i], 4);
-        std::memcpy(&a[1], &gotY[i], 4);
-        std::memcpy(&b[1], &wantY[i], 4);
-        differ += a[0] != b[0] || a[1] != b[1];
+    ASSERT_TRUE(freeing.my);
+    EXPECT_EQ(opacity.opaque, nullptr);
+    EXPECT_EQ(freeing.my->lastLevel, 0);
+    const std::vector<float> wantX = PlaneValues(plain.mx.get());
+    const std::vector<float> wantY = PlaneValues(plain.my.get());
+    for (const MapPlanes* got : {&banded, &freeing}) {
+        const std::vector<float> gotX = PlaneValues(got->mx.get());
+        const std::vector<float> gotY = PlaneValues(got->my.get());
+        ASSERT_EQ(gotX.size(), wantX.size());
+        ASSERT_EQ(gotY.size(), wantY.size());
+        int32_t differ = 0;
+        for (size_t i = 0; i < gotX.size(); ++i) {
+            uint32_t a[2], b[2];
+            std::memcpy(&a[0], &gotX[i], 4);
+            std::memcpy(&b[0], &wantX[i], 4);
+            std::memcpy(&a[1], &gotY[i], 4);
+            std::memcpy(&b[1], &wantY[i], 4);
+            differ += a[0] != b[0] || a[1] != b[1];
+        }
+        EXPECT_EQ(differ, 0) << (got == &banded ? "banded" : "freeing");
     }
-    EXPECT_EQ(differ, 0);
     EXPECT_GT(plain.Written(), c.w * c.h / 2);  // the displacements write most of the map
 }
 
@@ -254,6 +266,28 @@ TEST(LevelConstraints, HoldRidgesAndTheOuterRingAtTheirOpacity) {
     // The frame of M replicates its edge.
     EXPECT_EQ(GetFloat(0, 2, m.get(), 0), 0.0f);
     EXPECT_EQ(GetFloat(6, 2, m.get(), 0), 1.0f);
+}
+
+// The level solve holds the ridges by bytes, and the walks get them back as a plane: the
+// inverted ridges with the outer ring held, frame included, bit for bit.
+TEST(LevelConstraints, RidgesMadeAgainFromTheirHeldPlaneAreTheInvertedRidges) {
+    ImagePtr r = MakePlane(5, 4);
+    FillPlane(r.get(), 1.0f);
+    SetFloat(2, 2, r.get(), 0, 0.0f);
+    SetFloat(4, 3, r.get(), 0, 0.0f);
+    SetFloat(0, 3, r.get(), 0, 0.0f);  // a ridge mark on the frame
+    HeldPlanePtr held(HoldLevelRidges(r.get()));
+    ASSERT_TRUE(held);
+    ImagePtr again(RidgesFromHeld(held.get()));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->lastLevel, 0);
+    const std::vector<float> want = PlaneValues(r.get());
+    const std::vector<float> got = PlaneValues(again.get());
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
+    EXPECT_EQ(GetFloat(0, 3, again.get(), 0), 1.0f);
+    EXPECT_EQ(GetFloat(2, 2, again.get(), 0), 1.0f);
+    EXPECT_EQ(GetFloat(3, 2, again.get(), 0), 0.0f);
 }
 
 TEST(KeepTransparentRidges, ClearsTheRingAndTheOpaqueRegion) {

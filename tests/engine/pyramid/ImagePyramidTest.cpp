@@ -389,6 +389,53 @@ TEST(ImagePyramidLifeCycle, DroppingCoarseLevelsKeepsTheFinest) {
     DropCoarseLevels(nullptr);
 }
 
+// An image made with level 0 alone is the whole image with its coarser levels dropped: the
+// same record, field for field, and level 0 stored alike; the coarser levels never take memory.
+TEST(ImagePyramidLifeCycle, FinestOnlyIsTheWholeImageWithoutItsCoarseLevels) {
+    struct Case {
+        int32_t w, h;
+        PixelType type;
+        bool framed;
+    };
+    for (const Case& c : {Case{1, 1, PixelType::PixelTypeGrayFloat, true}, Case{5, 3, PixelType::PixelTypeRgba8, false},
+                          Case{1100, 530, PixelType::PixelTypeGrayFloat, true},
+                          Case{1024, 600, PixelType::PixelTypeRgba16, false}}) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << (c.framed ? " framed" : ""));
+        ImagePtr whole = Create(c.w, c.h, c.type, c.framed);
+        ImagePtr finest(CreateImagePyramid(c.w, c.h, c.type, TapEdgeMode::TapEdgeClamp, c.framed,
+                                           ImageLevels::ImageLevelsFinestOnly));
+        ASSERT_TRUE(whole && finest);
+        DropCoarseLevels(whole.get());
+        EXPECT_EQ(finest->lastLevel, 0);
+        EXPECT_EQ(finest->tileCount, whole->tileCount);
+        EXPECT_EQ(finest->totalBytes, whole->totalBytes);
+        EXPECT_EQ(finest->footprintLevelLimit, whole->footprintLevelLimit);
+        for (int32_t k = 0; k < PyramidMaxLevels; ++k) {
+            EXPECT_EQ(finest->levelWidth[k], whole->levelWidth[k]) << k;
+            EXPECT_EQ(finest->levelHeight[k], whole->levelHeight[k]) << k;
+            EXPECT_EQ(finest->levelMaxX[k], whole->levelMaxX[k]) << k;
+            EXPECT_EQ(finest->levelScaleX[k], whole->levelScaleX[k]) << k;
+            EXPECT_EQ(finest->invLevelWidth[k], whole->invLevelWidth[k]) << k;
+            EXPECT_EQ(finest->firstTile[k], whole->firstTile[k]) << k;
+            EXPECT_EQ(finest->lastTile[k], whole->lastTile[k]) << k;
+            EXPECT_EQ(finest->tilesPerRow[k], whole->tilesPerRow[k]) << k;
+        }
+        for (int32_t t = 0; t < finest->tileCount; ++t) {
+            EXPECT_EQ(finest->tileTable[t].x0, whole->tileTable[t].x0) << t;
+            EXPECT_EQ(finest->tileTable[t].y0, whole->tileTable[t].y0) << t;
+            EXPECT_EQ(finest->tileTable[t].rows, whole->tileTable[t].rows) << t;
+            EXPECT_NE(finest->tileTable[t].data, nullptr) << t;
+        }
+    }
+    // A framed plane of level 0 alone, through the plane maker.
+    ImagePtr plane(CreateFramedPlane(700, 530, ImageLevels::ImageLevelsFinestOnly));
+    ASSERT_TRUE(plane);
+    EXPECT_EQ(plane->lastLevel, 0);
+    EXPECT_EQ(plane->levelWidth[0], 702);
+    EXPECT_EQ(plane->levelWidth[1], 0);
+    EXPECT_EQ(GetFloat(701, 531, plane.get(), 0), 0.0f);
+}
+
 TEST(ImagePyramidGeometry, LevelAndTileRectangles) {
     ImagePtr image = Create(600, 300, PixelType::PixelTypeRgba8);
     ASSERT_TRUE(image);
