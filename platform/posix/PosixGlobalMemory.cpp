@@ -1,25 +1,11 @@
 // Global memory stand-in: heap blocks, zero-filled unless asked otherwise (Linux has no
 // moveable memory).
-#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
 
 #include "platform/PlatformCommon.h"
-
-namespace {
-
-// Blocks of 4 MiB and more come straight from the system and go back to it when freed, as the
-// Windows heap does with large blocks. Left to itself, the C library raises that threshold
-// after each large block freed, up to 32 MiB, and keeps the freed planes and masks below it in
-// the heap: the memory of a run would then depend on the order of its frees.
-constexpr int LargeBlockBytes = 4 << 20;
-#ifdef M_MMAP_THRESHOLD
-const bool largeBlocksFromSystem = mallopt(M_MMAP_THRESHOLD, LargeBlockBytes) != 0;
-#endif
-
-}  // namespace
 
 void* PlatformGlobalAllocLocked(size_t size) {
     if (PlatformShouldFail(PlatformFailGlobalAlloc)) return nullptr;
