@@ -193,6 +193,18 @@ struct WideLaneState {
     int32_t index[MostWideLanes];  // -1: the lane holds no march
 };
 
+// The field at the taps of the lanes in `aside` (bits), read one lane at a time as the scalar
+// step reads them: for taps across a tile's edge or beyond the planes.
+inline void ReadTapsAside(const MarchField& f, uint32_t aside, const float* tapX, const float* tapY, float* fieldX,
+                          float* fieldY) {
+    for (uint32_t m = aside; m; m &= m - 1) {
+        const int32_t j = __builtin_ctz(m);
+        const BilinearTaps taps(tapX[j], tapY[j]);
+        fieldX[j] = f.readX.Bilinear(taps);
+        fieldY[j] = f.readY.Bilinear(taps);
+    }
+}
+
 // One step of the eight lanes from lane `first` (`live` their bits of lanes holding a march):
 // each lane does the scalar step's float operations in the same order. Taps across a tile's
 // edge or beyond the planes are read as the scalar step reads them. Returns the bits of the
@@ -242,12 +254,7 @@ struct WideLaneState {
         _mm256_storeu_ps(fieldY, fy);
         _mm256_storeu_ps(tapX, px);
         _mm256_storeu_ps(tapY, py);
-        for (uint32_t m = aside; m; m &= m - 1) {
-            const int32_t j = __builtin_ctz(m);
-            const BilinearTaps taps(tapX[j], tapY[j]);
-            fieldX[j] = f.readX.Bilinear(taps);
-            fieldY[j] = f.readY.Bilinear(taps);
-        }
+        ReadTapsAside(f, aside, tapX, tapY, fieldX, fieldY);
         fx = _mm256_loadu_ps(fieldX);
         fy = _mm256_loadu_ps(fieldY);
     }
@@ -371,12 +378,7 @@ struct WideLaneState {
         _mm512_storeu_ps(fieldY, fy);
         _mm512_storeu_ps(tapX, px);
         _mm512_storeu_ps(tapY, py);
-        for (uint32_t m = aside; m; m &= m - 1) {
-            const int32_t j = __builtin_ctz(m);
-            const BilinearTaps taps(tapX[j], tapY[j]);
-            fieldX[j] = f.readX.Bilinear(taps);
-            fieldY[j] = f.readY.Bilinear(taps);
-        }
+        ReadTapsAside(f, aside, tapX, tapY, fieldX, fieldY);
         fx = _mm512_loadu_ps(fieldX);
         fy = _mm512_loadu_ps(fieldY);
     }
