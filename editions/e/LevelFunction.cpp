@@ -27,12 +27,15 @@ HeldPlane* HoldLevelRidges(ImagePyramid* ridges) {
     InvertPlane(ridges);
     const int32_t w = ridges->levelWidth[0] - 2;
     const int32_t h = ridges->levelHeight[0] - 2;
-    auto rows = [&](int32_t begin, int32_t end) {
-        for (int32_t y = begin; y < end; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                if (OnOuterRing(x, y, w, h)) SetFloat(x + 1, y + 1, ridges, 0, 1.0f);
-    };
-    RunRowBandsOnce(0, h, w, rows);
+    // The outer ring holds the function too.
+    for (int32_t x = 0; x < w; ++x) {
+        SetFloat(x + 1, 1, ridges, 0, 1.0f);
+        SetFloat(x + 1, h, ridges, 0, 1.0f);
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        SetFloat(1, y + 1, ridges, 0, 1.0f);
+        SetFloat(w, y + 1, ridges, 0, 1.0f);
+    }
     return HeldPlaneFrom(ridges);
 }
 
