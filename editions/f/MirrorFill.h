@@ -54,8 +54,9 @@ float OpacityMaskAtClamped(int32_t x, int32_t y);
 bool IsOutsideLevel(int32_t x, int32_t y, const ImagePyramid* image, int32_t level);
 // The vector scaled to length 1 (the caller keeps the zero vector away).
 void Normalize2(double x, double y, double* outX, double* outY);
-// The integer position of a mask test (truncation towards zero); a position that is not
-// finite or lies far beyond any layer gives a position outside every layer.
+// The integer position of a mask test (truncation towards zero, and -1, the layer's top and
+// left border line, to 0); a position that is not finite or lies far beyond any layer gives a
+// position outside every layer.
 int32_t MaskIndex(float v);
 
 // The source position of cell (x, y) of a render job's corner grid.

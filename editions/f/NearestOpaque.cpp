@@ -41,6 +41,10 @@ struct SearchImages {
 int32_t MaskIndex(float v) {
     // Far beyond any layer, and every non-finite value, reads as outside.
     if (!(std::fabs(v) < 1e9f)) return -1;
+    // The layer's top and left border lines read its first row and column, as every point just
+    // inside them does; read as outside, a corner there could never land where the gradient runs
+    // along the border.
+    if (v == -1.0f) return 0;
     return static_cast<int32_t>(v);
 }
 

@@ -1,6 +1,6 @@
 // Edition F's search: the mask accessors, the mirror back towards the layer, the mirror across a
-// straight edge in one step, narrow gaps that never reach the mask, a gradient of zero that ends
-// the search where it is, and the corner hooks.
+// straight edge in one step, corners on the layer's top and left border lines, narrow gaps that
+// never reach the mask, a gradient of zero that ends the search where it is, and the corner hooks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +32,8 @@ TEST_F(Search, MaskAccessorsTruncateAndAreZeroBeyondTheLayer) {
     EXPECT_EQ(OpacityMaskAt(9, 6), 0.0f);
     EXPECT_EQ(OpacityMaskAt(9, 5), 1.0f);
     EXPECT_EQ(MaskIndex(-0.5f), 0);  // truncated towards zero: column 0, inside
+    EXPECT_EQ(MaskIndex(-1.0f), 0);  // the top and left border line reads the first row and column
+    EXPECT_EQ(MaskIndex(-1.5f), -1);
     EXPECT_EQ(OpacityMaskAt(MaskIndex(-0.5f), 0), 1.0f);
     EXPECT_EQ(OpacityMaskAtClamped(-7, 40), 1.0f);
     EXPECT_TRUE(IsOutsideLevel(-1, 0, layer.get(), 0));
@@ -52,7 +54,7 @@ TEST_F(Search, PointsBeyondTheLayerAreMirroredBackFirst) {
         {4.0f, -2.5f, 4.0f, 0.5f},    // y < -1: -2 - y
         {12.5f, 3.0f, 7.5f, 3.0f},    // x > w: 2w - x
         {4.0f, 8.0f, 4.0f, 4.0f},     // y > h: 2h - y
-        {-0.5f, -1.0f, -0.5f, -1.0f}, // within [-1, w] x [-1, h]: kept (and off the mask)
+        {-0.5f, -1.0f, -0.5f, -1.0f}, // within [-1, w] x [-1, h]: kept (the line y = -1 reads row 0)
         {-30.0f, 1.0f, -8.0f, 1.0f},  // x < -1 gives 28 > w, mirrored again: still beyond the layer
     };
     for (const Case& c : cases) {
@@ -87,6 +89,47 @@ TEST_F(Search, StraightEdgeIsMirroredInOneStep) {
         EXPECT_EQ(FindNearestOpaque(onMask, 6.0f, &sx, &sy), 1);
         EXPECT_EQ(sx, onMask);
         EXPECT_EQ(sy, 6.0f);
+        ReleaseFillImages(nullptr);
+    }
+}
+
+TEST_F(Search, CornersOnTheTopAndLeftBorderLinesFindTheirSourceAsTheCornerInsideDoes) {
+    // A straight edge meets the border at a right angle, so the distance gradient runs along
+    // it: opaque columns 0..19 (rows 0..19 when turned) of a 40 x 24 layer (24 x 40 turned).
+    // A corner on the line x = -1 or y = -1 is moved by its search as the corner one step
+    // inside is, and lands on the mask as that one does.
+    struct Case {
+        bool turned;
+        float x, y;    // on the border line
+        float ix, iy;  // one step inside
+    };
+    const Case cases[] = {
+        {false, 21.0f, -1.0f, 21.0f, 0.0f},  // over the transparent part: mirrored along the line
+        {false, 25.5f, -1.0f, 25.5f, 0.0f},
+        {false, 38.0f, -1.0f, 38.0f, 0.0f},
+        {false, 5.0f, -1.0f, 5.0f, 0.0f},    // over an opaque pixel: its own source
+        {false, -1.0f, 6.0f, 0.0f, 6.0f},
+        {false, -1.0f, -1.0f, 0.0f, 0.0f},
+        {true, -1.0f, 21.0f, 0.0f, 21.0f},
+        {true, -1.0f, 25.5f, 0.0f, 25.5f},
+        {true, -1.0f, 38.0f, 0.0f, 38.0f},
+        {true, -1.0f, 5.0f, 0.0f, 5.0f},
+        {true, 6.0f, -1.0f, 6.0f, 0.0f},
+    };
+    for (bool turned : {false, true}) {
+        Build(turned ? 24 : 40, turned ? 40 : 24,
+              [&](int32_t x, int32_t y) { return (turned ? y : x) < 20 ? 255 : 0; });
+        for (const Case& c : cases) {
+            if (c.turned != turned) continue;
+            SCOPED_TRACE(::testing::Message() << (turned ? "turned " : "") << c.x << "," << c.y);
+            float sx = 0.0f, sy = 0.0f, isx = 0.0f, isy = 0.0f;
+            FindNearestOpaque(c.x, c.y, &sx, &sy);
+            FindNearestOpaque(c.ix, c.iy, &isx, &isy);
+            EXPECT_EQ(OpacityMaskAt(MaskIndex(isx), MaskIndex(isy)), 1.0f);
+            EXPECT_EQ(OpacityMaskAt(MaskIndex(sx), MaskIndex(sy)), 1.0f);
+            EXPECT_NEAR(sx - c.x, isx - c.ix, 1e-3f);
+            EXPECT_NEAR(sy - c.y, isy - c.iy, 1e-3f);
+        }
         ReleaseFillImages(nullptr);
     }
 }
