@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Opens the about box and the refusal alerts of each 64-bit module under wine64 on a virtual
-# display (Xvfb), checks them with the Windows test program about_box_probe.exe, and keeps the
-# screenshots as PNG pictures for a person to look at (build-win64/about-box/<module>/). Then
-# checks edition F's extra dialog entries the same way (extra_dialogs_probe.exe, extra-dialogs/),
-# and the pictures its extras draw into a window (extras_drawing_probe.exe, extras-drawing/).
+# Opens the about box and the refusal alerts of each module of a Windows build under Wine on a
+# virtual display (Xvfb), checks them with the Windows test program about_box_probe.exe of the
+# same build, and keeps the screenshots as PNG pictures for a person to look at
+# (build-win*/about-box/<module>/). Then checks edition F's extra dialog entries the same way
+# (extra_dialogs_probe.exe, extra-dialogs/), and the pictures its extras draw into a window
+# (extras_drawing_probe.exe, extras-drawing/):
+#   scripts/check-about-box-wine.sh [win64]   the 64-bit modules under wine64; the extras in
+#                                             edition F's 64-bit test build
+#   scripts/check-about-box-wine.sh win32     the real 32-bit module under 32-bit Wine, extras and all
 # Every step has a time limit. The closing line reads "about-box-wine: N passed, M failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-win=$root/build-win64
+build=${1:-win64}
+[[ $build == win64 || $build == win32 ]] || { echo "usage: scripts/check-about-box-wine.sh [win64|win32]" >&2; exit 2; }
+win=$root/build-$build
 probe=$win/tests/about_box_probe.exe
 out=$win/about-box
 
@@ -22,9 +28,10 @@ give_up() {
   exit 1
 }
 
-[[ -x $wine ]] || give_up "$wine is missing (scripts/install-deps.sh installs wine64)"
+why=$(wine_missing)
+[[ -z $why ]] || give_up "$why"
 command -v Xvfb >/dev/null || give_up "Xvfb is missing (scripts/install-deps.sh installs xvfb)"
-[[ -f $probe ]] || give_up "$probe is not built (scripts/build.sh win64)"
+[[ -f $probe ]] || give_up "$probe is not built (scripts/build.sh $build)"
 
 # A virtual display of our own, on the first free display number.
 display=90
@@ -76,13 +83,15 @@ for module in "$win"/modules/*.8bf; do
   run_probe "$probe" "$module" "$out/${name// /-}" "about box and alerts of $name"
 done
 
-# The 32-bit module's extra dialog entries, with the dialogs of edition F's 64-bit test build.
+# Edition F's extra dialog entries, with the dialogs of the 32-bit module itself or of edition
+# F's 64-bit test build.
 extras_probe=$win/tests/extra_dialogs_probe.exe
 f_module="$win/modules/Tarnwell F-150 64bit-test.8bf"
+[[ $build == win32 ]] && f_module="$win/modules/Tarnwell F-150 32bit.8bf"
 if [[ -f $extras_probe && -f $f_module ]]; then
   run_probe "$extras_probe" "$f_module" "$out/extra-dialogs" "extra dialog entries of edition F"
 else
-  echo "FAIL $extras_probe or $f_module is not built (scripts/build.sh win64)"
+  echo "FAIL $extras_probe or $f_module is not built (scripts/build.sh $build)"
   failed=$((failed + 1))
 fi
 
@@ -91,7 +100,7 @@ drawing_probe=$win/tests/extras_drawing_probe.exe
 if [[ -f $drawing_probe && -f $f_module ]]; then
   run_probe "$drawing_probe" "$f_module" "$out/extras-drawing" "pictures drawn by edition F's extras"
 else
-  echo "FAIL $drawing_probe or $f_module is not built (scripts/build.sh win64)"
+  echo "FAIL $drawing_probe or $f_module is not built (scripts/build.sh $build)"
   failed=$((failed + 1))
 fi
 

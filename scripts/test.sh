@@ -3,13 +3,16 @@
 #   1. all native tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #   2. the tests of threads and the job runner under ThreadSanitizer
 #   3. the checks of each Windows module (machine, exports, imports, resources)
-#   4. the Windows programs and the 64-bit modules under wine64, and their about boxes and
-#      alerts on a virtual display
-# Exits non-zero when anything fails; the last line sums up.
+#   4. the 64-bit Windows programs and modules under wine64, and their about boxes and alerts
+#      on a virtual display
+#   5. the i386 Windows programs and the real 32-bit module under 32-bit Wine (through qemu's
+#      user-mode emulator where the kernel runs no i386 program), its about box and alerts too
+# Exits non-zero when anything fails; the last line sums up. JOBS holds the builds and the
+# native tests to that many processors (default: all).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 started=$(date +%s)
 passed=0
 failed=0
@@ -65,15 +68,18 @@ finish() {
 
 mkdir -p build-logs
 t0=$SECONDS
-if ! bash scripts/install-deps.sh; then
+# A failed step of the set-up is counted and the rest goes on: whatever it left missing fails
+# the builds or the checks that need it, each with its own line below.
+if bash scripts/install-deps.sh; then
+  note "install packages" 1 0 $((SECONDS - t0))
+else
   note "install packages" 0 1 $((SECONDS - t0))
-  finish
 fi
 
 declare -A built
 for config in asan tsan win64 win32; do
   t0=$SECONDS
-  if bash scripts/build.sh "$config" >"build-logs/build-$config.log" 2>&1; then
+  if JOBS=$jobs bash scripts/build.sh "$config" >"build-logs/build-$config.log" 2>&1; then
     built[$config]=1
     note_build "$config" 1 $((SECONDS - t0))
   else
@@ -103,7 +109,12 @@ if [[ ${built[win64]:-} && ${built[win32]:-} ]]; then
     python3 scripts/check_module_resources.py build-win64/modules/*.8bf build-win32/modules/*.8bf
 fi
 if [[ ${built[win64]:-} ]]; then
-  run_counted "Windows builds under wine64" build-logs/wine-checks.log bash scripts/wine-checks.sh
-  run_counted "about box and alerts (wine, Xvfb)" build-logs/about-box-wine.log bash scripts/check-about-box-wine.sh
+  run_counted "Windows builds under wine64" build-logs/wine-checks.log bash scripts/wine-checks.sh win64
+  run_counted "about box and alerts (wine64, Xvfb)" build-logs/about-box-wine.log bash scripts/check-about-box-wine.sh win64
+fi
+if [[ ${built[win32]:-} ]]; then
+  run_counted "i386 test programs (32-bit Wine)" build-logs/wine32-programs.log bash scripts/wine-checks.sh win32 programs
+  run_counted "32-bit module fills (32-bit Wine)" build-logs/wine32-fills.log bash scripts/wine-checks.sh win32 fills
+  run_counted "about box and alerts (32-bit Wine)" build-logs/about-box-wine32.log bash scripts/check-about-box-wine.sh win32
 fi
 finish

@@ -1,4 +1,4 @@
-// Drives a 64-bit module's about box and alerts on a real (or emulated) Windows desktop.
+// Drives a module's about box and alerts on a real (or emulated) Windows desktop.
 //
 //     about_box_probe MODULE.8bf OUT_DIR
 //
