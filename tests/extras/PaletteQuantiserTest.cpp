@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "extras/PaletteQuantiser.h"
@@ -159,6 +162,33 @@ TEST(DiffusionCoefficients, TheRowsGivenInTheDescription) {
     }
 }
 
+// The published table (one row "r dl d" a line, # for comments); this module keeps its own
+// row 64.
+TEST(DiffusionCoefficients, ThePublishedRows) {
+    std::ifstream in(TW_DIFFUSION_TABLE);
+    ASSERT_TRUE(in.good()) << TW_DIFFUSION_TABLE;
+    std::vector<DiffusionWeights> published;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        DiffusionWeights w{};
+        ASSERT_TRUE(fields >> w.ahead >> w.downBehind >> w.down) << line;
+        published.push_back(w);
+    }
+    ASSERT_EQ(published.size(), 128u);
+    EXPECT_EQ(published[64].ahead, 1);
+    EXPECT_EQ(published[64].downBehind, 1);
+    EXPECT_EQ(published[64].down, 0);
+    published[64] = {11, 10, 0};
+    for (int32_t i = 0; i < 128; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(DiffusionCoefficients[i].ahead, published[i].ahead);
+        EXPECT_EQ(DiffusionCoefficients[i].downBehind, published[i].downBehind);
+        EXPECT_EQ(DiffusionCoefficients[i].down, published[i].down);
+    }
+}
+
 TEST(DiffusionCoefficients, IntensitiesAbove127UseTheMirroredRow) {
     EXPECT_EQ(&DiffusionWeightsFor(200), &DiffusionCoefficients[55]);
     EXPECT_EQ(&DiffusionWeightsFor(128), &DiffusionCoefficients[127]);
@@ -167,17 +197,48 @@ TEST(DiffusionCoefficients, IntensitiesAbove127UseTheMirroredRow) {
     EXPECT_EQ(&DiffusionWeightsFor(0), &DiffusionCoefficients[0]);
 }
 
-// One row: 200 turns white with error -55, of which row 55 (2311, 1880, 513) sends
-// trunc(-55 x 2311 / 4704) = -27 ahead; the next pixel, 154, becomes 127 and turns black.
-// Row 54 would send -26 (128: white).
+// The shares (ahead, down, down-behind) a row of weights gives an error e, divided with
+// truncation toward zero.
+std::array<int32_t, 3> Shares(int32_t e, const DiffusionWeights& w) {
+    const int32_t sum = w.ahead + w.downBehind + w.down;
+    const int32_t ahead = e * w.ahead / sum;
+    const int32_t down = e * w.down / sum;
+    return {ahead, down, e - ahead - down};
+}
+
+// The middle pixel of the top row is quantised with error v - top against a table of every gray
+// from 20 to top; all other pixels are 60, land on an entry exactly and send nothing, so they show
+// the shares sent ahead, down and down-behind. Each error is chosen so that those shares come
+// from one row of weights only: the row of the pixel's intensity, mirrored above 127.
 TEST(QuantiseToColourTable, TheCoefficientRowOfTheInputIntensity) {
-    ImagePtr image = MakeImage(2, 1, PixelType::PixelTypeRgba8);
-    SetTexelRgba8(0, 0, image.get(), 0, 200, 200, 200, 255);
-    SetTexelRgba8(1, 0, image.get(), 0, 154, 154, 154, 255);
-    Table table(BlackWhite);
-    QuantiseToColourTable(image.get(), 0, table.Get(), false, true);
-    EXPECT_EQ(At(image.get(), 0, 0)[0], 255);
-    EXPECT_EQ(At(image.get(), 1, 0)[0], 0);
+    struct Case {
+        int32_t intensity;
+        int32_t top;  // the brightest entry, the one chosen
+        int32_t row;
+    };
+    const Case cases[] = {{200, 106, 55}, {191, 105, 64}, {180, 103, 75}, {160, 93, 95}, {128, 87, 127}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.intensity);
+        std::vector<Rgb> grays;
+        for (int32_t g = 20; g <= c.top; ++g) grays.push_back({g, g, g});
+        Table table(grays);
+        ImagePtr image = Flat(3, 2, {60, 60, 60});
+        SetTexelRgba8(1, 0, image.get(), 0, c.intensity, c.intensity, c.intensity, 255);
+        QuantiseToColourTable(image.get(), 0, table.Get(), false, true);
+
+        ASSERT_EQ(At(image.get(), 1, 0)[0], c.top);
+        const int32_t e = c.intensity - c.top;
+        const std::array<int32_t, 3> seen{At(image.get(), 2, 0)[0] - 60, At(image.get(), 1, 1)[0] - 60,
+                                          At(image.get(), 0, 1)[0] - 60};
+        EXPECT_EQ(seen[0] + seen[1] + seen[2], e);
+        EXPECT_EQ(At(image.get(), 2, 1)[0], 60);
+        for (int32_t i = 0; i < 128; ++i) {
+            const DiffusionWeights& w = DiffusionCoefficients[i];
+            const DiffusionWeights& own = DiffusionCoefficients[c.row];
+            const bool sameWeights = w.ahead == own.ahead && w.downBehind == own.downBehind && w.down == own.down;
+            EXPECT_EQ(Shares(e, w) == seen, sameWeights) << "row " << i;
+        }
+    }
 }
 
 // A row of errors carried only along the row (the downward shares are dropped at the end).
