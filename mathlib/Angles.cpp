@@ -9,6 +9,10 @@ constexpr double Pi = 3.141592653589793;
 constexpr double TwoPi = 6.283185307179586;
 constexpr double InvTwoPi = 0.15915494309189535;
 constexpr double InvPi = 0.3183098861837907;
+
+// The sine and cosine of a float angle taken in double and rounded to float.
+float RoundedSin(float a) { return static_cast<float>(std::sin(static_cast<double>(a))); }
+float RoundedCos(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
 }  // namespace
 
 double Atan2XY(double x, double y) { return std::atan2(y, x); }
@@ -69,17 +73,18 @@ Vec3 SphereDirFromUV(double u, double v) {
     const double y = std::sin((v - 0.5) * -Pi);
     const double r = std::sqrt(1.0 - y * y);
     const float phi = static_cast<float>((u - 0.5) * TwoPi);
-    const double s = static_cast<float>(std::sin(phi)), c = static_cast<float>(std::cos(phi));
+    // Not the float functions: they can land one unit in the last place away.
+    const double s = RoundedSin(phi), c = RoundedCos(phi);
     return Vec3{s * r, y, c * r};
 }
 
 void SphereDirFromUVOut(double u, double v, Vec3* out) { *out = SphereDirFromUV(u, v); }
 
 void SphereDirFromUVF(float u, float v, Vec3F* out) {
-    const float y = std::sin((v - 0.5f) * -static_cast<float>(Pi));
+    const float y = RoundedSin((v - 0.5f) * -static_cast<float>(Pi));
     const float r = std::sqrt(1.0f - y * y);
     const float phi = (u - 0.5f) * static_cast<float>(TwoPi);
-    *out = Vec3F{std::sin(phi) * r, y, std::cos(phi) * r};
+    *out = Vec3F{RoundedSin(phi) * r, y, RoundedCos(phi) * r};
 }
 
 Vec3 SphereDirFromLonLat(double lon, double lat) {

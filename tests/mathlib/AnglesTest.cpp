@@ -107,6 +107,40 @@ TEST(SphereDirFromUV, CentreAndQuarter) {
     EXPECT_NEAR(f.z, 0.0f, 1e-6f);
 }
 
+// The sine and cosine are the double functions of the float angle rounded to float: at these
+// angles the float functions give one unit in the last place more or less (sinf(-0x1.49bdd8p+1)
+// = -0x1.1257ep-1, cosf(-0x1.7d36a2p+0) = 0x1.4e32p-4, sinf(0x1.9083fp-1) = 0x1.68e646p-1).
+// On the equator the radius is 1, so the components are the rounded values themselves.
+TEST(SphereDirFromUV, SineAndCosineAreRoundedFromDouble) {
+    struct Case {
+        double u;
+        float x, z;  // sin and cos of the float angle (u - 0.5) 2 pi, rounded to float
+    };
+    const Case cases[] = {{0.09, -0x1.1257e2p-1f, -0x1.b04bc2p-1f}, {0.263, -0x1.fe4bp-1f, 0x1.4e31fep-4f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.u);
+        const Vec3 d = SphereDirFromUV(c.u, 0.5);
+        EXPECT_TRUE(SameBits(d.x, static_cast<double>(c.x)));
+        EXPECT_TRUE(SameBits(d.y, -0.0));
+        EXPECT_TRUE(SameBits(d.z, static_cast<double>(c.z)));
+        Vec3 out{};
+        SphereDirFromUVOut(c.u, 0.5, &out);
+        EXPECT_TRUE(SameBits(out.x, static_cast<double>(c.x)));
+        EXPECT_TRUE(SameBits(out.z, static_cast<double>(c.z)));
+        Vec3F f{};
+        SphereDirFromUVF(static_cast<float>(c.u), 0.5f, &f);
+        EXPECT_TRUE(SameBits(f.x, c.x));
+        EXPECT_TRUE(SameBits(f.z, c.z));
+    }
+    // The float form's height: sin((0.251 - 0.5)(-pi)) in float is 0x1.68e648p-1; the radius
+    // follows from it, and at u = 0.5 it is all of z.
+    Vec3F f{};
+    SphereDirFromUVF(0.5f, 0.251f, &f);
+    EXPECT_TRUE(SameBits(f.y, 0x1.68e648p-1f));
+    EXPECT_TRUE(SameBits(f.x, 0.0f));
+    EXPECT_TRUE(SameBits(f.z, std::sqrt(1.0f - 0x1.68e648p-1f * 0x1.68e648p-1f)));
+}
+
 TEST(SphereUVFromDir, PolesAndCentre) {
     Vec3 up{0, 1.2, 0};
     double u = -1, v = -1;
