@@ -12,7 +12,8 @@ void BuildGaussianKernelTable(LanczosTable* table) {
             const float exponent = -4.0f * (s * s);
             w[j] = static_cast<float>(std::pow(2.0, static_cast<double>(exponent))) - 1.0f / 65536.0f;
         }
-        const double inv = 1.0 / static_cast<double>(w[4] + (((w[1] + w[0]) + w[2]) + w[3]));
+        // The weights summed in double, not float: a float sum moves W4 by an ulp or two.
+        const double inv = 1.0 / (static_cast<double>(w[4]) + (((static_cast<double>(w[1]) + w[0]) + w[2]) + w[3]));
         float weight[LanczosWeightSets];
         for (int32_t k = 0; k < 4; ++k) weight[k] = static_cast<float>(inv * static_cast<double>(w[k]));
         weight[4] = 1.0f - (((weight[1] + weight[0]) + weight[2]) + weight[3]);

@@ -23,6 +23,21 @@ TEST(KernelTables, GaussianCheckValues) {
     EXPECT_NEAR(table.weights[1][64], table.weights[3][64], 1e-6f);
 }
 
+// The five weights are summed in double before the reciprocal. A float sum gives phase 17 a
+// W4 of 0x1.33dp-11 and W2 of 0x1.5821dep-1, and phase 81, whose last tap lies at s = 2 where w
+// is 0, a W4 of -2^-23 instead of 0.
+TEST(KernelTables, GaussianWeightsNormalisedByADoubleSum) {
+    LanczosTable table;
+    BuildGaussianKernelTable(&table);
+    const float phase17[5] = {0.0f, 0x1.666648p-8f, 0x1.5821ep-1f, 0x1.4988c6p-2f, 0x1.33cp-11f};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(table.weights[k][17], phase17[k]) << k;
+        EXPECT_EQ(table.weightsFloat[k][17], phase17[k]) << k;
+    }
+    EXPECT_EQ(table.weights[4][81], 0.0f);
+    EXPECT_EQ(table.weightsFloat[4][81], 0.0f);
+}
+
 TEST(KernelTables, GaussianFixedPointRowsSumExactly) {
     LanczosTable table;
     BuildGaussianKernelTable(&table);
