@@ -38,9 +38,29 @@ TEST(KernelTables, GaussianWeightsNormalisedByADoubleSum) {
     EXPECT_EQ(table.weightsFloat[4][81], 0.0f);
 }
 
+// Worked by hand. Phase 0 puts the taps at s = -2 (held), -1.5, -0.5, 0.5 and 1.5, so in units
+// of 2^-16 w = (0, 127, 32767, 32767, 127) and W_k = w_k / 65788: W1 x 2048 = 3.95 and W2 x 2048
+// = 1020.05, truncated to 3 and 1020, and the last row takes the rest, 2048 - 2043 = 5 (not the
+// 3 of its own weight); x 32768 they are 63.26 and 16320.74, the rest 65. Phase 64 puts them at
+// -2, -1, 0, 1, 2: w = (0, 4095, 65535, 4095, 0) / 65536, W_k = w_k / 73725, so 113.75 and
+// 1820.49 give (0, 113, 1820, 113, 2), and 1820.07 and 29127.85 give (0, 1820, 29127, 1820, 1).
 TEST(KernelTables, GaussianFixedPointRowsSumExactly) {
     LanczosTable table;
     BuildGaussianKernelTable(&table);
+    struct Phase {
+        int p;
+        int32_t rows8[5], rows16[5];
+    };
+    const Phase phases[] = {{0, {0, 3, 1020, 1020, 5}, {0, 63, 16320, 16320, 65}},
+                            {64, {0, 113, 1820, 113, 2}, {0, 1820, 29127, 1820, 1}}};
+    for (const Phase& ph : phases) {
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_EQ(table.weights8[k][ph.p], ph.rows8[k]) << ph.p << " " << k;
+            EXPECT_EQ(table.weights16[k][ph.p], ph.rows16[k]) << ph.p << " " << k;
+        }
+    }
+    // In every phase the integer rows sum exactly to 2048 and 32768, and the float rows to 1
+    // within float rounding.
     for (int p = 0; p < LanczosPhases; ++p) {
         int32_t sum8 = 0, sum16 = 0;
         float sumFloat = 0.0f;
@@ -49,14 +69,11 @@ TEST(KernelTables, GaussianFixedPointRowsSumExactly) {
             sum16 += table.weights16[k][p];
             sumFloat += table.weightsFloat[k][p];
             ASSERT_GE(table.weights8[k][p], 0) << p;  // a bell has no negative lobes
+            ASSERT_GE(table.weights16[k][p], 0) << p;
         }
         ASSERT_EQ(sum8, 2048) << p;
         ASSERT_EQ(sum16, 32768) << p;
         ASSERT_NEAR(sumFloat, 1.0f, 1e-6f) << p;
-        for (int k = 0; k < 4; ++k) {
-            ASSERT_EQ(table.weights8[k][p], static_cast<int32_t>(table.weights[k][p] * 2048.0f)) << p;
-            ASSERT_EQ(table.weights16[k][p], static_cast<int32_t>(table.weights[k][p] * 32768.0f)) << p;
-        }
     }
 }
 
