@@ -10,8 +10,9 @@
 #include "engine/fields/FrameOperators.h"
 #include "engine/pyramid/ImagePyramid.h"
 
-// ReduceScaledLevel over the whole of level + 1. Returns 1 when a block sum was NaN (the NaN
-// is written all the same), 0 otherwise or when nothing was reduced.
+// The module's flag-returning ReduceScaledLevel, named apart from the engine's routine of that
+// name, which returns nothing: the 2 x 2 reduction over the whole of level + 1. Returns 1 when a
+// block sum was NaN (the NaN is written all the same), 0 otherwise or when nothing was reduced.
 int32_t ReduceScaledLevelWhole(ImagePyramid* image, int32_t level, ReduceKind kind, BorderMode borderMode);
 
 // Position (x, y) of the finer grid lies at texel (x >> 1, y >> 1) of `level`, between it

@@ -47,7 +47,8 @@ void SetTexelAtNormalised(float u, float v, ImagePyramid* image, int32_t level, 
 void* TexelAddress(int32_t x, int32_t y, const ImagePyramid* image, int32_t level);
 // The tile table index of the clamped position.
 int32_t TileIndexOf(int32_t x, int32_t y, const ImagePyramid* image, int32_t level);
-// The tile edge, 512.
+// The tile edge, 512: the module's tile-size routine, named apart from the engine's constant
+// PyramidTileSize, which holds that name.
 int32_t PyramidTileEdge();
 
 // ---- The alpha byte of 8-bit RGBA pixels (other pixel types are left alone).
