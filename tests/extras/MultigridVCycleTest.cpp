@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/fields/FrameOperators.h"
 #include "engine/fields/MultigridSolver.h"
@@ -11,47 +14,58 @@
 
 namespace {
 
-// A guided problem: P and Q the differences of a smooth bump on a slope, U at 0; optionally
-// one pixel held at the bump's value.
+// A guided problem: P and Q the differences of a smooth bump on a slope, U at 0; held pixels
+// (by default one) at the bump's value.
 struct GuidedProblem {
-    static constexpr int32_t Size = 32;
+    struct Pixel {
+        int32_t x, y;
+    };
     static constexpr int32_t HeldX = 16;
     static constexpr int32_t HeldY = 14;
-    ImagePtr u = MakeFramed(Size, Size);
-    ImagePtr p = MakeFramed(Size, Size);
-    ImagePtr q = MakeFramed(Size, Size);
-    ImagePtr m = MakeFramed(Size, Size);
-    ImagePtr v = MakeFramed(Size, Size);
+    int32_t width;
+    int32_t height;
+    ImagePtr u = MakeFramed(width, height);
+    ImagePtr p = MakeFramed(width, height);
+    ImagePtr q = MakeFramed(width, height);
+    ImagePtr m = MakeFramed(width, height);
+    ImagePtr v = MakeFramed(width, height);
     HeldPlanePtr heldPlane;
-    bool held;
+    bool held;  // the problem takes the held plane and V (true also when it holds no pixel)
 
-    static float Bump(int32_t x, int32_t y) {
-        const float dx = static_cast<float>(x - 16) / 8.0f;
-        const float dy = static_cast<float>(y - 14) / 6.0f;
+    // Centred at (16, 14) with radii 8 and 6 on 32 x 32, in proportion on other sizes.
+    float Bump(int32_t x, int32_t y) const {
+        const float dx = static_cast<float>(x - width / 2) / (static_cast<float>(width) / 4.0f);
+        const float dy = static_cast<float>(y - height * 7 / 16) / (static_cast<float>(height) * 3.0f / 16.0f);
         return std::exp(-(dx * dx + dy * dy)) + 0.02f * static_cast<float>(x);
     }
-    explicit GuidedProblem(bool withHeldPixel = true) : held(withHeldPixel) {
-        FillLevel(p.get(), 0, [](int32_t x, int32_t y) { return Bump(x + 1, y) - Bump(x, y); });
-        FillLevel(q.get(), 0, [](int32_t x, int32_t y) { return Bump(x, y + 1) - Bump(x, y); });
-        SetFloat(HeldX, HeldY, m.get(), 0, 1.0f);
-        SetFloat(HeldX, HeldY, v.get(), 0, Bump(HeldX, HeldY));
+    GuidedProblem(int32_t w, int32_t h, const std::vector<Pixel>& heldPixels)
+        : width(w), height(h), held(!heldPixels.empty()) {
+        FillLevel(p.get(), 0, [&](int32_t x, int32_t y) { return Bump(x + 1, y) - Bump(x, y); });
+        FillLevel(q.get(), 0, [&](int32_t x, int32_t y) { return Bump(x, y + 1) - Bump(x, y); });
+        for (const Pixel& pixel : heldPixels) {
+            SetFloat(pixel.x, pixel.y, m.get(), 0, 1.0f);
+            SetFloat(pixel.x, pixel.y, v.get(), 0, Bump(pixel.x, pixel.y));
+        }
         heldPlane = HeldFrom(m);
     }
+    explicit GuidedProblem(bool withHeldPixel = true)
+        : GuidedProblem(32, 32, withHeldPixel ? std::vector<Pixel>{{HeldX, HeldY}} : std::vector<Pixel>{}) {}
     HeldPlane* M() const { return held ? heldPlane.get() : nullptr; }
     ImagePyramid* V() const { return held ? v.get() : nullptr; }
     MultigridProblem Problem() const {
         return {u.get(), BorderMode::BorderModeReplicate, p.get(), q.get(), BorderMode::BorderModeReplicate, M(), V()};
     }
 
-    // What the guided sweep drives to 0: the sum over the inner pixels of the squared
+    // What the guided sweep drives to 0 at the free pixels: the sum over them of the squared
     // divergence of (grad U - (P, Q)), the frame taken as the sweep sees it.
     double SweepResidual() const {
         const ImagePyramid* uu = u.get();
         const ImagePyramid* pp = p.get();
         const ImagePyramid* qq = q.get();
         double sum = 0.0;
-        for (int32_t y = 1; y <= Size; ++y) {
-            for (int32_t x = 1; x <= Size; ++x) {
+        for (int32_t y = 1; y <= height; ++y) {
+            for (int32_t x = 1; x <= width; ++x) {
+                if (GetFloat(x, y, m.get(), 0) != 0.0f) continue;
                 const double r = static_cast<double>(GetFloat(x + 1, y, uu, 0)) - GetFloat(x, y, pp, 0) +
                                  GetFloat(x - 1, y, uu, 0) + GetFloat(x - 1, y, pp, 0) + GetFloat(x, y + 1, uu, 0) -
                                  GetFloat(x, y, qq, 0) + GetFloat(x, y - 1, uu, 0) + GetFloat(x, y - 1, qq, 0) -
@@ -72,6 +86,20 @@ struct GuidedProblem {
         VCycle(Problem(), level);
     }
 };
+
+// A 64-bit FNV-1a hash of every level of a plane, frames included.
+uint64_t PlaneHash(const ImagePyramid* plane) {
+    uint64_t hash = 14695981039346656037ull;
+    for (int32_t level = 0; level <= plane->lastLevel; ++level) {
+        for (uint32_t bits : LevelBits(plane, level)) {
+            for (int32_t k = 0; k < 4; ++k) {
+                hash ^= (bits >> (8 * k)) & 0xFFu;
+                hash *= 1099511628211ull;
+            }
+        }
+    }
+    return hash;
+}
 
 TEST(MultigridVCycle, SignOfTable) {
     const struct {
@@ -161,6 +189,58 @@ TEST(MultigridVCycle, CycleLowersTheResidualOfAFreeGuidedProblemFasterThanSweeps
     EXPECT_LT(once, sweeps) << "24 fine sweeps: " << sweeps;
 }
 
+// Without held pixels every level solves the same problem, as it always did: the cycles and the
+// solver give U bit for bit as pinned here (hashes of every level), with no held plane or with
+// one that holds nothing. The guides come from a rational bump, which leaves no rounding to the
+// C library.
+TEST(MultigridVCycle, CyclesWithoutHeldPixelsKeepTheirPinnedResults) {
+    const struct {
+        int32_t width;
+        int32_t height;
+        uint64_t threeCycles;
+        uint64_t cycleFromLevelOne;
+        uint64_t solved;
+        uint64_t solvedFromFinest;
+    } rows[] = {
+        {32, 32, 0x96a4506348829ad1ull, 0x1a54ad634bc61443ull, 0x0ce4a3cee7e5a854ull, 0x97bc473a96bdda10ull},
+        {37, 23, 0xde13d04203e30c07ull, 0xd32461ef9273aefaull, 0x7a862f873f2fbbc2ull, 0x3d79ab6561be7b75ull},
+    };
+    for (const auto& row : rows) {
+        for (const bool emptyHeldPlane : {false, true}) {
+            auto make = [&] {
+                auto problem = std::make_unique<GuidedProblem>(row.width, row.height, std::vector<GuidedProblem::Pixel>{});
+                const float cx = static_cast<float>(row.width) * 0.5f;
+                const float cy = static_cast<float>(row.height) * 0.4f;
+                auto shape = [&](int32_t x, int32_t y) {
+                    const float dx = (static_cast<float>(x) - cx) / 7.0f;
+                    const float dy = (static_cast<float>(y) - cy) / 5.0f;
+                    return 1.0f / (1.0f + dx * dx + dy * dy) + 0.03f * static_cast<float>(y);
+                };
+                FillLevel(problem->p.get(), 0, [&](int32_t x, int32_t y) { return shape(x + 1, y) - shape(x, y); });
+                FillLevel(problem->q.get(), 0, [&](int32_t x, int32_t y) { return shape(x, y + 1) - shape(x, y); });
+                problem->held = emptyHeldPlane;
+                return problem;
+            };
+            const std::string what = std::to_string(row.width) + " x " + std::to_string(row.height) +
+                                     (emptyHeldPlane ? ", empty held plane" : ", no held plane");
+            auto cycled = make();
+            cycled->BuildLevels();
+            for (int32_t i = 0; i < 3; ++i) cycled->Cycle();
+            EXPECT_EQ(PlaneHash(cycled->u.get()), row.threeCycles) << what;
+            auto fromOne = make();
+            fromOne->BuildLevels();
+            fromOne->Cycle(1);
+            EXPECT_EQ(PlaneHash(fromOne->u.get()), row.cycleFromLevelOne) << what;
+            auto solved = make();
+            SolveMultigridVCycles(solved->Problem(), false, true);
+            EXPECT_EQ(PlaneHash(solved->u.get()), row.solved) << what;
+            auto finest = make();
+            SolveMultigridVCycles(finest->Problem(), true, false);
+            EXPECT_EQ(PlaneHash(finest->u.get()), row.solvedFromFinest) << what;
+        }
+    }
+}
+
 TEST(MultigridVCycle, CycleOnTheCoarsestLevelOnlyRelaxes) {
     GuidedProblem cycled;
     cycled.BuildLevels();
@@ -215,7 +295,7 @@ TEST(MultigridVCycle, SolverFromTheCoarseLevelsKeepsTheHeldPixelAndStaysFinite) 
         SolveMultigridVCycles(problem.Problem(), false, weighted);
         for (float value : ReadLevel(problem.u.get(), 0)) ASSERT_TRUE(std::isfinite(value)) << weighted;
         EXPECT_EQ(GetFloat(GuidedProblem::HeldX, GuidedProblem::HeldY, problem.u.get(), 0),
-                  GuidedProblem::Bump(GuidedProblem::HeldX, GuidedProblem::HeldY))
+                  problem.Bump(GuidedProblem::HeldX, GuidedProblem::HeldY))
             << weighted;
     }
 }
