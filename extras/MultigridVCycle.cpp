@@ -68,23 +68,53 @@ void CorrectFromCoarse(ImagePyramid* u, int32_t level) {
     }
 }
 
-}  // namespace
-
-void VCycle(const MultigridProblem& problem, int32_t level) {
+// One cycle of the level, the levels below it solved as `below` (which holds their held pixels
+// at 0).
+void CycleLevel(const MultigridProblem& problem, const MultigridProblem& below, int32_t level) {
     ImagePyramid* u = problem.u;
-    if (!HasLevel(u, level)) return;
     RelaxLevel(problem, level, SmoothingSweeps, SmoothingSweeps);
     const int32_t coarse = level + 1;
     if (coarse <= u->lastLevel) {  // the coarsest level has nothing below it to correct from
         RestrictResiduals(u, problem.p, problem.q, level);
         if (coarse < u->lastLevel) {
-            VCycle(problem, coarse);
+            CycleLevel(below, below, coarse);
         } else {
-            RelaxLevel(problem, coarse, 1, CoarsestMaxSweeps);
+            RelaxLevel(below, coarse, 1, CoarsestMaxSweeps);
         }
         CorrectFromCoarse(u, level);
     }
     RelaxLevel(problem, level, SmoothingSweeps, SmoothingSweeps);
+}
+
+// Below the cycled level U holds a correction, which a held pixel must leave at 0: there the
+// held pixels take their values from a plane of zeros. Without held pixels every level solves
+// the same problem.
+bool HoldsPixels(const MultigridProblem& problem) { return problem.m && problem.v; }
+ImagePtr CreateZeroValues(const MultigridProblem& problem) {
+    return HoldsPixels(problem) ? ImagePtr(CreateFramedPlaneLike(problem.u)) : nullptr;
+}
+
+// A cycle of the level, or, without the zeros its held pixels need below it, the smoothing
+// alone: a coarse correction pinned to the held values would spoil the level.
+void CycleOrSmooth(const MultigridProblem& problem, ImagePyramid* zeros, int32_t level) {
+    MultigridProblem below = problem;
+    if (HoldsPixels(problem)) {
+        if (!zeros) {
+            RelaxLevel(problem, level, SmoothingSweeps, SmoothingSweeps);
+            RelaxLevel(problem, level, SmoothingSweeps, SmoothingSweeps);
+            return;
+        }
+        below.v = zeros;
+    }
+    CycleLevel(problem, below, level);
+}
+
+}  // namespace
+
+void VCycle(const MultigridProblem& problem, int32_t level) {
+    if (!HasLevel(problem.u, level)) return;
+    const ImagePtr zeros = CreateZeroValues(problem);
+    CycleOrSmooth(problem, zeros.get(), level);
 }
 
 void VCycleOrSolve(const MultigridProblem& problem, int32_t level, int32_t maxSweeps) {
@@ -113,9 +143,10 @@ void SolveMultigridVCycles(const MultigridProblem& problem, bool fromFinest, boo
     } else if (!weighted) {
         BuildScaledLevels(v, 0, ReduceKind::ReduceKindMean, BorderMode::BorderModeCornersOnly);
     }
+    const ImagePtr zeros = CreateZeroValues(problem);
     const int32_t start = (fromFinest || u->lastLevel - 1 < 0) ? 0 : u->lastLevel - 1;
     for (int32_t level = start; level >= 0; --level) {
-        VCycle(problem, level);
+        CycleOrSmooth(problem, zeros.get(), level);
         if (level > 0) ProlongLevel(u, level - 1, borderMode);
         if (level - 1 > 0) {
             // The guides of the next finer level are reduced afresh from the level under it.

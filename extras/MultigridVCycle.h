@@ -5,9 +5,8 @@
 // the linear interpolator (extras/GridTransfer.h); the solver builds the levels with this
 // module's 2 x 2 reductions.
 //
-// The coarse levels hold corrections, yet they are relaxed with M and V as they stand: a held
-// pixel pins its correction to its held value rather than to 0. Without held pixels a cycle
-// converges well; with them it can raise the residual.
+// Below the cycled level U holds a correction, which the held pixels hold at 0; the cycled level
+// holds them at V.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +18,9 @@
 // Relaxes the level (3 sweeps), restricts the residuals into P and Q of the level below and
 // clears U there, solves that level (recursively, or with 1 to 500 sweeps at the coarsest),
 // subtracts the interpolated correction at the pixels with x + y odd, and relaxes again. On
-// the coarsest level it only relaxes. Absent guides read 0 and take no residuals.
+// the coarsest level it only relaxes. Absent guides read 0 and take no residuals. With held
+// pixels a cycle makes a zero plane of U's size for the levels below; without the memory for
+// it, it only relaxes the level, twice.
 void VCycle(const MultigridProblem& problem, int32_t level);
 // VCycle above the coarsest level; at it, a relaxation with at most maxSweeps sweeps.
 void VCycleOrSolve(const MultigridProblem& problem, int32_t level, int32_t maxSweeps);

@@ -189,6 +189,75 @@ TEST(MultigridVCycle, CycleLowersTheResidualOfAFreeGuidedProblemFasterThanSweeps
     EXPECT_LT(once, sweeps) << "24 fine sweeps: " << sweeps;
 }
 
+// Below the cycled level U holds a correction, which a held pixel leaves at 0; the cycled level
+// itself holds its pixels at their values.
+TEST(MultigridVCycle, CycleHoldsTheCoarseCorrectionsAtZero) {
+    GuidedProblem cycled(32, 32, {{16, 14}, {17, 22}, {5, 30}});
+    cycled.BuildLevels();
+    cycled.Cycle();
+    for (const GuidedProblem::Pixel pixel : {GuidedProblem::Pixel{16, 14}, {17, 22}, {5, 30}}) {
+        EXPECT_EQ(GetFloat(pixel.x, pixel.y, cycled.u.get(), 0), cycled.Bump(pixel.x, pixel.y));
+    }
+    const HeldPlane* held = cycled.heldPlane.get();
+    for (int32_t level = 1; level <= cycled.u->lastLevel; ++level) {
+        int32_t heldCount = 0;
+        for (int32_t y = 0; y < held->levelHeight[level]; ++y) {
+            for (int32_t x = 0; x < held->levelWidth[level]; ++x) {
+                if (!HeldRow(held, level, y)[x]) continue;
+                ++heldCount;
+                EXPECT_EQ(GetFloat(x, y, cycled.u.get(), level), 0.0f) << "level " << level << " (" << x << ", " << y << ")";
+            }
+        }
+        EXPECT_GT(heldCount, 0) << level;
+    }
+}
+
+// With held pixels six cycles leave under 1 % of the residual the held values start with, and
+// less than the 36 sweeps of level 0 that six cycles make reach alone. (The guided sweep holds
+// a pixel only after both its halves: a held pixel with x + y even is read at its swept value
+// by its neighbours, which slows every solver down; the rows mostly hold pixels with x + y odd.)
+TEST(MultigridVCycle, HeldResidualFallsBelowAHundredthInSixCycles) {
+    using Pixel = GuidedProblem::Pixel;
+    const struct {
+        int32_t size;
+        std::vector<Pixel> held;
+    } rows[] = {
+        {32, {{16, 14}}},
+        {32, {{17, 14}}},
+        {32, {{16, 14}, {17, 14}, {16, 15}, {17, 15}}},
+        {32, {{9, 8}, {25, 8}, {9, 24}, {25, 24}}},
+        {64, {{33, 28}}},
+        {64, {{32, 28}, {33, 28}, {32, 29}, {33, 29}}},
+        {64, {{17, 16}, {49, 16}, {17, 48}, {49, 48}}},
+    };
+    constexpr int32_t Cycles = 6;
+    constexpr int32_t SweepsOfSixCycles = 36;
+    for (const auto& row : rows) {
+        GuidedProblem cycled(row.size, row.size, row.held);
+        cycled.BuildLevels();
+        ApplyFixedValues(cycled.u.get(), 0, cycled.heldPlane.get(), cycled.v.get());
+        const double start = cycled.SweepResidual();
+        for (int32_t i = 0; i < Cycles; ++i) cycled.Cycle();
+        const double cycles = cycled.SweepResidual();
+
+        GuidedProblem swept(row.size, row.size, row.held);
+        swept.BuildLevels();
+        ApplyFixedValues(swept.u.get(), 0, swept.heldPlane.get(), swept.v.get());
+        RelaxLevel(swept.Problem(), 0, SweepsOfSixCycles, SweepsOfSixCycles);
+        const double sweeps = swept.SweepResidual();
+
+        const std::string what = std::to_string(row.size) + " x " + std::to_string(row.size) + ", " +
+                                 std::to_string(row.held.size()) + " held from (" + std::to_string(row.held[0].x) +
+                                 ", " + std::to_string(row.held[0].y) + ")";
+        ASSERT_TRUE(std::isfinite(cycles)) << what;
+        EXPECT_LT(cycles, start / 100.0) << what << ": " << start << " -> " << cycles;
+        EXPECT_LT(cycles, sweeps) << what << ": " << SweepsOfSixCycles << " sweeps " << sweeps;
+        for (const Pixel& pixel : row.held) {
+            EXPECT_EQ(GetFloat(pixel.x, pixel.y, cycled.u.get(), 0), cycled.Bump(pixel.x, pixel.y)) << what;
+        }
+    }
+}
+
 // Without held pixels every level solves the same problem, as it always did: the cycles and the
 // solver give U bit for bit as pinned here (hashes of every level), with no held plane or with
 // one that holds nothing. The guides come from a rational bump, which leaves no rounding to the
