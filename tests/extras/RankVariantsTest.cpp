@@ -1,4 +1,4 @@
-// The rank equaliser's serial whole-level form and its job launcher: the radius bounds, the
+// The rank equaliser's serial whole-level form and its job launcher: radii out of range, the
 // refusal to equalise an image into itself, and the same result from both forms on any level.
 #include <gtest/gtest.h>
 
@@ -41,7 +41,10 @@ std::vector<Pixel> RowByRow(ImagePyramid* source, int32_t level, int32_t radius)
     return AllPixels(reference.get());
 }
 
-TEST(RankEqualiseLevel, RadiusIsBoundedToTwoAndTwoHundred) {
+// The rows bound the radius to [2, 200] themselves (their own tests show it for each path),
+// so the level's bound to the same range cannot be seen apart from theirs. What shows here: a
+// radius out of range gives the rows' result at the bounded radius, not at another.
+TEST(RankEqualiseLevel, RadiiOutOfRangeGiveTheRowsAtTheBoundedRadius) {
     struct Case {
         int32_t radius;
         int32_t asRadius;

@@ -42,12 +42,14 @@ std::vector<int32_t> Level(const ImagePyramid* image) {
     return values;
 }
 
-// Every row of level 0, whole.
-void Equalise(ImagePyramid* source, ImagePyramid* destination, int32_t radius) {
+using RowEntry = void (*)(ImagePyramid*, ImagePyramid*, int32_t, int32_t, int32_t, int32_t, int32_t, RankState*);
+
+// Every row of level 0, whole, through RankEqualiseRow or one of its paths.
+void Equalise(ImagePyramid* source, ImagePyramid* destination, int32_t radius, RowEntry entry = &RankEqualiseRow) {
     RankState state{};
     ClearRankState(&state);
     for (int32_t y = 0; y < source->levelHeight[0]; ++y)
-        RankEqualiseRow(source, destination, 0, y, radius, 0, source->levelWidth[0], &state);
+        entry(source, destination, 0, y, radius, 0, source->levelWidth[0], &state);
 }
 
 // The rank of pixel (x, y) counted afresh over its clamped window.
@@ -134,6 +136,8 @@ TEST(RankEqualiser, EdgesRepeatInTheWindow) {
     EXPECT_EQ(Get(destination16.get(), 4, 4), static_cast<int32_t>(4.0f * 32767.0f / 25.0f));
 }
 
+// The bound belongs to the rows: each path applies it itself, since the serial whole-level
+// form calls the paths directly.
 TEST(RankEqualiser, RadiusIsClampedToTwoAndTwoHundred) {
     std::mt19937 random(7);
     for (PixelType type : {PixelType::PixelTypeGray8, PixelType::PixelTypeGray16}) {
@@ -141,19 +145,23 @@ TEST(RankEqualiser, RadiusIsClampedToTwoAndTwoHundred) {
         for (int32_t y = 0; y < 8; ++y)
             for (int32_t x = 0; x < 8; ++x)
                 Set(source.get(), x, y, static_cast<int32_t>(random() % (type == PixelType::PixelTypeGray8 ? 256 : 32769)));
-        auto run = [&](int32_t radius) {
-            ImagePtr destination = MakeGray(8, 8, type, 77);
-            Equalise(source.get(), destination.get(), radius);
-            return Level(destination.get());
-        };
-        const std::vector<int32_t> two = run(2);
-        EXPECT_EQ(run(0), two);
-        EXPECT_EQ(run(1), two);
-        EXPECT_EQ(run(-5), two);
-        EXPECT_NE(run(3), two);
-        const std::vector<int32_t> most = run(200);
-        EXPECT_EQ(run(500), most);
-        EXPECT_NE(run(150), most);
+        const RowEntry path = type == PixelType::PixelTypeGray8 ? &RankEqualiseRow8 : &RankEqualiseRow16;
+        for (RowEntry entry : {static_cast<RowEntry>(&RankEqualiseRow), path}) {
+            SCOPED_TRACE(testing::Message() << type << (entry == path ? ", its path" : ", RankEqualiseRow"));
+            auto run = [&](int32_t radius) {
+                ImagePtr destination = MakeGray(8, 8, type, 77);
+                Equalise(source.get(), destination.get(), radius, entry);
+                return Level(destination.get());
+            };
+            const std::vector<int32_t> two = run(2);
+            EXPECT_EQ(run(0), two);
+            EXPECT_EQ(run(1), two);
+            EXPECT_EQ(run(-5), two);
+            EXPECT_NE(run(3), two);
+            const std::vector<int32_t> most = run(200);
+            EXPECT_EQ(run(500), most);
+            EXPECT_NE(run(150), most);
+        }
     }
 }
 
