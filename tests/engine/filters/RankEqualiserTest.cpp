@@ -246,6 +246,36 @@ TEST(RankEqualiser, LeavesOtherImagesAlone) {
     Equalise(gray8.get(), destination16.get(), 2);
     for (int32_t v : Level(destination16.get())) EXPECT_EQ(v, 77);
 
+    // Each path takes only its own types, whoever picks it: the serial whole-level form sends
+    // RGBA 8-bit images to the 8-bit path, and a 16-bit read of an 8-bit level would run past
+    // its tiles.
+    ImagePtr rgba8(CreateImagePyramid(7, 7, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false));
+    ASSERT_NE(rgba8, nullptr);
+    ImagePtr gray16Raw = MakeGray(7, 7, PixelType::PixelTypeGray16Raw, 9);
+    Set(gray16Raw.get(), 3, 3, 200);
+    struct PathCase {
+        const char* what;
+        RowEntry path;
+        ImagePyramid* source;
+        ImagePyramid* destination;
+    };
+    ImagePtr into8 = MakeGray(7, 7, PixelType::PixelTypeGray8, 77);
+    ImagePtr into16 = MakeGray(7, 7, PixelType::PixelTypeGray16, 77);
+    const PathCase paths[] = {
+        {"8-bit path, gray 16-bit images", &RankEqualiseRow8, gray16.get(), into16.get()},
+        {"8-bit path, raw gray 16-bit images", &RankEqualiseRow8, gray16Raw.get(), into16.get()},
+        {"8-bit path, an RGBA 8-bit source", &RankEqualiseRow8, rgba8.get(), into8.get()},
+        {"8-bit path, an RGBA 8-bit destination", &RankEqualiseRow8, gray8.get(), rgba8.get()},
+        {"16-bit path, gray 8-bit images", &RankEqualiseRow16, gray8.get(), into8.get()},
+        {"16-bit path, a gray 8-bit source", &RankEqualiseRow16, gray8.get(), into16.get()},
+    };
+    for (const PathCase& c : paths) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int32_t> before = Level(c.destination);
+        Equalise(c.source, c.destination, 2, c.path);
+        EXPECT_EQ(Level(c.destination), before);
+    }
+
     // In place.
     const std::vector<int32_t> before = Level(gray8.get());
     Equalise(gray8.get(), gray8.get(), 2);
