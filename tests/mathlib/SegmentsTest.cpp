@@ -48,6 +48,16 @@ TEST(ClassifySegments, ClassesPointAndOutputs) {
             EXPECT_EQ(s, 0.0);
         }
 
+        // The same without s: the point written only in classes 2 and 3.
+        Vec2 direct = unset;
+        double tDirect = -1.0;
+        EXPECT_EQ(IntersectSegments(MakeSegmentPoint(c.ax, c.ay), MakeSegmentPoint(c.bx, c.by),
+                                    MakeSegmentPoint(c.cx, c.cy), MakeSegmentPoint(c.dx, c.dy), &direct, &tDirect),
+                  c.cls);
+        EXPECT_DOUBLE_EQ(tDirect, c.t);
+        EXPECT_DOUBLE_EQ(direct.x, cls == 2 || cls == 3 ? c.px : unset.x);
+        EXPECT_DOUBLE_EQ(direct.y, cls == 2 || cls == 3 ? c.py : unset.y);
+
         Vec2 xy{-99.0, -99.0};
         double txy = -1.0;
         EXPECT_EQ(IntersectSegmentsXY(c.ax, c.ay, c.bx, c.by, c.cx, c.cy, c.dx, c.dy, &xy, &txy), c.cls);
