@@ -190,6 +190,20 @@ TEST(Rule30Draws, RandomBetweenCarriesElevenBits) {
     EXPECT_EQ(RandomBetween(9, 9), 9);
 }
 
+// The library's own generator: a seed given to it fixes what CRandom returns, and the two
+// advance one sequence.
+TEST(Rule30Draws, CRandomIsTheLibraryGenerator) {
+    std::srand(777);
+    int expected[5];
+    for (int& value : expected) value = std::rand();
+    std::srand(777);
+    EXPECT_EQ(CRandom(), expected[0]);
+    EXPECT_EQ(CRandom(), expected[1]);
+    EXPECT_EQ(std::rand(), expected[2]);
+    EXPECT_EQ(CRandom(), expected[3]);
+    EXPECT_EQ(CRandom(), expected[4]);
+}
+
 TEST(Rule30Draws, CellsOfTheRing) {
     const Rule30Tables t = TablesWithState(0x80000001u);
     struct Case {
