@@ -106,6 +106,15 @@ TEST_F(RowFixture, RestoreByRunMode) {
         EXPECT_EQ(data->maskBandFirst, 12) << mode;
         EXPECT_EQ(data->maskBandLast, 39) << mode;
     }
+    // Directly, over the limits the last restore left: every row of the working box, counted
+    // from the working rectangle's top, not the document's.
+    SetWorkingSize(data.get(), VRect{7, 3, 38, 13}, 1);
+    BandLimitsToWorkingRows(data.get());
+    EXPECT_EQ(data->maskBandFirst, 0);
+    EXPECT_EQ(data->inBandFirst, 0);
+    EXPECT_EQ(data->maskBandLast, 30);
+    EXPECT_EQ(data->inBandLast, 30);
+
     SetWorkingRectToFilterRect();
     EXPECT_EQ(workingRect, big.filterRect32);
 }
