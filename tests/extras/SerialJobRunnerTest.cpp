@@ -1,9 +1,10 @@
 // The serial job runner: empty batches, batches of kind 999, render batches in a preview run
 // (tiles in order, no host request) and in a host run through our host (the parallel runner's
-// output exactly), allocation failures and a host that cannot deliver a tile; the processor
-// count.
+// output exactly), allocation failures and a host that cannot deliver a tile; one job run and
+// records finished outside a batch's loop; the processor count.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/jobs/JobRunner.h"
@@ -202,6 +203,51 @@ TEST(SerialJobRunner, ATileTheHostCannotDeliverIsNotWrittenAndEndsTheBatch) {
     EXPECT_EQ(rec.written, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(jobBatch.jobsFinished, 3);
     EXPECT_EQ(rec.imports[1], (VRect{0, 128, 128, 256}));
+    DestroyImagePyramid(&source);
+    parameterBlock = nullptr;
+}
+
+// One job by its index, out of order, and finished records counted one by one: the batch is
+// busy until the last of its jobs is finished, whoever finishes it.
+TEST(SerialJobRunner, OneJobByItsIndexAndOneRecordAtATime) {
+    RecordingHost rec;
+    ParameterBlock parameters{};  // no fill images: every corner is its own source
+    parameterBlock = &parameters;
+    RunSettings run{};
+    run.samplingFactor = 1;
+    ImagePyramid* source = CreateImagePyramid(300, 200, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
+    ASSERT_NE(source, nullptr);
+    run.source = source;
+    const JobParams params = ParamsOver(&run, VRect{0, 0, 200, 300});
+    RunJobsSerial(JobKind::JobKindNone, params, TilePlanMode::TilePlanTiles, rec.host);  // the batch's six tiles
+    ASSERT_EQ(jobBatch.jobsTotal, 6);
+    jobBatch.jobsStarted = 0;
+    jobBatch.jobsFinished = 0;
+    jobBatch.runnerBusy = 1;
+
+    // Job 4: second row, second column; the last row is 72 pixels high.
+    EXPECT_TRUE(RunJobSynchronously(4, JobKind::JobKindRender, params, rec.host));
+    EXPECT_EQ(rec.imports, (std::vector<VRect>{VRect{128, 128, 200, 256}}));
+    EXPECT_EQ(rec.written, (std::vector<int32_t>{4}));
+    EXPECT_EQ(jobBatch.jobsStarted, 1);
+    EXPECT_EQ(jobBatch.jobsFinished, 1);
+    EXPECT_EQ(jobBatch.runnerBusy, 1);
+
+    EXPECT_TRUE(FinishJobSynchronously(nullptr, rec.host));
+    EXPECT_EQ(jobBatch.jobsFinished, 1);
+    EXPECT_EQ(jobBatch.runnerBusy, 1);
+
+    for (int32_t finished = 2; finished <= 6; ++finished) {
+        auto* record = static_cast<JobRecord*>(AllocPlain(sizeof(JobRecord)));
+        ASSERT_NE(record, nullptr);
+        std::memset(record, 0, sizeof(JobRecord));
+        record->kind = JobKind::JobKindNone;
+        EXPECT_TRUE(FinishJobSynchronously(record, rec.host));
+        EXPECT_EQ(jobBatch.jobsFinished, finished);
+        EXPECT_EQ(jobBatch.runnerBusy, finished < 6 ? 1 : 0) << finished;
+    }
+    EXPECT_EQ(rec.imports.size(), 1u);
+    EXPECT_EQ(rec.failures, 0);
     DestroyImagePyramid(&source);
     parameterBlock = nullptr;
 }
