@@ -46,21 +46,34 @@ std::string WriteResourceFile(int id, const char* type, const char* name) {
     return path;
 }
 
+// Through the one-shot entry, and through a loader of the test's own, which keeps the decoded
+// frame as its source.
 TEST_F(Decoder, ResourcePixelsComeAsUnpaddedBgrRows) {
-    UINT width = 7, height = 7;
-    uint8_t* pixels = LoadResourcePixelsOnce(TW_FIXTURE_TINY, PngResourceType, Self(), &width, &height);
-    ASSERT_NE(pixels, nullptr);
+    WicImageLoader loader;
+    ASSERT_TRUE(SUCCEEDED(CreateFactory(&loader)));
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "a loader of its own" : "one shot");
+        UINT width = 7, height = 7;
+        uint8_t* pixels = own ? LoadResourcePixels(&loader, TW_FIXTURE_TINY, PngResourceType, Self(), &width, &height)
+                              : LoadResourcePixelsOnce(TW_FIXTURE_TINY, PngResourceType, Self(), &width, &height);
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(width, 3u);
+        EXPECT_EQ(height, 2u);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                const uint8_t* p = pixels + y * 12 + x * 4;  // stride 12: 24 bytes in all
+                EXPECT_EQ(p[0], TinyPixels[y][x][2]) << x << ", " << y;
+                EXPECT_EQ(p[1], TinyPixels[y][x][1]) << x << ", " << y;
+                EXPECT_EQ(p[2], TinyPixels[y][x][0]) << x << ", " << y;
+            }
+        }
+        std::free(pixels);
+    }
+    ASSERT_NE(loader.source, nullptr);
+    UINT width = 0, height = 0;
+    ASSERT_TRUE(SUCCEEDED(loader.source->GetSize(&width, &height)));
     EXPECT_EQ(width, 3u);
     EXPECT_EQ(height, 2u);
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 3; ++x) {
-            const uint8_t* p = pixels + y * 12 + x * 4;  // stride 12: 24 bytes in all
-            EXPECT_EQ(p[0], TinyPixels[y][x][2]) << x << ", " << y;
-            EXPECT_EQ(p[1], TinyPixels[y][x][1]) << x << ", " << y;
-            EXPECT_EQ(p[2], TinyPixels[y][x][0]) << x << ", " << y;
-        }
-    }
-    std::free(pixels);
 }
 
 struct ScaledCase {
@@ -122,6 +135,67 @@ TEST_F(Decoder, AResourceThatIsNotThereGivesNothing) {
     ASSERT_TRUE(SUCCEEDED(CreateFactory(&loader)));
     EXPECT_EQ(LoadResourceScaled(&loader, 999, PngResourceType, Self(), 10, 10), E_FAIL);
     EXPECT_EQ(loader.bitmap, nullptr);
+    width = height = 7;
+    EXPECT_EQ(LoadResourcePixels(&loader, 999, PngResourceType, Self(), &width, &height), nullptr);
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+}
+
+// The size and pixel format the scaling step hands on for each way of asking: the wanted size,
+// the source's own (a width of 0), and on an older system a shrink left to the caller when it
+// may do it, or done linearly by the system when it may not.
+TEST_F(Decoder, ScalingHandsOnTheChosenSizeAndFormat) {
+    WicImageLoader loader;
+    ASSERT_TRUE(SUCCEEDED(CreateFactory(&loader)));
+    ASSERT_TRUE(SUCCEEDED(LoadResourceScaled(&loader, TW_FIXTURE_WIDE, PngResourceType, Self(), 0, 0)));  // 100 x 50
+    struct Case {
+        int major;
+        UINT width, height;
+        bool ownResizeAllowed;
+        const WICPixelFormatGUID* format;
+        UINT gotWidth, gotHeight;
+        bool ownResize;
+    };
+    const WICPixelFormatGUID* const bgr32 = &GUID_WICPixelFormat32bppBGR;
+    const WICPixelFormatGUID* const bgr24 = &GUID_WICPixelFormat24bppBGR;
+    const Case cases[] = {
+        {6, 200, 100, true, bgr32, 200, 100, false},  // enlarged
+        {6, 50, 25, true, bgr32, 100, 50, true},      // kept for the caller to shrink
+        {6, 100, 25, true, bgr32, 100, 50, true},     // shrunk along one side only
+        {6, 50, 25, false, bgr32, 50, 25, false},     // shrunk by the system after all
+        {10, 50, 25, true, bgr32, 50, 25, false},     // shrunk by the system
+        {6, 0, 25, true, bgr32, 100, 50, false},      // a width of 0: its own size
+        {10, 0, 0, false, bgr24, 100, 50, false},     // another format
+        {6, 60, 30, true, bgr24, 100, 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " on version " << c.major
+                                          << (c.ownResizeAllowed ? ", own resize allowed" : ""));
+        OverrideOsMajorVersion(c.major);
+        IWICBitmapSource* converted = nullptr;
+        bool ownResize = !c.ownResize;
+        ASSERT_EQ(ScaleAndConvert(&loader, &converted, *c.format, c.width, c.height, c.ownResizeAllowed, &ownResize),
+                  S_OK);
+        ASSERT_NE(converted, nullptr);
+        EXPECT_EQ(ownResize, c.ownResize);
+        UINT width = 0, height = 0;
+        EXPECT_TRUE(SUCCEEDED(converted->GetSize(&width, &height)));
+        EXPECT_EQ(width, c.gotWidth);
+        EXPECT_EQ(height, c.gotHeight);
+        WICPixelFormatGUID format = {};
+        EXPECT_TRUE(SUCCEEDED(converted->GetPixelFormat(&format)));
+        EXPECT_TRUE(IsEqualGUID(format, *c.format));
+        ReleaseInterface(&converted);
+    }
+
+    // Nothing decoded yet: nothing handed on, and no resize left to the caller.
+    WicImageLoader empty;
+    ASSERT_TRUE(SUCCEEDED(CreateFactory(&empty)));
+    IWICBitmapSource* converted = nullptr;
+    bool ownResize = true;
+    EXPECT_TRUE(FAILED(ScaleAndConvert(&empty, &converted, GUID_WICPixelFormat32bppBGR, 50, 25, true, &ownResize)));
+    EXPECT_EQ(converted, nullptr);
+    EXPECT_FALSE(ownResize);
 }
 
 TEST_F(Decoder, FilesComeAtTheirOwnSize) {
