@@ -187,38 +187,40 @@ TEST_F(RunPass, AHostBatchWritesWhatTheParallelRunnerWrites) {
     }
 }
 
-TEST(SerialJobRunner, ATileTheHostCannotDeliverIsNotWrittenAndEndsTheBatch) {
-    RecordingHost rec;
-    rec.refuseImport = 2;
-    ParameterBlock parameters{};  // no fill images: every corner is its own source
-    parameterBlock = &parameters;
+// A render batch over a 300 x 200 layer of six tiles, without fill images: every corner is its
+// own source.
+class SerialRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        parameterBlock = &parameters;
+        run.samplingFactor = 1;
+        run.source = CreateImagePyramid(300, 200, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
+        ASSERT_NE(run.source, nullptr);
+    }
+    void TearDown() override {
+        DestroyImagePyramid(&run.source);
+        parameterBlock = nullptr;
+    }
+    JobParams Params() { return ParamsOver(&run, VRect{0, 0, 200, 300}); }
+
+    ParameterBlock parameters{};
     RunSettings run{};
-    run.samplingFactor = 1;
-    ImagePyramid* source = CreateImagePyramid(300, 200, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
-    ASSERT_NE(source, nullptr);
-    run.source = source;
-    RunJobsSerial(JobKind::JobKindRender, ParamsOver(&run, VRect{0, 0, 200, 300}), TilePlanMode::TilePlanTiles,
-                  rec.host);
+    RecordingHost rec;
+};
+
+TEST_F(SerialRender, ATileTheHostCannotDeliverIsNotWrittenAndEndsTheBatch) {
+    rec.refuseImport = 2;
+    RunJobsSerial(JobKind::JobKindRender, Params(), TilePlanMode::TilePlanTiles, rec.host);
     EXPECT_EQ(rec.imports.size(), 3u);
     EXPECT_EQ(rec.written, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(jobBatch.jobsFinished, 3);
     EXPECT_EQ(rec.imports[1], (VRect{0, 128, 128, 256}));
-    DestroyImagePyramid(&source);
-    parameterBlock = nullptr;
 }
 
 // One job by its index, out of order, and finished records counted one by one: the batch is
 // busy until the last of its jobs is finished, whoever finishes it.
-TEST(SerialJobRunner, OneJobByItsIndexAndOneRecordAtATime) {
-    RecordingHost rec;
-    ParameterBlock parameters{};  // no fill images: every corner is its own source
-    parameterBlock = &parameters;
-    RunSettings run{};
-    run.samplingFactor = 1;
-    ImagePyramid* source = CreateImagePyramid(300, 200, PixelType::PixelTypeRgba8, TapEdgeMode::TapEdgeClamp, false);
-    ASSERT_NE(source, nullptr);
-    run.source = source;
-    const JobParams params = ParamsOver(&run, VRect{0, 0, 200, 300});
+TEST_F(SerialRender, OneJobByItsIndexAndOneRecordAtATime) {
+    const JobParams params = Params();
     RunJobsSerial(JobKind::JobKindNone, params, TilePlanMode::TilePlanTiles, rec.host);  // the batch's six tiles
     ASSERT_EQ(jobBatch.jobsTotal, 6);
     jobBatch.jobsStarted = 0;
@@ -248,8 +250,6 @@ TEST(SerialJobRunner, OneJobByItsIndexAndOneRecordAtATime) {
     }
     EXPECT_EQ(rec.imports.size(), 1u);
     EXPECT_EQ(rec.failures, 0);
-    DestroyImagePyramid(&source);
-    parameterBlock = nullptr;
 }
 
 TEST(ProcessorCount, TheSystemsCountAtLeastOne) {
