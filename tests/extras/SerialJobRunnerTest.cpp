@@ -189,7 +189,7 @@ TEST_F(RunPass, AHostBatchWritesWhatTheParallelRunnerWrites) {
 
 // A render batch over a 300 x 200 layer of six tiles, without fill images: every corner is its
 // own source.
-class SerialRender : public ::testing::Test {
+class SerialRunnerRender : public ::testing::Test {
 protected:
     void SetUp() override {
         parameterBlock = &parameters;
@@ -208,7 +208,7 @@ protected:
     RecordingHost rec;
 };
 
-TEST_F(SerialRender, ATileTheHostCannotDeliverIsNotWrittenAndEndsTheBatch) {
+TEST_F(SerialRunnerRender, ATileTheHostCannotDeliverIsNotWrittenAndEndsTheBatch) {
     rec.refuseImport = 2;
     RunJobsSerial(JobKind::JobKindRender, Params(), TilePlanMode::TilePlanTiles, rec.host);
     EXPECT_EQ(rec.imports.size(), 3u);
@@ -219,7 +219,7 @@ TEST_F(SerialRender, ATileTheHostCannotDeliverIsNotWrittenAndEndsTheBatch) {
 
 // One job by its index, out of order, and finished records counted one by one: the batch is
 // busy until the last of its jobs is finished, whoever finishes it.
-TEST_F(SerialRender, OneJobByItsIndexAndOneRecordAtATime) {
+TEST_F(SerialRunnerRender, OneJobByItsIndexAndOneRecordAtATime) {
     const JobParams params = Params();
     RunJobsSerial(JobKind::JobKindNone, params, TilePlanMode::TilePlanTiles, rec.host);  // the batch's six tiles
     ASSERT_EQ(jobBatch.jobsTotal, 6);
