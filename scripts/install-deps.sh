@@ -110,6 +110,8 @@ fetch_qemu() {
 }
 
 entry_interpreter() { sed -n 's/^interpreter //p' "$entry" 2>/dev/null; }
+# set_entry 1|0|-1: enables, disables or removes our binfmt_misc entry.
+set_entry() { echo "$1" | as_root tee "$entry" >/dev/null; }
 
 register_qemu() {
   if [[ ! -e $binfmt/register ]]; then
@@ -120,10 +122,10 @@ register_qemu() {
   qemu_is_10 || fetch_qemu
   if [[ -e $entry ]]; then
     if [[ $(entry_interpreter) == "$qemu" ]]; then
-      grep -qx enabled "$entry" || { echo 1 | as_root tee "$entry" >/dev/null; }
+      grep -qx enabled "$entry" || set_entry 1
       return
     fi
-    echo -1 | as_root tee "$entry" >/dev/null || fail "could not remove the stale binfmt_misc entry $entry"
+    set_entry -1 || fail "could not remove the stale binfmt_misc entry $entry"
   fi
   say "registering $qemu for i386 programs ($entry)"
   # i386 executables and shared objects (qemu's own rule). F opens the interpreter now, so it
@@ -139,13 +141,13 @@ ensure_i386() {
     # Ask the kernel itself: an entry of ours would answer in its place.
     local ours=0
     [[ -e $entry ]] && grep -qx enabled "$entry" && ours=1
-    ((ours)) && { echo 0 | as_root tee "$entry" >/dev/null || fail "could not disable $entry to test the kernel"; }
+    ((ours)) && { set_entry 0 || fail "could not disable $entry to test the kernel"; }
     if i386_runs; then
-      [[ -e $entry ]] && { echo -1 | as_root tee "$entry" >/dev/null; say "removed $entry: the kernel runs i386 programs itself"; }
+      [[ -e $entry ]] && { set_entry -1; say "removed $entry: the kernel runs i386 programs itself"; }
       say "i386 programs run natively"
       return
     fi
-    ((ours)) && { echo 1 | as_root tee "$entry" >/dev/null || fail "could not enable $entry again"; }
+    ((ours)) && { set_entry 1 || fail "could not enable $entry again"; }
     say "this kernel runs no i386 program: they run through qemu's user-mode emulator"
   else
     say "TW_EMULATE_I386=1: i386 programs run through qemu's user-mode emulator"

@@ -17,6 +17,7 @@ root=$PWD
 build=${1:-win64}
 [[ $build == win64 || $build == win32 ]] || { echo "usage: scripts/wine-checks.sh [win64 | win32 [programs] [fills]]" >&2; exit 2; }
 (($#)) && shift
+[[ $build == win32 || $# -eq 0 ]] || { echo "wine-checks: the 64-bit build's checks are not run in parts" >&2; exit 2; }
 parts=("$@")
 ((${#parts[@]})) || parts=(programs fills)
 win=$root/build-$build
