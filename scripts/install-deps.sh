@@ -13,6 +13,7 @@
 set -euo pipefail
 
 scope=${1:-all}
+here=$(dirname "${BASH_SOURCE[0]}")
 i386_failed=0
 [[ $scope == all || $scope == native ]] || { echo "usage: scripts/install-deps.sh [native]" >&2; exit 2; }
 
@@ -66,31 +67,19 @@ i386_runs() {
 
 qemu_is_10() { [[ -x $qemu ]] && "$qemu" --version 2>/dev/null | grep -qE 'version (1[0-9]|[2-9][0-9])\.'; }
 
-# The mirror the machine's own sources name for Debian, or Debian's.
-debian_mirror() {
-  local m
-  m=$(awk 'BEGIN { RS = "" } {
-         u = ""; s = 0; n = split($0, l, "\n")
-         for (i = 1; i <= n; i++) {
-           if (l[i] ~ /^URIs:/) { split(l[i], a, /[ \t]+/); u = a[2] }
-           if (l[i] ~ /^Suites:.*[ \t]bookworm([ \t]|$)/) s = 1
-         }
-         if (s && u != "") { print u; exit }
-       }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-  [[ -n $m ]] || m=$(awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { if ($(i + 1) == "bookworm") { print $i; exit } } }' \
-                       /etc/apt/sources.list 2>/dev/null || true)
-  echo "${m:-http://deb.debian.org/debian}"
-}
-
 # Takes qemu-i386 out of the qemu-user package of $qemu_suite, fetched through a private apt
 # configuration: the machine's sources, package lists and installed packages stay as they were.
+# The suite is taken from the site that apt's own configuration names for Debian's bookworm.
 fetch_qemu() {
   local tmp mirror
-  tmp=$(mktemp -d)
-  trap 'rm -rf "$tmp"' EXIT
-  mirror=$(debian_mirror)
+  mirror=$(bash "$here/debian-site.sh") ||
+    fail "fetching qemu: no site to take $qemu_suite from (above): apt's configuration needs a Debian" \
+         "bookworm source (suite bookworm, component main). Nothing was downloaded. The rest of the set-up" \
+         "goes on, but without i386 programs 32-bit Wine is not installed and the 32-bit checks fail."
   say "fetching qemu-i386 from qemu-user in $qemu_suite ($mirror)"
   [[ -f $keyring ]] || fail "fetching qemu: Debian's archive key $keyring is missing (package debian-archive-keyring)"
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
   mkdir -p "$tmp/lists/partial" "$tmp/cache/archives/partial"
   echo "deb [signed-by=$keyring] $mirror $qemu_suite main" >"$tmp/sources.list"
   local apt=(apt-get -q -o "Dir::Etc::SourceList=$tmp/sources.list" -o Dir::Etc::SourceParts=/nonexistent

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every configuration and runs every test:
+# Installs what is missing, checks the install script's lookup of apt's Debian site, builds
+# every configuration and runs every test:
 #   1. all native tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #   2. the tests of threads and the job runner under ThreadSanitizer
 #   3. the checks of each Windows module (machine, exports, imports, resources)
@@ -75,6 +76,8 @@ if bash scripts/install-deps.sh; then
 else
   note "install packages" 0 1 $((SECONDS - t0))
 fi
+
+run_counted "apt's Debian site (lookup)" build-logs/debian-site.log bash scripts/check-debian-site.sh
 
 declare -A built
 for config in asan tsan win64 win32; do
