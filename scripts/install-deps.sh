@@ -75,7 +75,7 @@ fetch_qemu() {
   mirror=$(bash "$here/debian-site.sh") ||
     fail "fetching qemu: no site to take $qemu_suite from (above): apt's configuration needs a Debian" \
          "bookworm source (suite bookworm, component main). Nothing was downloaded. The rest of the set-up" \
-         "goes on, but without i386 programs 32-bit Wine is not installed and the 32-bit checks fail."
+         "goes on, but i386 programs will not run here, so the 32-bit checks fail."
   say "fetching qemu-i386 from qemu-user in $qemu_suite ($mirror)"
   [[ -f $keyring ]] || fail "fetching qemu: Debian's archive key $keyring is missing (package debian-archive-keyring)"
   tmp=$(mktemp -d)
