@@ -176,7 +176,7 @@ done
 [[ $scope == native || -x /usr/lib/wine/wine ]] || ((i386_failed)) || missing+=(wine32:i386)
 mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk 'NF && !seen[$0]++')
 
-no_i386() { fail "i386 programs do not run here (see above), so 32-bit Wine is not installed and the 32-bit module cannot be tested"; }
+no_i386() { fail "i386 programs do not run here (see above), so the 32-bit module cannot be tested"; }
 if ((${#missing[@]} == 0)); then
   say "all packages present"
   ((i386_failed)) && no_i386
