@@ -9,17 +9,13 @@ set -euo pipefail
 suite=bookworm
 component=main
 
-err=$(mktemp "${TMPDIR:-/tmp}/debian-site.XXXXXX")
-trap 'rm -f "$err"' EXIT
-
 # --no-release-info: the configured targets as they stand, with no package list downloaded yet.
+# apt's own errors and warnings go to standard error as they come.
 if ! targets=$(apt-get indextargets --no-release-info --format '$(SITE)' \
-                 "Release: $suite" "Component: $component" 'Target-Of: deb' 'Identifier: Packages' 2>"$err"); then
-  cat "$err" >&2
+                 "Release: $suite" "Component: $component" 'Target-Of: deb' 'Identifier: Packages'); then
   echo "debian-site: apt could not list the package sources of its configuration (above)" >&2
   exit 1
 fi
-cat "$err" >&2  # apt's warnings about its configuration, if any
 
 # One line a target and architecture: the first site in apt's own order.
 site=$(awk 'NF { print; exit }' <<<"$targets")

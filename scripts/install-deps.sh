@@ -69,13 +69,12 @@ qemu_is_10() { [[ -x $qemu ]] && "$qemu" --version 2>/dev/null | grep -qE 'versi
 
 # Takes qemu-i386 out of the qemu-user package of $qemu_suite, fetched through a private apt
 # configuration: the machine's sources, package lists and installed packages stay as they were.
-# The suite is taken from the site that apt's own configuration names for Debian's bookworm.
+# It comes from the site that apt's own configuration names for Debian's bookworm.
 fetch_qemu() {
   local tmp mirror
   mirror=$(bash "$here/debian-site.sh") ||
-    fail "fetching qemu: no site to take $qemu_suite from (above): apt's configuration needs a Debian" \
-         "bookworm source (suite bookworm, component main). Nothing was downloaded. The rest of the set-up" \
-         "goes on, but i386 programs will not run here, so the 32-bit checks fail."
+    fail "fetching qemu: no site to take $qemu_suite from (above). Nothing was downloaded. The rest of" \
+         "the set-up goes on, but i386 programs will not run here, so the 32-bit checks fail."
   say "fetching qemu-i386 from qemu-user in $qemu_suite ($mirror)"
   [[ -f $keyring ]] || fail "fetching qemu: Debian's archive key $keyring is missing (package debian-archive-keyring)"
   tmp=$(mktemp -d)
